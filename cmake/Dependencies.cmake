@@ -1,0 +1,15 @@
+find_package(PkgConfig REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(CURL REQUIRED)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+
+# ACE ships a pkg-config file on Debian; fall back to the plain library.
+pkg_check_modules(ACE IMPORTED_TARGET ACE)
+if(ACE_FOUND)
+  add_library(orv::ace ALIAS PkgConfig::ACE)
+else()
+  find_library(ACE_LIBRARY ACE REQUIRED)
+  add_library(orv_ace INTERFACE)
+  target_link_libraries(orv_ace INTERFACE ${ACE_LIBRARY})
+  add_library(orv::ace ALIAS orv_ace)
+endif()
