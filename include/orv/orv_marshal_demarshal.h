@@ -238,6 +238,23 @@ bool read_array(ACE_InputCDR& cdr, T* x, ACE_CDR::ULong n)
         return cdr.read_ushort_array(x, n);
 }
 
+// The element count of a vector or set: throws when it cannot be read, when the
+// stream had failed before it, or when the stream cannot hold that many
+// elements.
+template <class T>
+ACE_CDR::ULong read_count(ACE_InputCDR& cdr)
+{
+    ACE_CDR::ULong n = 0;
+    cdr.read_ulong(n);
+    if (!cdr.good_bit())
+        throw_invalid_contents();
+    if (!fits(cdr, n, min_size<T>::value)) {
+        fail(cdr);
+        throw_invalid_contents();
+    }
+    return n;
+}
+
 inline bool write_count(ACE_OutputCDR& cdr, size_t n)
 {
     return cdr.write_ulong(static_cast<ACE_CDR::ULong>(n));
@@ -305,14 +322,7 @@ bool marshal(ACE_OutputCDR& cdr, const T& object)
 template <class T, class A>
 void demarshal(ACE_InputCDR& cdr, std::vector<T, A>& v, const unsigned& version)
 {
-    ACE_CDR::ULong n = 0;
-    cdr.read_ulong(n);
-    if (!cdr.good_bit())
-        orv_cdr::throw_invalid_contents();
-    if (!orv_cdr::fits(cdr, n, orv_cdr::min_size<T>::value)) {
-        orv_cdr::fail(cdr);
-        orv_cdr::throw_invalid_contents();
-    }
+    const ACE_CDR::ULong n = orv_cdr::read_count<T>(cdr);
     v.resize(n);
     if constexpr (orv_cdr::is_bulk<T>) {
         if (n != 0)
@@ -333,14 +343,7 @@ void demarshal(ACE_InputCDR& cdr, std::vector<T, A>& v, const unsigned& version)
 template <class T, class C, class A>
 void demarshal(ACE_InputCDR& cdr, std::set<T, C, A>& s, const unsigned& version)
 {
-    ACE_CDR::ULong n = 0;
-    cdr.read_ulong(n);
-    if (!cdr.good_bit())
-        orv_cdr::throw_invalid_contents();
-    if (!orv_cdr::fits(cdr, n, orv_cdr::min_size<T>::value)) {
-        orv_cdr::fail(cdr);
-        orv_cdr::throw_invalid_contents();
-    }
+    const ACE_CDR::ULong n = orv_cdr::read_count<T>(cdr);
     s.clear();
     for (ACE_CDR::ULong i = 0; i < n; ++i) {
         T e{};
