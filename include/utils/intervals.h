@@ -202,6 +202,8 @@ public:
     bool demarshal(ACE_InputCDR& in, const unsigned& /*format_version*/) { return demarshal(in); }
 
 private:
+    // Sorted and separated, every member with l <= r; zero-length members allowed.
+    bool is_ordered() const;
     bool is_normalised() const;
     // The members in normalised form (a copy).
     std::vector<Intrvl<T>> normalised_members() const;
@@ -344,15 +346,21 @@ Intervals<T>& Intervals<T>::merge(const Intervals& o)
 }
 
 template <class T>
-bool Intervals<T>::is_normalised() const
+bool Intervals<T>::is_ordered() const
 {
     for (size_t i = 0; i < members_.size(); ++i) {
-        if (members_[i].empty())
+        if (!(members_[i].l() <= members_[i].r()))
             return false;
         if (i > 0 && !(members_[i - 1].r() < members_[i].l()))
             return false;
     }
     return true;
+}
+
+template <class T>
+bool Intervals<T>::is_normalised() const
+{
+    return is_ordered() && std::none_of(members_.begin(), members_.end(), [](const Intrvl<T>& m) { return m.empty(); });
 }
 
 template <class T>
@@ -444,7 +452,11 @@ Intervals<T>& Intervals<T>::subtract(const Intrvl<T>& x)
 {
     if (members_.empty())
         return *this;
-    if (!(members_.front().l() < x.r() && x.l() < members_.back().r()))
+    // The walk below needs members in order; stored members that are not are read
+    // as the union they cover.
+    if (!is_ordered())
+        normalise();
+    if (members_.empty() || !(members_.front().l() < x.r() && x.l() < members_.back().r()))
         return *this;
 
     // first: the first member that reaches x.l; last: the last member that starts by x.r.
@@ -524,8 +536,10 @@ Intervals<T> Intervals<T>::widen(const T& w) const
     requires std::floating_point<T>
 {
     Intervals result;
-    for (const auto& m : members_)
-        result.add(m.widened(w));
+    if constexpr (std::floating_point<T>) { // some compilers instantiate the body regardless
+        for (const auto& m : members_)
+            result.add(m.widened(w));
+    }
     return result;
 }
 
