@@ -1,5 +1,9 @@
 #include "orv/orv_fs.h"
 
+#include "orv/orv_conf.h"
+#include "orv/orv_marshal_demarshal.h"
+#include "orv/orv_object.h"
+#include "orv/orv_packed_object.h"
 #include "platform/version.h"
 #include "utils/convert.h"
 #include "utils/parseline.h"
@@ -181,6 +185,36 @@ std::string errno_text(int err)
     return Convert::int2str(err);
 }
 
+// --- objects of the text kinds ---------------------------------------------------------
+// The kinds stored as text lines, and how an object of such a kind is made from its lines
+// or from its packed form. Only the configuration is built here; the object factory,
+// which knows every class, takes these three over.
+
+bool is_text_kind(const std::string& class_name)
+{
+    return class_name == "conf" || class_name == "kvd" || class_name == "filter" || class_name == "txt";
+}
+
+std::unique_ptr<ORV_Object> object_from_lines(const std::string& class_name, const std::vector<std::string>& lines)
+{
+    if (class_name != ORV_Conf::static_class_name())
+        ORV_THROW(std::runtime_error, "orv_object::factory(" + class_name + ", _lines)");
+    auto conf = std::make_unique<ORV_Conf>();
+    conf->object_lines(lines);
+    return conf;
+}
+
+std::unique_ptr<ORV_Object> object_from_packed(const ORV_Packed_Object& packed)
+{
+    if (packed.class_name() != ORV_Conf::static_class_name())
+        ORV_THROW(std::runtime_error, "orv_object::factory(), unsupported class: " + packed.class_name());
+    auto conf = std::make_unique<ORV_Conf>();
+    conf->unpack(packed, false);
+    return conf;
+}
+
+const char* const illegal_write = "ORV_FS::write_packed_object(), illegal write of ORV_SOp";
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -197,6 +231,26 @@ void ORV_Filename_Translation_Rule::parse(const std::string& text)
     regex = fields[0];
     plain_layout = fields[1];
     zip_layout = fields.size() == 3 ? fields[2] : std::string();
+}
+
+// ---------------------------------------------------------------------------------------
+// Listing entries
+
+bool marshal(ACE_OutputCDR& cdr, const Filename_Stat_Pair& entry)
+{
+    marshal(cdr, entry.first);
+    marshal(cdr, entry.second.first);
+    return marshal(cdr, entry.second.second);
+}
+
+bool demarshal(ACE_InputCDR& cdr, Filename_Stat_Pair& entry, const unsigned& version)
+{
+    Filename_Stat_Pair read;
+    if (!demarshal(cdr, read.first, version) || !demarshal(cdr, read.second.first, version) ||
+        !demarshal(cdr, read.second.second, version))
+        return false;
+    entry = std::move(read);
+    return true;
 }
 
 void Message_Block_Release::operator()(ACE_Message_Block* block) const noexcept
@@ -458,4 +512,125 @@ std::string ORV_FS::check_dir(const std::string& path, const bool& create) const
             return std::string();
     }
     return path;
+}
+
+// ---------------------------------------------------------------------------------------
+// Objects
+
+void ORV_FS::write_object(const std::string& path, const ORV_Object& object, const bool& backup) const
+{
+    const std::string name = object.class_name();
+    if (name == "sop")
+        ORV_THROW(file_error, illegal_write);
+    if (name == "kvd") {
+        write_lines(path, object.object_lines());
+        return;
+    }
+    write_packed_object(path, ORV_Packed_Object(object, false), backup, true);
+}
+
+void ORV_FS::write_packed_object(const std::string& path, const ORV_Packed_Object& packed, const bool& backup,
+                                 const bool& compress) const
+{
+    const std::string class_name = packed.class_name();
+    if (class_name == "sop")
+        ORV_THROW(file_error, illegal_write);
+
+    if (class_name == ORV_Conf::static_class_name() && backup && !absolute_) {
+        // A copy of the file as it was, named after the time; a failed copy stops nothing.
+        try {
+            const std::string copy = "/usr/backup/" + Convert::dirname(path, true) + "/" +
+                                     Timestamp::now().date_time_string("-", true) + "-" + Convert::basename(path);
+            check_dir(copy, true);
+            const std::string source = full_path(path);
+            const std::string target = full_path(copy);
+            std::string bytes;
+            File in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+            if (in.is_open())
+                read_all(in.get(), bytes);
+            File out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+            if (out.is_open() && ::fchmod(out.get(), 0600) == 0)
+                write_all(out.get(), bytes.data(), bytes.size());
+        } catch (...) {
+        }
+    }
+
+    if (is_text_kind(class_name)) {
+        const std::unique_ptr<ORV_Object> object = object_from_packed(packed);
+        write_lines(path, object->object_lines());
+        return;
+    }
+
+    const std::string name = stored_name(path);
+    const std::string file = full_path(name);
+    File_Writer writer(file, false, 0666);
+    int err = writer.open();
+    if (err != 0) {
+        if (check_dir(name, true).empty())
+            ORV_THROW(file_error,
+                      "ORV_FS::write_packed_object() cannot check/create directory '" + dirname(name, true) + "'");
+        err = writer.open();
+    }
+    if (err != 0)
+        ORV_THROW(file_error,
+                  "ORV_FS::write_packed_object(), cannot open '" + file + "' for output: " + errno_text(err));
+
+    const Message_Block_Ptr block(packed.marshal(compress));
+    std::string bytes;
+    for (const ACE_Message_Block* b = block.get(); b; b = b->cont())
+        bytes.append(b->rd_ptr(), b->length());
+    err = writer.write_and_commit(bytes.data(), bytes.size());
+    if (err != 0)
+        ORV_THROW(file_error, "ORV_FS::write_packed_object(), cannot write '" + file + "': " + errno_text(err));
+}
+
+ORV_Packed_Object ORV_FS::read_object(const std::string& path) const
+{
+    const std::string p = Convert::forward_slashes(path);
+    const std::string kind = Convert::extension(p);
+    if (is_text_kind(kind)) {
+        const std::unique_ptr<ORV_Object> object = object_from_lines(kind, read_lines(p, false));
+        object->set_path(p);
+        return ORV_Packed_Object(*object, false);
+    }
+    const Message_Block_Ptr block = read_packed_object(p);
+    if (!block || block->length() == 0)
+        ORV_THROW(std::underflow_error, p);
+    ORV_Packed_Object packed(block.get());
+    packed.set_path(p);
+    return packed;
+}
+
+Message_Block_Ptr ORV_FS::read_packed_object(const std::string& path) const
+{
+    const std::string name = stored_name(path);
+    const std::string file = full_path(name);
+    File in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.is_open())
+        in.reset(::open(translate_path(file).c_str(), O_RDONLY | O_CLOEXEC));
+    const std::string failure = "ORV_FS::read_packed_object(): cannot read file '" + name + "'";
+    if (!in.is_open())
+        ORV_THROW(file_error, failure);
+
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        ORV_THROW(file_error, failure);
+    const size_t size = static_cast<size_t>(st.st_size);
+    if (size == 0)
+        return nullptr;
+
+    Message_Block_Ptr block(new ACE_Message_Block(size));
+    if (!block->base() || block->space() < size)
+        throw std::bad_alloc();
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(in.get(), block->wr_ptr(), size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ORV_THROW(file_error, failure);
+        block->wr_ptr(static_cast<size_t>(n));
+        got += static_cast<size_t>(n);
+    }
+    return block;
 }

@@ -51,6 +51,11 @@ public:
     Filename_Stat_Pair() = default;
 };
 
+// The name as a string, then the two values as CDR longs; the stream's good state.
+bool marshal(ACE_OutputCDR& cdr, const Filename_Stat_Pair& entry);
+// A short stream leaves the entry unchanged.
+bool demarshal(ACE_InputCDR& cdr, Filename_Stat_Pair& entry, const unsigned& version = 0);
+
 // Releases a message block (ACE blocks are released, never deleted).
 struct Message_Block_Release {
     void operator()(ACE_Message_Block* block) const noexcept;

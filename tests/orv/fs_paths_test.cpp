@@ -1,5 +1,7 @@
 #include "orv/orv_fs.h"
 
+#include "orv/orv_marshal_demarshal.h"
+
 #include "platform/version.h"
 
 #include <gtest/gtest.h>
@@ -142,3 +144,22 @@ TEST(FsPaths, NamesAndVersionOfTheRunningProgram)
     EXPECT_EQ(ORV_FS::file_version(nullptr), "5.25.65-DEVEL");
 }
 
+TEST(FsPaths, ListingEntryStreamForm)
+{
+    const Filename_Stat_Pair entry("ab", {-1, 7});
+    ORV_Output_CDR out;
+    ASSERT_TRUE(marshal(out, entry));
+    std::string bytes(out.total_length(), '\0');
+    orv_cdr::copy_out(out, bytes.data());
+    EXPECT_EQ(bytes, std::string("\x02\0\0\0ab\0\0\xff\xff\xff\xff\x07\0\0\0", 16));
+
+    ORV_Input_CDR in(bytes.data(), bytes.size());
+    Filename_Stat_Pair back;
+    ASSERT_TRUE(demarshal(in, back, 25));
+    EXPECT_EQ(back, entry);
+
+    ORV_Input_CDR shortened(bytes.data(), 12);
+    Filename_Stat_Pair untouched("x", {1, 2});
+    EXPECT_FALSE(demarshal(shortened, untouched, 25));
+    EXPECT_EQ(untouched, Filename_Stat_Pair("x", {1, 2}));
+}
