@@ -19,34 +19,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-std::string error_text(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
-
-size_t entries_in(const std::string& dir)
-{
-    size_t n = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir))
-        ++n;
-    return n;
-}
-
-// Runs the test body in another working directory.
-class Cwd {
-public:
-    explicit Cwd(const std::string& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-    ~Cwd() { fs::current_path(old_); }
-
-private:
-    fs::path old_;
-};
-
 class FsStoreFiles : public ::testing::Test {
 protected:
     void TearDown() override { ORV_FS::set_roots("", "", ""); }
@@ -63,7 +35,7 @@ TEST(FsLines, LinesAreWrittenWithNewlinesAndReadBack)
     fs.write_lines(tmp / "x.txt", lines);
     EXPECT_EQ(file_bytes(tmp / "x.txt"), "a\n\nb\n  blanks kept  \n");
     EXPECT_EQ(fs.read_lines(tmp / "x.txt", false), lines);
-    EXPECT_EQ(entries_in(tmp.path()), 1u) << "no temporary file stays behind";
+    EXPECT_EQ(entry_count(tmp.path()), 1u) << "no temporary file stays behind";
 }
 
 TEST(FsLines, ReaderDropsLineEnds)
@@ -150,7 +122,7 @@ TEST(FsLines, FailedWriteLeavesTheOldFileWhole)
 
     EXPECT_EQ(what.rfind("ORV_FS::my_write_lines(), cannot write '" + target + "': ", 0), 0u) << what;
     EXPECT_EQ(file_bytes(target), "old contents\n");
-    EXPECT_EQ(entries_in(tmp.path()), 1u) << "the temporary file is removed";
+    EXPECT_EQ(entry_count(tmp.path()), 1u) << "the temporary file is removed";
 }
 
 TEST(FsLines, DirectoryThatCannotBeMadeIsReported)
@@ -182,7 +154,7 @@ TEST(FsLines, CheckDirCreatesRelativeDirectoriesWhereTheyAre)
     Temp_Dir tmp;
     const ORV_FS fs(true);
     fs::create_directory(tmp / "work");
-    const Cwd cwd(tmp / "work");
+    const Working_Dir cwd(tmp / "work");
     EXPECT_EQ(fs.check_dir("rel/x/y.txt", true), "rel/x/y.txt");
     EXPECT_TRUE(fs::is_directory(tmp / "work/rel/x"));
     EXPECT_EQ(fs.check_dir("../log/a.txt", true), "../log/a.txt");

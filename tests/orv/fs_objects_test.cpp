@@ -56,25 +56,6 @@ void expect_same_sample(const ORV_Packed_Object& packed)
     EXPECT_EQ(back.timestamp().time_value(), expected.timestamp().time_value());
 }
 
-std::string error_text(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
-
-class Cwd {
-public:
-    explicit Cwd(const std::string& dir) : old_(fs::current_path()) { fs::current_path(dir); }
-    ~Cwd() { fs::current_path(old_); }
-
-private:
-    fs::path old_;
-};
-
 class FsStoreObjects : public ::testing::Test {
 protected:
     void SetUp() override { ORV_FS::set_roots("", tmp / "data", "site"); }
@@ -103,16 +84,13 @@ TEST(FsObjects, PackedObjectsReadBackCompressedAndPlain)
 
     // Overwriting goes through a temporary file that does not stay behind.
     fs.write_object(tmp / "a.sample", sample(), false);
-    size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(tmp.path()))
-        ++entries;
-    EXPECT_EQ(entries, 2u);
+    EXPECT_EQ(entry_count(tmp.path()), 2u);
 }
 
 TEST(FsObjects, KindOfAFileIsTheTextAfterItsLastDot)
 {
     Temp_Dir tmp;
-    const Cwd cwd(tmp.path());
+    const Working_Dir cwd(tmp.path());
     const ORV_FS fs(true);
     fs::create_directories("C:/data");
     put_file("C:/data/a.conf", "[global]\r\nnacq_mode=true\r\n");
@@ -263,8 +241,5 @@ TEST_F(FsStoreObjects, ConfigurationBackupsAreOwnerOnly)
     }
 
     fs.write_object("conf/nobackup.conf", conf, false);
-    size_t after = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(in_site("usr/backup/conf")))
-        ++after;
-    EXPECT_EQ(after, backups.size()) << "no backup without the flag";
+    EXPECT_EQ(entry_count(in_site("usr/backup/conf")), backups.size()) << "no backup without the flag";
 }

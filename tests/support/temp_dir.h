@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <exception>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -34,6 +36,25 @@ private:
     std::string path_;
 };
 
+// Runs the rest of a scope in another working directory.
+class Working_Dir {
+public:
+    explicit Working_Dir(const std::string& dir) : old_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(dir);
+    }
+    Working_Dir(const Working_Dir&) = delete;
+    Working_Dir& operator=(const Working_Dir&) = delete;
+    ~Working_Dir()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(old_, ec);
+    }
+
+private:
+    std::filesystem::path old_;
+};
+
 // Whole content of a file as bytes; empty when it cannot be read.
 inline std::string file_bytes(const std::string& path)
 {
@@ -47,4 +68,24 @@ inline void put_file(const std::string& path, const std::string& bytes)
     out << bytes;
     if (!out)
         throw std::runtime_error("cannot write " + path);
+}
+
+// Number of entries in a directory.
+inline size_t entry_count(const std::string& dir)
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
+        ++n;
+    return n;
+}
+
+// The text of the exception the action throws, or "(no exception)".
+inline std::string error_text(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no exception)";
 }
