@@ -125,6 +125,7 @@ TEST(Timestamp, SeparatorsAndFieldForms)
     EXPECT_EQ(Timestamp(1273671930, 7000).millisecond_string(), "007");
     EXPECT_EQ(Timestamp(1273671930, 999).millisecond_string(), "000");
     EXPECT_EQ(Convert::make_time(2003, 1, 1, 0, 0, 0).year_string(true), "03");
+    EXPECT_EQ(Convert::make_time(1999, 12, 31, 0, 0, 0).year_string(true), "99");
 }
 
 TEST(Timestamp, SeparatorsTooLongForTheTextBufferThrowBadAlloc)
