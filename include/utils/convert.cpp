@@ -1,4 +1,5 @@
 #include "utils/convert.h"
+#include "utils/intervals.h"
 
 #include "platform/seh.h"
 #include "utils/parseline.h"
@@ -437,6 +438,21 @@ std::string zlib_error_text(const int& code)
     default:
         return "Unknown zlib error " + int2str(code);
     }
+}
+
+float to_bounded(const float& x, const Intrvl<float>& range)
+{
+    const long double l = range.l();
+    const long double r = range.r();
+    return static_cast<float>(l + (r - l) * (std::atan(static_cast<long double>(x)) + 1.570796327L) *
+                                      (1.0L / 3.141592654L));
+}
+
+float to_unbounded(const float& y, const Intrvl<float>& range)
+{
+    const long double l = range.l();
+    const long double r = range.r();
+    return static_cast<float>(std::tan(((y - l) / (r - l)) * 3.141592654L - 1.570796327L));
 }
 
 } // namespace Convert

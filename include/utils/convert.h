@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+template <class T>
+class Intrvl;
+
 namespace Convert {
 
 // Number texts to numbers. The integer parsers accept an optional sign (not for
@@ -60,22 +63,8 @@ std::string spf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Maps an unbounded optimisation variable into the open range (l, r) of an interval
 // along the arctangent, and back.
-template <class Range>
-float to_bounded(const float& x, const Range& range)
-{
-    const long double l = range.l;
-    const long double r = range.r;
-    return static_cast<float>(l + (r - l) * (std::atan(static_cast<long double>(x)) + 1.570796327L) *
-                                      (1.0L / 3.141592654L));
-}
-
-template <class Range>
-float to_unbounded(const float& y, const Range& range)
-{
-    const long double l = range.l;
-    const long double r = range.r;
-    return static_cast<float>(std::tan(((y - l) / (r - l)) * 3.141592654L - 1.570796327L));
-}
+float to_bounded(const float& x, const Intrvl<float>& range);
+float to_unbounded(const float& y, const Intrvl<float>& range);
 
 // "OS exception occured: " and the name of an operating-system exception code.
 std::string os_exception_text(const uint32_t& code);

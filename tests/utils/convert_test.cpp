@@ -1,4 +1,5 @@
 #include "utils/convert.h"
+#include "utils/intervals.h"
 
 #include "platform/seh.h"
 
@@ -277,16 +278,13 @@ TEST(ConvertRegex, EngineFailureIsNoMatch)
 
 TEST(ConvertBounded, MapsIntoTheRangeAndBack)
 {
-    struct Range {
-        float l, r;
-    };
-    const Range range{2.0f, 4.0f};
+    const Intrvl<float> range(2.0f, 4.0f);
     EXPECT_FLOAT_EQ(Convert::to_bounded(0.0f, range), 3.0f);
     EXPECT_NEAR(Convert::to_unbounded(3.0f, range), 0.0f, 1e-6f);
     for (const float x : {-50.0f, -1.0f, -0.25f, 0.5f, 3.0f, 20.0f}) {
         const float y = Convert::to_bounded(x, range);
-        EXPECT_GT(y, range.l);
-        EXPECT_LT(y, range.r);
+        EXPECT_GT(y, range.l());
+        EXPECT_LT(y, range.r());
         EXPECT_NEAR(Convert::to_unbounded(y, range), x, std::fabs(x) * 1e-3f + 1e-4f) << x;
     }
     EXPECT_LT(Convert::to_bounded(-1.0f, range), Convert::to_bounded(1.0f, range));
