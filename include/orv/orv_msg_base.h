@@ -17,7 +17,11 @@
 //                                               entry in ascending key order
 //   Timestamp                                   seconds, microseconds
 //   ORV_Packed_Object                           its nested form
-//   ORV_Conf                                    its own marshal/demarshal
+//   ORV_Conf                                    its own marshal/demarshal (the
+//                                               only form that depends on the
+//                                               format version); copied with its
+//                                               copy constructor, which clears
+//                                               the read-failed flag
 #pragma once
 
 #include <map>
@@ -25,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "orv/orv_conf.h"
 #include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_object.h"
 #include "orv/orv_packed_object.h"

@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "orv/orv_conf.h"
 #include "orv/orv_messages.h"
 #include "orv/orv_object.h"
 #include "orv/orv_oru.h"
@@ -36,7 +37,7 @@ const std::vector<Row>& rows()
         // /*  5 */ row<ORV_Axle>(),
         // /*  6 */ row<ORV_CF>(),
         // /*  7 */ row<ORV_Channel_Map>(),
-        // /*  8 */ row<ORV_Conf>(),
+        /*  8 */ row<ORV_Conf>(),
         // /*  9 */ row<ORV_Distribution>(),
         // /* 10 */ row<ORV_Distributions>(),
         // /* 11 */ row<ORV_Event>(),
@@ -102,9 +103,9 @@ const std::vector<Row>& rows()
         /* 67 */ row<ORV_MSG_FS_Object>(),
         /* 68 */ row<ORV_MSG_FS_Write_Object>(),
         /* 69 */ row<ORV_MSG_FS_Read_Orvel_Conf>(),
-        // /* 70 */ row<ORV_MSG_FS_Orvel_Conf>(),
+        /* 70 */ row<ORV_MSG_FS_Orvel_Conf>(),
         /* 71 */ row<ORV_MSG_FS_Read_Vovo_Conf>(),
-        // /* 72 */ row<ORV_MSG_FS_Vovo_Conf>(),
+        /* 72 */ row<ORV_MSG_FS_Vovo_Conf>(),
         /* 73 */ row<ORV_MSG_FS_Zip_File>(),
         /* 74 */ row<ORV_MSG_FS_Read_Lines>(),
         /* 75 */ row<ORV_MSG_FS_Read_Appended_Lines>(),

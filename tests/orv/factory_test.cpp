@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base_fields.h"
+#include "orv/orv_conf.h"
 #include "orv/orv_messages.h"
 #include "orv/orv_oru.h"
 #include "orv/orv_packed_object.h"
@@ -39,7 +40,7 @@ const Row rows[] = {
     {"axle", nullptr},
     {"cf", nullptr},
     {"map", nullptr},
-    {"conf", nullptr},
+    {"conf", &typeid(ORV_Conf)},
     {"dist", nullptr},
     {"dists", nullptr},
     {"event", nullptr},
@@ -101,9 +102,9 @@ const Row rows[] = {
     {"msg_fs_object", &typeid(ORV_MSG_FS_Object)},
     {"msg_fs_write_object", &typeid(ORV_MSG_FS_Write_Object)},
     {"msg_fs_read_orvel_conf", &typeid(ORV_MSG_FS_Read_Orvel_Conf)},
-    {"msg_fs_orvel_conf", nullptr},
+    {"msg_fs_orvel_conf", &typeid(ORV_MSG_FS_Orvel_Conf)},
     {"msg_fs_read_vovo_conf", &typeid(ORV_MSG_FS_Read_Vovo_Conf)},
-    {"msg_fs_vovo_conf", nullptr},
+    {"msg_fs_vovo_conf", &typeid(ORV_MSG_FS_Vovo_Conf)},
     {"msg_fs_zip_file", &typeid(ORV_MSG_FS_Zip_File)},
     {"msg_fs_read_lines", &typeid(ORV_MSG_FS_Read_Lines)},
     {"msg_fs_read_appended_lines", &typeid(ORV_MSG_FS_Read_Appended_Lines)},
@@ -214,6 +215,12 @@ TEST(Factory, ByLines)
         EXPECT_EQ(runtime_error_text([&] { delete orv_object::factory(name, {"a=b"}); }),
                   std::string("orv_object::factory(") + name + ", _lines)");
     EXPECT_EQ(runtime_error_text([] { delete orv_object::factory("histogram", {}); }), unsupported("histogram"));
+
+    const std::unique_ptr<ORV_Object> object(orv_object::factory("conf", {"[global]", "max_delta__V=0.5", "", "[b]", "k=v"}));
+    const auto* conf = dynamic_cast<const ORV_Conf*>(object.get());
+    ASSERT_NE(conf, nullptr);
+    EXPECT_EQ(conf->getString("global", "max_delta__V"), "0.5");
+    EXPECT_EQ(conf->getString("b", "k"), "v");
 }
 
 TEST(Factory, ByPackedObject)

@@ -91,6 +91,10 @@ const Bytes packed_object_string = written([](ACE_OutputCDR& c) {
     nested(c, "conf", "c.conf", "d/c.conf", 0, 2, "ab");
     ::marshal(c, std::string("error text"));
 });
+// A configuration: its read-failed flag, then its flat text "section=key=value".
+// A new configuration counts as not read; a copy as read.
+const Bytes conf_default = hex("01 000000 00000000");
+const Bytes conf_sample = hex("00 000000 05000000 733d6b3d76");
 // "a", "", "", true: 17 bytes
 const Bytes ls_r = hex("01000000 61 000000 00000000 00000000 01");
 // "dir", {"sub"}, {("f", (-1, -2))}
@@ -111,6 +115,8 @@ struct Message_Case {
     Bytes sample;
     // The copy has the source's time stamp, path and strings.
     bool copy_keeps_base;
+    // The form depends on the format version (a configuration's).
+    bool versioned = false;
 };
 
 void PrintTo(const Message_Case& c, std::ostream* os)
@@ -118,8 +124,7 @@ void PrintTo(const Message_Case& c, std::ostream* os)
     *os << c.name;
 }
 
-// Every message class name. Two names are still missing: "msg_fs_orvel_conf"
-// and "msg_fs_vovo_conf" carry a configuration.
+// Every message class name.
 const std::vector<Message_Case>& message_cases()
 {
     static const std::vector<Message_Case> cases = {
@@ -154,7 +159,9 @@ const std::vector<Message_Case>& message_cases()
         {"msg_fs_object", &typeid(ORV_MSG_FS_Object), zeros(8), string_packed_objects, true},
         {"msg_fs_write_object", &typeid(ORV_MSG_FS_Write_Object), zeros(28), string_packed_object, true},
         {"msg_fs_read_orvel_conf", &typeid(ORV_MSG_FS_Read_Orvel_Conf), no_bytes, no_bytes, true},
+        {"msg_fs_orvel_conf", &typeid(ORV_MSG_FS_Orvel_Conf), conf_default, conf_sample, true, true},
         {"msg_fs_read_vovo_conf", &typeid(ORV_MSG_FS_Read_Vovo_Conf), no_bytes, no_bytes, true},
+        {"msg_fs_vovo_conf", &typeid(ORV_MSG_FS_Vovo_Conf), conf_default, conf_sample, true, true},
         {"msg_fs_zip_file", &typeid(ORV_MSG_FS_Zip_File), zeros(4), string_abc, true},
         {"msg_fs_read_lines", &typeid(ORV_MSG_FS_Read_Lines), zeros(4), string_abc, true},
         {"msg_fs_read_appended_lines", &typeid(ORV_MSG_FS_Read_Appended_Lines), zeros(4), string_abc, true},
@@ -228,7 +235,8 @@ TEST_P(Message_Table, IdentityAndDefaultBytes)
 TEST_P(Message_Table, ReadsExactlyItsFormAtEveryVersion)
 {
     const Message_Case& c = GetParam();
-    for (unsigned version : {1u, 22u, 25u}) {
+    const std::vector<unsigned> versions = c.versioned ? std::vector<unsigned>{23, 25} : std::vector<unsigned>{1, 22, 25};
+    for (unsigned version : versions) {
         const auto message = make(c.name);
         EXPECT_EQ(read_into(*message, c.sample, version), 4u) << "version " << version;
         EXPECT_EQ(to_hex(marshalled(*message)), to_hex(c.sample)) << "version " << version;
@@ -436,6 +444,42 @@ TEST(Messages, ShortStreams)
     EXPECT_EQ(contents.dir, "d");
     EXPECT_EQ(contents.dirs, std::vector<std::string>{"old"});
     EXPECT_EQ(contents.files.size(), 1u);
+}
+
+TEST(Messages, ConfigurationValueOfAnOldVersionHasALeadingString)
+{
+    const Bytes v22 = written([](ACE_OutputCDR& c) {
+        ::marshal(c, std::string("dropped"));
+        ::marshal(c, false);
+        ::marshal(c, std::string("s=k=v"));
+    });
+    for (const char* name : {"msg_fs_orvel_conf", "msg_fs_vovo_conf"}) {
+        SCOPED_TRACE(name);
+        const auto message = make(name);
+        EXPECT_EQ(read_into(*message, v22, 22), 4u);
+        const auto* conf = dynamic_cast<ORV_MSG_Scalar_Base<ORV_Conf>*>(message.get());
+        ASSERT_NE(conf, nullptr);
+        EXPECT_EQ(conf->value().getString("s", "k"), "v");
+        EXPECT_EQ(to_hex(marshalled(*message)), to_hex(conf_sample));
+    }
+}
+
+TEST(Messages, ConfigurationValueCopies)
+{
+    ORV_MSG_FS_Orvel_Conf message;
+    EXPECT_TRUE(message.value_ref().read_failed());
+    EXPECT_FALSE(message.value().read_failed());
+    ORV_MSG_FS_Orvel_Conf copy(message);
+    EXPECT_FALSE(copy.value_ref().read_failed());
+
+    // set_value assigns, so the destination's change callback runs.
+    int calls = 0;
+    message.value_ref().set_on_change([](void* n, ORV_Conf*) { ++*static_cast<int*>(n); }, &calls);
+    ORV_Conf other;
+    other.set("s", "k", "v");
+    message.set_value(other);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(message.value().getString("s", "k"), "v");
 }
 
 TEST(Messages, FlushAfterReplayName)
