@@ -386,8 +386,8 @@ TEST(Messages, ObjectAndSiteCreateShareTheirForm)
     read_into(object, bytes);
     read_into(create, bytes);
     EXPECT_EQ(marshalled(object), marshalled(create));
-    ASSERT_EQ(object.value().second.size(), 2u);
-    const ORV_Packed_Object& second = object.value().second[1];
+    ASSERT_EQ(object.value_ref().second.size(), 2u);
+    const ORV_Packed_Object& second = object.value_ref().second[1];
     EXPECT_EQ(second.class_name(), "event");
     EXPECT_EQ(second.compressed_size(), 5u);
     EXPECT_EQ(second.size(), 100u);
