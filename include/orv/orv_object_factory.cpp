@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "orv/orv_conf.h"
+#include "orv/orv_fft.h"
+#include "orv/orv_interpolating_vector.h"
 #include "orv/orv_messages.h"
 #include "orv/orv_object.h"
 #include "orv/orv_oru.h"
@@ -41,7 +43,7 @@ const std::vector<Row>& rows()
         // /*  9 */ row<ORV_Distribution>(),
         // /* 10 */ row<ORV_Distributions>(),
         // /* 11 */ row<ORV_Event>(),
-        // /* 12 */ row<ORV_Spectrum>(),
+        /* 12 */ row<ORV_Spectrum>(),
         // /* 13 */ row<ORV_Filelist>(),
         // /* 14 */ row<ORV_GPS_Lat_Lon>(),
         // /* 15 */ row<ORV_GPS_Location>(),
@@ -49,7 +51,7 @@ const std::vector<Row>& rows()
         // /* 17 */ row<ORV_IL>(),
         // /* 18 */ row<ORV_IL_Knot>(),
         // /* 19 */ row<ORV_IL_M1>(),
-        // /* 20 */ row<ORV_Interpolating_Vector>(),
+        /* 20 */ row<ORV_Interpolating_Vector>(),
         // /* 21 */ row<ORV_Module_Info>(),
         // /* 22 */ row<ORV_Modules>(),
         // /* 23 */ row<ORV_MP_Factors>(),
@@ -58,7 +60,7 @@ const std::vector<Row>& rows()
         // /* 26 */ row<ORV_Filter>(),
         // /* 27 */ row<ORV_Offsets>(),
         // /* 28 */ row<ORV_Plain_Text>(),
-        // /* 29 */ row<ORV_PSD>(),
+        /* 29 */ row<ORV_PSD>(),
         // /* 30 */ row<ORV_Reconstruct_Item>(),
         // /* 31 */ row<ORV_Reconstruct>(),
         // /* 32 */ row<ORV_Speed>(),

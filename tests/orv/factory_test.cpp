@@ -13,6 +13,8 @@
 
 #include "base_fields.h"
 #include "orv/orv_conf.h"
+#include "orv/orv_fft.h"
+#include "orv/orv_interpolating_vector.h"
 #include "orv/orv_messages.h"
 #include "orv/orv_oru.h"
 #include "orv/orv_packed_object.h"
@@ -44,7 +46,7 @@ const Row rows[] = {
     {"dist", nullptr},
     {"dists", nullptr},
     {"event", nullptr},
-    {"spectrum", nullptr},
+    {"spectrum", &typeid(ORV_Spectrum)},
     {"filelist", nullptr},
     {"gpslatlon", nullptr},
     {"gpslocation", nullptr},
@@ -52,7 +54,7 @@ const Row rows[] = {
     {"il", nullptr},
     {"il_knot", nullptr},
     {"m1il", nullptr},
-    {"interpolating_vector", nullptr},
+    {"interpolating_vector", &typeid(ORV_Interpolating_Vector)},
     {"module_info", nullptr},
     {"modules", nullptr},
     {"mpf", nullptr},
@@ -61,7 +63,7 @@ const Row rows[] = {
     {"filter", nullptr},
     {"offsets", nullptr},
     {"plain_text", nullptr},
-    {"psd", nullptr},
+    {"psd", &typeid(ORV_PSD)},
     {"reconstruct_item", nullptr},
     {"reconstruct", nullptr},
     {"speed", nullptr},
