@@ -155,7 +155,11 @@ void LogError(const std::string& where, const std::string& message, uint8_t seve
         LogState& s = State();
         const std::lock_guard guard(s.lock);
         const size_t level = severity < 4 ? severity : 3;
-        std::string line = "[" + Now() + "] [" + kSeverityLetters[level] + ":" + s.appName + ":" + where + "] " + message;
+        std::string line;
+        line.reserve(64 + s.appName.size() + where.size() + message.size());
+        line.append("[").append(Now()).append("] [");
+        line.push_back(kSeverityLetters[level]);
+        line.append(":").append(s.appName).append(":").append(where).append("] ").append(message);
         if (message.empty() || static_cast<unsigned char>(message.back()) >= ' ')
             line += '\n';
         Append(fileName == kLogDefaultFile ? s.defaultFile : fileName, line);

@@ -6,11 +6,11 @@
 #include <stdexcept>
 
 namespace {
-constexpr long double kNoYMin = 2147483647.0L;
-constexpr long double kNoYMax = -2147483647.0L;
+constexpr double kNoYMin = 2147483647.0;
+constexpr double kNoYMax = -2147483647.0;
 } // namespace
 
-void TSimpleReduction::Init(long double XMin, long double XMax, int NPoints)
+void TSimpleReduction::Init(double XMin, double XMax, int NPoints)
 {
     Guarded("TSimpleReduction.Init", [&] {
         if (NPoints < 0)
@@ -33,42 +33,7 @@ void TSimpleReduction::Init(long double XMin, long double XMax, int NPoints)
 
 void TSimpleReduction::Reset()
 {
-    Guarded("TSimpleReduction.Reset", [&] { std::fill(FHereBefore.begin(), FHereBefore.end(), 0); });
-}
-
-void TSimpleReduction::Add(long double X, long double Y)
-{
-    // Nothing here can throw; the guard of the other operations is not needed.
-    const int32_t n = FNPoints;
-    if (n > 0) {
-        int32_t c;
-        if (!(FXMax > X)) {
-            c = n - 1;
-        } else if (X < FXMin) {
-            c = 0;
-        } else {
-            const long double q = (X - FXMin) / (FXMax - FXMin) * n;
-            // Rounding can reach n; a range with infinite ends gives no number at all.
-            c = q >= 0 && q < n ? static_cast<int32_t>(q) : (q >= n ? n - 1 : 0);
-        }
-        long double* y = &FY[4 * static_cast<size_t>(c)];
-        if (!FHereBefore[c]) {
-            FHereBefore[c] = 1;
-            FX[c] = X;
-            y[0] = y[1] = y[2] = y[3] = Y;
-        } else {
-            if (Y > y[1])
-                y[1] = Y;
-            if (Y < y[2])
-                y[2] = Y;
-            y[3] = Y;
-        }
-    }
-    FPoints = static_cast<int32_t>(static_cast<uint32_t>(FPoints) + 1u);
-    if (Y < FYMin)
-        FYMin = Y;
-    if (Y > FYMax)
-        FYMax = Y;
+    Guarded("TSimpleReduction.Reset", [&] { std::fill(FHereBefore.begin(), FHereBefore.end(), Used::no); });
 }
 
 void TSimpleReduction::StartRead()
@@ -77,7 +42,7 @@ void TSimpleReduction::StartRead()
     FReadStage = 4;
 }
 
-bool TSimpleReduction::Read(long double& X, long double& Y)
+bool TSimpleReduction::Read(double& X, double& Y)
 {
     bool found = false;
     Guarded("TSimpleReduction.Read", [&] {
@@ -86,7 +51,7 @@ bool TSimpleReduction::Read(long double& X, long double& Y)
                 if (FReadPoint >= FNPoints)
                     return;
                 ++FReadPoint;
-            } while (FReadPoint < FNPoints && !FHereBefore[FReadPoint]);
+            } while (FReadPoint < FNPoints && FHereBefore[FReadPoint] == Used::no);
             if (FReadPoint >= FNPoints)
                 return;
             FReadStage = 0;

@@ -66,7 +66,7 @@ void RoundTo(Decimal& d, int count)
         while (!d.digits.empty() && d.digits.back() == '9')
             d.digits.pop_back();
         if (d.digits.empty()) {
-            d.digits = "1";
+            d.digits.assign(1, '1');
             d.exponent += 1;
         } else {
             d.digits.back() += 1;

@@ -10,13 +10,13 @@
 
 namespace {
 
-using Points = std::vector<std::pair<long double, long double>>;
+using Points = std::vector<std::pair<double, double>>;
 
 Points ReadAll(TSimpleReduction& r)
 {
     Points points;
     r.StartRead();
-    long double x = 0, y = 0;
+    double x = 0, y = 0;
     while (r.Read(x, y))
         points.emplace_back(x, y);
     return points;
@@ -33,11 +33,11 @@ TEST_F(ReductionTest, KeepsFirstMaximumMinimumAndLastOfAColumn)
 {
     r.Reset();
     r.Init(0, 1, 100);
-    r.Add(0.001L, 5);
-    r.Add(0.002L, 9);
-    r.Add(0.003L, 1);
-    r.Add(0.004L, 4);
-    EXPECT_EQ(ReadAll(r), (Points{{0.001L, 5}, {0.001L, 9}, {0.001L, 1}, {0.001L, 4}}));
+    r.Add(0.001, 5);
+    r.Add(0.002, 9);
+    r.Add(0.003, 1);
+    r.Add(0.004, 4);
+    EXPECT_EQ(ReadAll(r), (Points{{0.001, 5}, {0.001, 9}, {0.001, 1}, {0.001, 4}}));
     EXPECT_EQ(r.GetPoints(), 4);
     EXPECT_EQ(r.GetYMin(), 1);
     EXPECT_EQ(r.GetYMax(), 9);
@@ -47,31 +47,31 @@ TEST_F(ReductionTest, KeepsFirstMaximumMinimumAndLastOfAColumn)
 TEST_F(ReductionTest, ColumnsComeInOrderAndEmptyColumnsYieldNothing)
 {
     r.Init(0, 10, 10);
-    r.Add(7.5L, 3);
-    r.Add(2.5L, -1);
-    r.Add(7.9L, 8);
-    EXPECT_EQ(ReadAll(r), (Points{{2.5L, -1}, {2.5L, -1}, {2.5L, -1}, {2.5L, -1}, {7.5L, 3}, {7.5L, 8}, {7.5L, 3}, {7.5L, 8}}));
+    r.Add(7.5, 3);
+    r.Add(2.5, -1);
+    r.Add(7.9, 8);
+    EXPECT_EQ(ReadAll(r), (Points{{2.5, -1}, {2.5, -1}, {2.5, -1}, {2.5, -1}, {7.5, 3}, {7.5, 8}, {7.5, 3}, {7.5, 8}}));
     // Reading does not consume: a new StartRead reads the same again.
     EXPECT_EQ(ReadAll(r).size(), 8u);
 }
 
 TEST_F(ReductionTest, PointsOutsideTheRangeAreClampedIntoTheEndColumns)
 {
-    const long double nan = std::numeric_limits<long double>::quiet_NaN();
-    const long double inf = std::numeric_limits<long double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
     const struct {
-        long double xmin, xmax, x;
+        double xmin, xmax, x;
         bool last; // lands in the last column (else the first)
     } cases[] = {
         {0, 10, 10, true},   {0, 10, 11, true},  {0, 10, nan, true}, {0, 10, -1, false},
         {0, 10, 0, false},   {5, 5, 5, true},    {5, 5, 4, false},   {5, 5, 6, true},
         {-inf, 10, 3, false}, {0, inf, 3, false},
-        // just below XMax the quotient rounds up to the column count
-        {0, 1, 1.0L - std::numeric_limits<long double>::epsilon() / 4, true},
+        // just below XMax, where the quotient rounds up to the column count
+        {-87.37863562245813, 30.540950129899258, 30.540950129899255, true},
     };
     for (const auto& c : cases) {
         TSimpleReduction one;
-        one.Init(c.xmin, c.xmax, 4);
+        one.Init(c.xmin, c.xmax, 1559);
         one.Add(c.x, 1);
         one.Add(c.last ? c.xmax + 1 : c.xmin - 1, 2); // a witness in the expected end column
         const Points got = ReadAll(one);
@@ -85,18 +85,18 @@ TEST_F(ReductionTest, PointsOutsideTheRangeAreClampedIntoTheEndColumns)
 TEST_F(ReductionTest, AColumnWithOnePointReadsItFourTimes)
 {
     r.Init(0, 4, 4);
-    r.Add(1.25L, 7);
-    EXPECT_EQ(ReadAll(r), (Points(4, {1.25L, 7})));
+    r.Add(1.25, 7);
+    EXPECT_EQ(ReadAll(r), (Points(4, {1.25, 7})));
 }
 
 TEST_F(ReductionTest, InitKeepsColumnsOfTheSameCountResetEmptiesThem)
 {
     r.Init(0, 4, 4);
-    EXPECT_EQ(r.GetYMin(), 2147483647.0L);
-    EXPECT_EQ(r.GetYMax(), -2147483647.0L);
-    r.Add(0.5L, 1);
+    EXPECT_EQ(r.GetYMin(), 2147483647.0);
+    EXPECT_EQ(r.GetYMax(), -2147483647.0);
+    r.Add(0.5, 1);
     r.Init(0, 4, 4); // next pass without Reset: the old column is still there
-    r.Add(3.5L, 2);
+    r.Add(3.5, 2);
     EXPECT_EQ(ReadAll(r).size(), 8u);
     EXPECT_EQ(r.GetPoints(), 1);
     EXPECT_EQ(r.GetYMin(), 2);
@@ -104,19 +104,19 @@ TEST_F(ReductionTest, InitKeepsColumnsOfTheSameCountResetEmptiesThem)
     r.Reset();
     r.Init(0, 4, 4);
     EXPECT_TRUE(ReadAll(r).empty());
-    r.Add(3.5L, 2);
+    r.Add(3.5, 2);
     r.Init(0, 5, 5); // a new count adds empty columns and keeps the old ones
-    EXPECT_EQ(ReadAll(r), (Points(4, {3.5L, 2})));
+    EXPECT_EQ(ReadAll(r), (Points(4, {3.5, 2})));
 }
 
 TEST_F(ReductionTest, ReadingStaysAtTheEndUntilTheNextStartRead)
 {
-    long double x = -3, y = -3;
+    double x = -3, y = -3;
     EXPECT_FALSE(r.Read(x, y)); // a new instance has nothing
     r.Init(0, 2, 2);
     r.StartRead();
     EXPECT_FALSE(r.Read(x, y));
-    r.Add(0.5L, 1);
+    r.Add(0.5, 1);
     EXPECT_FALSE(r.Read(x, y)); // still at the end of the earlier read
     EXPECT_EQ(x, -3);
     EXPECT_EQ(y, -3);
