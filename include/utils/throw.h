@@ -49,5 +49,6 @@ template <class E, class... Args>
 
 } // namespace orv
 
-// Throws E constructed from the remaining arguments, recording file and line.
-#define ORV_THROW(E, ...) ::orv::throw_at<E>(__FILE__, __LINE__, __VA_ARGS__)
+// Throws E constructed from the remaining arguments (none for types such as
+// std::bad_alloc), recording file and line.
+#define ORV_THROW(E, ...) ::orv::throw_at<E>(__FILE__, __LINE__ __VA_OPT__(, ) __VA_ARGS__)

@@ -1,0 +1,444 @@
+#include "math/FFT.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// Complex points are handled as float pairs; two of them fill one 128-bit vector.
+typedef float v4sf __attribute__((vector_size(16)));
+
+inline v4sf load4(const float* p)
+{
+    v4sf v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store4(float* p, v4sf v) { std::memcpy(p, &v, sizeof v); }
+
+// One complex point moved as a whole; may alias the floats it is made of.
+typedef uint64_t __attribute__((may_alias)) point_t;
+
+bool power_of_two(uint64_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+// Roots of unity for the butterflies: entry h + k holds exp(i*pi*k/h) for every power of
+// two h up to the largest one asked for so far and k < h. The finest level is evaluated
+// directly in double precision and rounded once; the coarser levels are its even entries.
+// One table per thread, grown on demand and kept for later transforms.
+const std::complex<float>* roots_of_unity(size_t h_max)
+{
+    thread_local std::vector<std::complex<float>> table;
+    if (table.size() < 2 * h_max) {
+        std::vector<std::complex<float>> t(2 * h_max);
+        const double step = 3.141592653589793 / static_cast<double>(h_max);
+        for (size_t k = 0; k < h_max; ++k) {
+            const double a = step * static_cast<double>(k);
+            t[h_max + k] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+        }
+        for (size_t h = h_max / 2; h >= 1; h /= 2)
+            for (size_t k = 0; k < h; ++k)
+                t[h + k] = t[2 * h + 2 * k];
+        table = std::move(t);
+    }
+    return table.data();
+}
+
+// Puts the complex point k at the bit-reversed position of k (nn a power of two), by the
+// textbook walk over the indices; for small arrays.
+void bit_reverse_small(point_t* x, size_t nn)
+{
+    size_t j = 0;
+    for (size_t i = 0; i < nn; ++i) {
+        if (i < j)
+            std::swap(x[i], x[j]);
+        size_t m = nn >> 1;
+        while (m != 0 && (j & m) != 0) {
+            j ^= m;
+            m >>= 1;
+        }
+        j |= m;
+    }
+}
+
+// The same permutation in blocks of 8 x 8 points. An index of b bits is split into its top
+// three bits a, its middle bits m and its low three bits c; its reverse is (rev c, rev m,
+// rev a). The 64 points with middle bits m (eight runs of eight neighbours) therefore go
+// to the 64 points with middle bits rev m, and the two blocks are exchanged through a small
+// buffer, every memory access touching whole runs of neighbours.
+void bit_reverse(float* data, size_t nn)
+{
+    static_assert(sizeof(point_t) == 2 * sizeof(float));
+    auto* x = reinterpret_cast<point_t*>(data);
+    int bits = 0;
+    while ((size_t{1} << bits) < nn)
+        ++bits;
+    constexpr int q = 3;
+    constexpr size_t Q = size_t{1} << q;
+    if (bits < 2 * q + 2) {
+        bit_reverse_small(x, nn);
+        return;
+    }
+    static constexpr unsigned char rev3[Q] = {0, 4, 2, 6, 1, 5, 3, 7};
+    const size_t middle_count = size_t{1} << (bits - 2 * q);
+    const int top_shift = bits - q;
+    size_t mr = 0; // bit reverse of m over the middle bits
+    for (size_t m = 0; m < middle_count; ++m) {
+        if (m > 0) {
+            size_t bit = middle_count >> 1;
+            while ((mr & bit) != 0) {
+                mr ^= bit;
+                bit >>= 1;
+            }
+            mr |= bit;
+        }
+        if (mr < m)
+            continue; // exchanged when m was the smaller of the two
+        point_t t1[Q][Q], t2[Q][Q];
+        for (size_t a = 0; a < Q; ++a) {
+            std::memcpy(t1[a], x + ((a << top_shift) | (m << q)), sizeof t1[a]);
+            if (mr != m)
+                std::memcpy(t2[a], x + ((a << top_shift) | (mr << q)), sizeof t2[a]);
+        }
+        for (size_t rc = 0; rc < Q; ++rc) {
+            point_t* to_mr = x + ((rc << top_shift) | (mr << q));
+            point_t* to_m = x + ((rc << top_shift) | (m << q));
+            const size_t c = rev3[rc];
+            for (size_t ra = 0; ra < Q; ++ra) {
+                to_mr[ra] = t1[rev3[ra]][c];
+                if (mr != m)
+                    to_m[ra] = t2[rev3[ra]][c];
+            }
+        }
+    }
+}
+
+// The first two butterfly passes (half-sizes 1 and 2) over bit-reversed data, whose roots
+// of unity are 1 and +-i, done together on groups of four points.
+template <bool Inverse>
+void first_passes(float* x, size_t nn)
+{
+    if (nn == 2) {
+        const float r = x[0], i = x[1];
+        x[0] = r + x[2];
+        x[1] = i + x[3];
+        x[2] = r - x[2];
+        x[3] = i - x[3];
+        return;
+    }
+    for (size_t g = 0; g < 2 * nn; g += 8) {
+        float* p = x + g;
+        const float a0r = p[0] + p[2], a0i = p[1] + p[3];
+        const float a1r = p[0] - p[2], a1i = p[1] - p[3];
+        const float a2r = p[4] + p[6], a2i = p[5] + p[7];
+        const float a3r = p[4] - p[6], a3i = p[5] - p[7];
+        // t = a3 * exp(+-i*pi/2)
+        const float tr = Inverse ? a3i : -a3i;
+        const float ti = Inverse ? -a3r : a3r;
+        p[0] = a0r + a2r;
+        p[1] = a0i + a2i;
+        p[4] = a0r - a2r;
+        p[5] = a0i - a2i;
+        p[2] = a1r + tr;
+        p[3] = a1i + ti;
+        p[6] = a1r - tr;
+        p[7] = a1i - ti;
+    }
+}
+
+// Complex products of two points per vector. sign is (-1, 1, -1, 1) for the forward and
+// (1, -1, 1, -1) for the inverse direction, where the roots of unity are conjugated.
+inline v4sf times_root(v4sf b, v4sf w, v4sf sign)
+{
+    const v4sf wr = __builtin_shufflevector(w, w, 0, 0, 2, 2);
+    const v4sf wi = __builtin_shufflevector(w, w, 1, 1, 3, 3) * sign;
+    const v4sf bs = __builtin_shufflevector(b, b, 1, 0, 3, 2);
+    return b * wr + bs * wi;
+}
+
+// Multiplication by i (forward) or -i (inverse).
+inline v4sf times_i(v4sf b, v4sf sign) { return __builtin_shufflevector(b, b, 1, 0, 3, 2) * sign; }
+
+template <bool Inverse>
+constexpr v4sf direction_sign()
+{
+    return Inverse ? v4sf{1.0f, -1.0f, 1.0f, -1.0f} : v4sf{-1.0f, 1.0f, -1.0f, 1.0f};
+}
+
+// One butterfly pass of half-size h (h >= 2) over the n points at x: each group of 2h
+// points combines its two halves, point k of the second half weighted by exp(+-i*pi*k/h).
+template <bool Inverse>
+void radix2_pass(float* x, size_t n, size_t h, const std::complex<float>* roots)
+{
+    const float* w = reinterpret_cast<const float*>(roots + h);
+    const v4sf sign = direction_sign<Inverse>();
+    for (size_t g = 0; g < n; g += 2 * h) {
+        float* a = x + 2 * g;
+        float* b = a + 2 * h;
+        for (size_t k = 0; k < 2 * h; k += 4) {
+            const v4sf t = times_root(load4(b + k), load4(w + k), sign);
+            const v4sf av = load4(a + k);
+            store4(a + k, av + t);
+            store4(b + k, av - t);
+        }
+    }
+}
+
+// The passes of half-sizes h and 2h (h >= 2) in one sweep over groups of 4h points:
+// the same butterflies as two radix-2 passes, with half the memory traffic. The root of
+// point k + h of the second pass is exp(+-i*pi/2) times that of point k.
+template <bool Inverse>
+void radix4_pass(float* x, size_t n, size_t h, const std::complex<float>* roots)
+{
+    const float* w1 = reinterpret_cast<const float*>(roots + h);
+    const float* w2 = reinterpret_cast<const float*>(roots + 2 * h);
+    const v4sf sign = direction_sign<Inverse>();
+    for (size_t g = 0; g < n; g += 4 * h) {
+        float* p0 = x + 2 * g;
+        float* p1 = p0 + 2 * h;
+        float* p2 = p1 + 2 * h;
+        float* p3 = p2 + 2 * h;
+        for (size_t k = 0; k < 2 * h; k += 4) {
+            const v4sf r1 = load4(w1 + k);
+            const v4sf r2 = load4(w2 + k);
+            const v4sf a = load4(p0 + k);
+            const v4sf b = times_root(load4(p1 + k), r1, sign);
+            const v4sf c = load4(p2 + k);
+            const v4sf d = times_root(load4(p3 + k), r1, sign);
+            const v4sf a0 = a + b, a1 = a - b, a2 = c + d, a3 = c - d;
+            const v4sf t2 = times_root(a2, r2, sign);
+            const v4sf t3 = times_i(times_root(a3, r2, sign), sign);
+            store4(p0 + k, a0 + t2);
+            store4(p2 + k, a0 - t2);
+            store4(p1 + k, a1 + t3);
+            store4(p3 + k, a1 - t3);
+        }
+    }
+}
+
+// Sub-transforms up to this many points run pass by pass while they sit in the cache;
+// larger ones are split into quarters first, which gives the same butterflies in another order.
+constexpr size_t kCacheBlock = 8192;
+
+template <bool Inverse>
+void butterflies(float* x, size_t nn, const std::complex<float>* roots)
+{
+    if (nn <= kCacheBlock) {
+        if (nn < 2)
+            return;
+        first_passes<Inverse>(x, nn);
+        size_t h = 4;
+        for (; 4 * h <= nn; h *= 4)
+            radix4_pass<Inverse>(x, nn, h, roots);
+        if (h < nn)
+            radix2_pass<Inverse>(x, nn, h, roots);
+        return;
+    }
+    const size_t quarter = nn / 4;
+    for (size_t q = 0; q < 4; ++q)
+        butterflies<Inverse>(x + 2 * q * quarter, quarter, roots);
+    radix4_pass<Inverse>(x, nn, quarter, roots);
+}
+
+// Radix-2 decimation in time: bit-reversal permutation, then the butterfly passes.
+// roots must cover half-sizes up to nn / 2.
+void complex_transform(float* x, size_t nn, int isign, const std::complex<float>* roots)
+{
+    if (nn < 2)
+        return;
+    bit_reverse(x, nn);
+    if (isign > 0)
+        butterflies<false>(x, nn, roots);
+    else
+        butterflies<true>(x, nn, roots);
+}
+
+// Recombination of the transform of the n/2 complex points (x_2j, x_2j+1) into the packed
+// spectrum of the n real samples (forward), or its reverse (inverse, before the complex
+// transform): frequency k is combined with frequency n/2 - k, weighted by exp(+-2 pi i k / n).
+template <bool Inverse>
+void real_recombine(float* d, size_t n, const std::complex<float>* roots)
+{
+    const std::complex<float>* w = roots + n / 2; // w[k] = exp(2 pi i k / n)
+    const float c1 = 0.5f;
+    const float c2 = Inverse ? 0.5f : -0.5f;
+    for (size_t k = 1; k < n / 4; ++k) {
+        const size_t i1 = 2 * k, i2 = i1 + 1, i3 = n - 2 * k, i4 = i3 + 1;
+        const float wr = w[k].real();
+        const float wi = Inverse ? -w[k].imag() : w[k].imag();
+        const float h1r = c1 * (d[i1] + d[i3]);
+        const float h1i = c1 * (d[i2] - d[i4]);
+        const float h2r = -c2 * (d[i2] + d[i4]);
+        const float h2i = c2 * (d[i1] - d[i3]);
+        d[i1] = h1r + wr * h2r - wi * h2i;
+        d[i2] = h1i + wr * h2i + wi * h2r;
+        d[i3] = h1r - wr * h2r + wi * h2i;
+        d[i4] = -h1i + wr * h2i + wi * h2r;
+    }
+    const float d0 = d[0];
+    if (Inverse) {
+        d[0] = c1 * (d0 + d[1]);
+        d[1] = c1 * (d0 - d[1]);
+    } else {
+        d[0] = d0 + d[1];
+        d[1] = d0 - d[1];
+    }
+}
+
+} // namespace
+
+void four1(std::vector<float>& data, uint32_t nn, int isign)
+{
+    if (isign != 1 && isign != -1)
+        throw "No meaning for isign in four1";
+    if (!power_of_two(nn))
+        throw "Length not a power of two in four1";
+    if (data.size() / 2 < nn)
+        throw "Vector too short in four1";
+    complex_transform(data.data(), nn, isign, roots_of_unity(std::max<size_t>(nn / 2, 1)));
+}
+
+void realft(std::vector<float>& data, uint32_t n, int isign)
+{
+    if (n < 2 || !power_of_two(n))
+        throw "Length not a power of two of at least 2 in realft";
+    if (data.size() < n)
+        throw "Vector too short in realft";
+    float* d = data.data();
+    const std::complex<float>* roots = roots_of_unity(n / 2);
+    if (isign == 1) {
+        complex_transform(d, n / 2, 1, roots);
+        real_recombine<false>(d, n, roots);
+    } else {
+        real_recombine<true>(d, n, roots);
+        complex_transform(d, n / 2, -1, roots);
+    }
+}
+
+void twofft(const std::vector<float>& data1, const std::vector<float>& data2, std::vector<float>& fft1,
+            std::vector<float>& fft2, uint32_t n)
+{
+    if (!power_of_two(n))
+        throw "Length not a power of two in twofft";
+    if (data1.size() < n || data2.size() < n || fft1.size() / 2 < n || fft2.size() / 2 < n)
+        throw "Vector too short in twofft";
+    for (size_t j = 0; j < n; ++j) {
+        fft1[2 * j] = data1[j];
+        fft1[2 * j + 1] = data2[j];
+    }
+    complex_transform(fft1.data(), n, 1, roots_of_unity(std::max<size_t>(n / 2, 1)));
+    fft2[0] = fft1[1];
+    fft1[1] = fft2[1] = 0.0f;
+    // Point k of the joint transform Z gives X1_k = (Z_k + conj Z_{n-k}) / 2 and
+    // X2_k = (Z_k - conj Z_{n-k}) / 2i.
+    for (size_t j = 2; j <= n; j += 2) {
+        const size_t r = 2 * n - j; // real part of point n - k
+        const float rep = 0.5f * (fft1[j] + fft1[r]);
+        const float rem = 0.5f * (fft1[j] - fft1[r]);
+        const float aip = 0.5f * (fft1[j + 1] + fft1[r + 1]);
+        const float aim = 0.5f * (fft1[j + 1] - fft1[r + 1]);
+        fft1[j] = rep;
+        fft1[j + 1] = aim;
+        fft1[r] = rep;
+        fft1[r + 1] = -aim;
+        fft2[j] = aip;
+        fft2[j + 1] = -rem;
+        fft2[r] = aip;
+        fft2[r + 1] = rem;
+    }
+}
+
+void correl(const std::vector<float>& data1, const std::vector<float>& data2, uint32_t n, std::vector<float>& ans)
+{
+    if (n < 2 || !power_of_two(n))
+        throw "Length not a power of two of at least 2 in correl";
+    if (data1.size() < n || data2.size() < n || ans.size() / 2 < n)
+        throw "Vector too short in correl";
+    std::vector<float> work(2 * static_cast<size_t>(n));
+    twofft(data1, data2, work, ans, n);
+    const float no2 = static_cast<float>(n >> 1);
+    for (size_t i = 0; i <= n; i += 2) {
+        const float ar = ans[i], ai = ans[i + 1];
+        ans[i] = (work[i] * ar + work[i + 1] * ai) / no2;
+        ans[i + 1] = (work[i + 1] * ar - work[i] * ai) / no2;
+    }
+    ans[1] = ans[n];
+    realft(ans, n, -1);
+}
+
+int32_t xcorr_lag(const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        throw "Unequal lenghts";
+    if (a.size() > (size_t{1} << 30))
+        throw "Vector too long in xcorr_lag";
+    uint32_t n2 = 2;
+    while (n2 < a.size())
+        n2 *= 2;
+    std::vector<float> pa(a), pb(b);
+    pa.resize(n2, 0.0f);
+    pb.resize(n2, 0.0f);
+    std::vector<float> result(2 * static_cast<size_t>(n2));
+    correl(pb, pa, n2, result);
+    result.resize(n2);
+    uint32_t best = 0;
+    for (uint32_t i = 1; i < n2; ++i)
+        if (result[i] > result[best])
+            best = i;
+    return best >= n2 / 2 ? static_cast<int32_t>(best) - static_cast<int32_t>(n2) : static_cast<int32_t>(best);
+}
+
+void convlv(const std::vector<float>& data, const std::vector<float>& respns, const int& isign,
+            const bool& data_is_spectrum, std::vector<float>& ans)
+{
+    const size_t n = data.size();
+    const size_t m = respns.size();
+    if (n < 2 || !power_of_two(n) || n > UINT32_MAX)
+        throw "Length not a power of two of at least 2 in convlv";
+    if (m < 1 || m > n)
+        throw "Response length out of range in convlv";
+    // The response in wrap-around order over n samples: lag 0 first, positive lags after it,
+    // negative lags at the end, zeros between.
+    std::vector<float> r(n, 0.0f);
+    r[0] = respns[0];
+    for (size_t i = 1; i < (m + 1) / 2; ++i) {
+        r[i] = respns[i];
+        r[n - i] = respns[m - i];
+    }
+    ans.assign(data.begin(), data.end());
+    const auto un = static_cast<uint32_t>(n);
+    if (!data_is_spectrum)
+        realft(ans, un, 1);
+    realft(r, un, 1);
+    const float no2 = static_cast<float>(n >> 1);
+    if (isign == 1) {
+        for (size_t i = 2; i < n; i += 2) {
+            const float ar = ans[i], ai = ans[i + 1];
+            ans[i] = (r[i] * ar - r[i + 1] * ai) / no2;
+            ans[i + 1] = (r[i] * ai + r[i + 1] * ar) / no2;
+        }
+        ans[0] = r[0] * ans[0] / no2;
+        ans[1] = r[1] * ans[1] / no2;
+    } else if (isign == -1) {
+        for (size_t i = 2; i < n; i += 2) {
+            const float mag = r[i] * r[i] + r[i + 1] * r[i + 1];
+            if (mag == 0.0f)
+                throw "Deconvolving at response zero in convlv";
+            const float ar = ans[i], ai = ans[i + 1];
+            ans[i] = (r[i] * ar + r[i + 1] * ai) / mag / no2;
+            ans[i + 1] = (r[i] * ai - r[i + 1] * ar) / mag / no2;
+        }
+        if (r[0] == 0.0f || r[1] == 0.0f)
+            throw "Deconvolving at response zero in convlv";
+        ans[0] = ans[0] / r[0] / no2;
+        ans[1] = ans[1] / r[1] / no2;
+    } else {
+        throw "No meaning for isign in convlv";
+    }
+    if (!data_is_spectrum)
+        realft(ans, un, -1);
+}

@@ -1,0 +1,196 @@
+#include "orv/orv_marshal_demarshal.h"
+
+#include <ace/Malloc_Allocator.h>
+
+#include <cstring>
+
+namespace {
+
+// Hands out zeroed buffers, so that the pad bytes an output stream skips are 0.
+class Zeroing_Allocator final : public ACE_New_Allocator {
+public:
+    void* malloc(size_t nbytes) override { return ACE_New_Allocator::calloc(nbytes, '\0'); }
+};
+
+ACE_Allocator* zeroing_allocator()
+{
+    // Never destroyed: blocks may be released after static destruction began.
+    static Zeroing_Allocator* const allocator = new Zeroing_Allocator;
+    return allocator;
+}
+
+const std::uint64_t empty_input = 0;
+
+} // namespace
+
+ORV_Output_CDR::ORV_Output_CDR(size_t initial_size)
+    : ACE_OutputCDR(initial_size, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, zeroing_allocator())
+{
+}
+
+namespace orv_cdr {
+
+aligned_bytes::aligned_bytes(const char* data, size_t length)
+{
+    if (length == 0) {
+        data_ = reinterpret_cast<const char*>(&empty_input);
+    } else if (reinterpret_cast<std::uintptr_t>(data) % alignof(std::uint64_t) == 0) {
+        data_ = data;
+    } else {
+        copy_ = std::make_unique_for_overwrite<std::uint64_t[]>(length / 8 + 1);
+        std::memcpy(copy_.get(), data, length);
+        data_ = reinterpret_cast<const char*>(copy_.get());
+    }
+}
+
+void copy_out(const ACE_OutputCDR& cdr, char* dest)
+{
+    for (const ACE_Message_Block* mb = cdr.begin(); mb != cdr.end(); mb = mb->cont()) {
+        if (mb->length() != 0)
+            std::memcpy(dest, mb->rd_ptr(), mb->length());
+        dest += mb->length();
+    }
+}
+
+void fail(ACE_InputCDR& cdr)
+{
+    cdr.skip_bytes(cdr.length() + 1);
+}
+
+void throw_invalid_contents()
+{
+    ORV_THROW(std::underflow_error, "Invalid ACE_Message_Block contents");
+}
+
+} // namespace orv_cdr
+
+ORV_Input_CDR::ORV_Input_CDR(const char* data, size_t length)
+    : orv_cdr::aligned_bytes(data, length),
+      ACE_InputCDR(aligned_data(), length, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN)
+{
+}
+
+// --- writers -----------------------------------------------------------------
+
+bool marshal(ACE_OutputCDR& cdr, const std::string& s)
+{
+    cdr.write_long(static_cast<ACE_CDR::Long>(s.size()));
+    if (!s.empty())
+        cdr.write_char_array(s.data(), static_cast<ACE_CDR::ULong>(s.size()));
+    return cdr.good_bit();
+}
+
+bool marshal(ACE_OutputCDR& cdr, const bool& b)
+{
+    cdr.write_boolean(b);
+    return cdr.good_bit();
+}
+
+bool marshal(ACE_OutputCDR& cdr, const unsigned& u)
+{
+    cdr.write_ulong(u);
+    return cdr.good_bit();
+}
+
+bool marshal(ACE_OutputCDR& cdr, const int& i)
+{
+    cdr.write_long(i);
+    return cdr.good_bit();
+}
+
+bool marshal(ACE_OutputCDR& cdr, const float& f)
+{
+    cdr.write_float(f);
+    return cdr.good_bit();
+}
+
+bool marshal(ACE_OutputCDR& cdr, const short& s)
+{
+    cdr.write_short(s);
+    return cdr.good_bit();
+}
+
+bool marshal(ACE_OutputCDR& cdr, const unsigned short& s)
+{
+    cdr.write_ushort(s);
+    return cdr.good_bit();
+}
+
+bool marshal(ACE_OutputCDR& cdr, const double& d)
+{
+    cdr.write_double(d);
+    return cdr.good_bit();
+}
+
+// --- readers -----------------------------------------------------------------
+
+bool demarshal(ACE_InputCDR& cdr, std::string& s, const unsigned&)
+{
+    ACE_CDR::Long n = 0;
+    if (!cdr.read_long(n))
+        return false;
+    if (n == 0) {
+        s.clear();
+        return cdr.good_bit();
+    }
+    // A negative count, or one beyond the bytes left, cannot be a string here.
+    if (n < 0 || static_cast<size_t>(n) > cdr.length()) {
+        orv_cdr::fail(cdr);
+        return false;
+    }
+    std::string bytes(static_cast<size_t>(n), '\0');
+    if (cdr.read_char_array(bytes.data(), static_cast<ACE_CDR::ULong>(n)))
+        s = std::move(bytes);
+    return cdr.good_bit();
+}
+
+bool demarshal(ACE_InputCDR& cdr, bool& b, const unsigned&)
+{
+    ACE_CDR::Octet o = 0;
+    if (cdr.read_octet(o))
+        b = o != 0;
+    return cdr.good_bit();
+}
+
+namespace {
+
+template <class T, class Read>
+bool read_value(ACE_InputCDR& cdr, T& target, Read read)
+{
+    T value{};
+    if ((cdr.*read)(value))
+        target = value;
+    return cdr.good_bit();
+}
+
+} // namespace
+
+bool demarshal(ACE_InputCDR& cdr, unsigned& u, const unsigned&)
+{
+    return read_value(cdr, u, &ACE_InputCDR::read_ulong);
+}
+
+bool demarshal(ACE_InputCDR& cdr, int& i, const unsigned&)
+{
+    return read_value(cdr, i, &ACE_InputCDR::read_long);
+}
+
+bool demarshal(ACE_InputCDR& cdr, float& f, const unsigned&)
+{
+    return read_value(cdr, f, &ACE_InputCDR::read_float);
+}
+
+bool demarshal(ACE_InputCDR& cdr, short& s, const unsigned&)
+{
+    return read_value(cdr, s, &ACE_InputCDR::read_short);
+}
+
+bool demarshal(ACE_InputCDR& cdr, unsigned short& s, const unsigned&)
+{
+    return read_value(cdr, s, &ACE_InputCDR::read_ushort);
+}
+
+bool demarshal(ACE_InputCDR& cdr, double& d, const unsigned&)
+{
+    return read_value(cdr, d, &ACE_InputCDR::read_double);
+}

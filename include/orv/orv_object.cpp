@@ -1,0 +1,95 @@
+#include "orv/orv_object.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+#include "orv/orv_marshal_demarshal.h"
+#include "orv/orv_packed_object.h"
+#include "utils/convert.h"
+#include "utils/throw.h"
+
+ORV_Object::ORV_Object() : timestamp_(Timestamp::now()) {}
+
+ORV_Object::~ORV_Object() = default;
+
+ORV_Object* ORV_Object::create() const
+{
+    ORV_THROW(std::runtime_error, "Virtual constructor undefined for class '" + class_name() + "'");
+}
+
+ORV_Object* ORV_Object::clone() const
+{
+    ORV_THROW(std::runtime_error, "Virtual constructor undefined for class '" + class_name() + "'");
+}
+
+Timestamp ORV_Object::timestamp() const
+{
+    return timestamp_;
+}
+
+std::string ORV_Object::extension() const
+{
+    return class_name();
+}
+
+std::string ORV_Object::filename() const
+{
+    if (!path_.empty())
+        return Convert::basename(path_);
+    return timestamp_.date_time_string("-", true) + "." + class_name();
+}
+
+void ORV_Object::set_filename(const std::string&) {}
+
+std::vector<std::string> ORV_Object::object_lines() const
+{
+    ORV_THROW(std::runtime_error, "class '" + class_name() + "' does not have object_lines()");
+}
+
+void ORV_Object::object_lines(const std::vector<std::string>&)
+{
+    ORV_THROW(std::runtime_error,
+              "class '" + class_name() + "' does not have object_lines(const std::vector<std::string>&)");
+}
+
+void ORV_Object::add_to_average(const ORV_Object*, const bool&)
+{
+    ORV_THROW(std::runtime_error, "class '" + class_name() + "' does not have add_to_average()");
+}
+
+void ORV_Object::unpack(const ORV_Packed_Object& packed, const bool& force)
+{
+    if (!force && packed.class_name() != class_name())
+        ORV_THROW(std::runtime_error, "void ORV_Object::unpack(const ORV_Packed_Object&)");
+
+    static const std::string inflate_failed = "void ORV_Packed_Object::unpack(const ORV_Packed_Object&)";
+    const size_t size = packed.size();
+    const char* plain = packed.data();
+    std::unique_ptr<std::uint64_t[]> work;
+    if (packed.compressed_size() != 0) {
+        // zlib inflates at most 1032 bytes from each compressed byte: a larger
+        // size cannot come out, so nothing is allocated for it.
+        if (size / 1032 > packed.compressed_size())
+            ORV_THROW(std::runtime_error, inflate_failed);
+        work = std::make_unique_for_overwrite<std::uint64_t[]>(size / 8 + 1);
+        uLongf inflated = size;
+        const int rc = ::uncompress(reinterpret_cast<Bytef*>(work.get()), &inflated,
+                                    reinterpret_cast<const Bytef*>(packed.data()), packed.compressed_size());
+        if (rc != Z_OK)
+            ORV_THROW(std::runtime_error, inflate_failed + Convert::zlib_error_text(rc));
+        if (inflated != size)
+            ORV_THROW(std::runtime_error, inflate_failed);
+        plain = reinterpret_cast<const char*>(work.get());
+    }
+
+    // Read in place when the payload starts 8-aligned, else from an aligned copy,
+    // so that its alignment counts from its first byte.
+    ORV_Input_CDR cdr(plain, size);
+    ::demarshal(cdr, timestamp_);
+    set_path(packed.path());
+    demarshal(cdr, packed.version());
+    strings_ = packed.strings();
+}

@@ -1,0 +1,76 @@
+// Base class of every object the library stores in files, carries in a unit of
+// work or sends as a message.
+//
+// Every object carries a time stamp, the path it was read from and a list of
+// strings. None of the three is part of what `marshal` writes: a packed object
+// keeps them beside the marshalled fields (see orv_packed_object.h).
+//
+// A derived class gives a static `static_class_name`, returns it from
+// `class_name`, returns 25 from `version`, implements `create` (a new default
+// object) and `clone` (a new copy), and writes/reads its own fields in
+// `marshal`/`demarshal` with the functions of orv_marshal_demarshal.h, reading
+// fields added in a later format version only when the version it is given is at
+// least that version.
+#pragma once
+
+#include <ace/CDR_Stream.h>
+
+#include <string>
+#include <vector>
+
+#include "utils/timestamp.h"
+
+class ORV_Packed_Object;
+class ORV_ORU;
+
+class ORV_Object {
+public:
+    // Time stamp = the current time, empty path, empty list of strings.
+    ORV_Object();
+    ORV_Object(const ORV_Object&) = default;
+    ORV_Object& operator=(const ORV_Object&) = default;
+
+    // The order of these operations is the class's table of virtual operations;
+    // derived classes append theirs after add_to_average.
+    virtual ~ORV_Object();
+    // Base: throw std::runtime_error "Virtual constructor undefined for class '<name>'".
+    virtual ORV_Object* create() const;
+    virtual ORV_Object* clone() const;
+    // Base: the time stamp field.
+    virtual Timestamp timestamp() const;
+    virtual void marshal(ACE_OutputCDR& cdr) const = 0;
+    virtual void demarshal(ACE_InputCDR& cdr, const unsigned& version) = 0;
+    virtual std::string class_name() const = 0;
+    virtual unsigned version() const = 0;
+    // Base: the class name.
+    virtual std::string extension() const;
+    // Base: the file-name part of the path; without a path, the time stamp field
+    // as YYYY-MM-DD-hh-mm-ss-mmm, "." and the class name.
+    virtual std::string filename() const;
+    // Base: does nothing.
+    virtual void set_filename(const std::string& name);
+    // Base: throw std::runtime_error naming the class.
+    virtual std::vector<std::string> object_lines() const;
+    virtual void object_lines(const std::vector<std::string>& lines);
+    virtual void add_to_average(const ORV_Object* other, const bool& first);
+
+    std::string path() const { return path_; }
+    void set_path(const std::string& path) { path_ = path; }
+    std::vector<std::string> strings() const { return strings_; }
+
+    // Fills this object from a packed object: restores the time stamp field, the
+    // path, the class's fields (read with the packed format version) and the
+    // list of strings. Unless `force` is set the packed class name must equal
+    // this object's class name. Nothing is changed when the class names differ or
+    // the payload cannot be inflated.
+    void unpack(const ORV_Packed_Object& packed, const bool& force);
+
+protected:
+    Timestamp timestamp_;
+    std::string path_;
+    std::vector<std::string> strings_;
+
+private:
+    // The unit of work writes and reads the base fields of the objects it holds.
+    friend class ORV_ORU;
+};

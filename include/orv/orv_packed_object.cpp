@@ -1,0 +1,318 @@
+#include "orv/orv_packed_object.h"
+
+#include <zlib.h>
+
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <utility>
+
+#include "orv/orv_marshal_demarshal.h"
+#include "orv/orv_object.h"
+#include "utils/throw.h"
+
+namespace {
+
+constexpr size_t max_u32 = std::numeric_limits<std::uint32_t>::max();
+
+std::unique_ptr<char[]> allocate(size_t n)
+{
+    return std::make_unique_for_overwrite<char[]>(n);
+}
+
+// Gathers a chain of blocks into one buffer when `block` has continuations.
+struct Block_Bytes {
+    explicit Block_Bytes(const ACE_Message_Block& block)
+        : length(block.total_length()), data(block.rd_ptr())
+    {
+        if (block.cont() == nullptr)
+            return;
+        gathered = allocate(length);
+        char* dest = gathered.get();
+        for (const ACE_Message_Block* mb = &block; mb != nullptr; mb = mb->cont()) {
+            std::memcpy(dest, mb->rd_ptr(), mb->length());
+            dest += mb->length();
+        }
+        data = gathered.get();
+    }
+
+    size_t length;
+    const char* data;
+    std::unique_ptr<char[]> gathered;
+};
+
+void check_contents(bool ok)
+{
+    if (!ok)
+        orv_cdr::throw_invalid_contents();
+}
+
+} // namespace
+
+ORV_Packed_Object::ORV_Packed_Object() = default;
+
+ORV_Packed_Object::ORV_Packed_Object(const ORV_Object& object, const bool& compress)
+{
+    pack(object, compress);
+}
+
+ORV_Packed_Object::ORV_Packed_Object(const ACE_Message_Block* block)
+{
+    demarshal(block);
+}
+
+ORV_Packed_Object::ORV_Packed_Object(const ORV_Packed_Object& other)
+    : class_name_(other.class_name_),
+      version_(other.version_),
+      filename_(other.filename_),
+      path_(other.path_),
+      reserved_(other.reserved_),
+      strings_(other.strings_)
+{
+    set_payload(other.data_.get(), other.compressed_size_, other.size_);
+}
+
+ORV_Packed_Object::ORV_Packed_Object(ORV_Packed_Object&& other) noexcept
+{
+    swap(other);
+}
+
+ORV_Packed_Object& ORV_Packed_Object::operator=(const ORV_Packed_Object& other)
+{
+    if (this != &other) {
+        ORV_Packed_Object copy(other);
+        swap(copy);
+    }
+    return *this;
+}
+
+ORV_Packed_Object& ORV_Packed_Object::operator=(ORV_Packed_Object&& other) noexcept
+{
+    if (this != &other) {
+        ORV_Packed_Object taken(std::move(other));
+        swap(taken);
+    }
+    return *this;
+}
+
+ORV_Packed_Object::~ORV_Packed_Object() = default;
+
+void ORV_Packed_Object::swap(ORV_Packed_Object& other) noexcept
+{
+    class_name_.swap(other.class_name_);
+    std::swap(version_, other.version_);
+    filename_.swap(other.filename_);
+    path_.swap(other.path_);
+    std::swap(reserved_, other.reserved_);
+    data_.swap(other.data_);
+    std::swap(compressed_size_, other.compressed_size_);
+    std::swap(size_, other.size_);
+    strings_.swap(other.strings_);
+}
+
+void ORV_Packed_Object::drop_payload()
+{
+    data_.reset();
+    compressed_size_ = 0;
+    size_ = 0;
+}
+
+void ORV_Packed_Object::set_payload(const char* bytes, std::uint32_t compressed_size, std::uint32_t size)
+{
+    const size_t n = compressed_size != 0 ? compressed_size : size;
+    std::unique_ptr<char[]> copy;
+    if (n != 0) {
+        copy = allocate(n);
+        std::memcpy(copy.get(), bytes, n);
+    }
+    data_ = std::move(copy);
+    compressed_size_ = compressed_size;
+    size_ = size;
+}
+
+void ORV_Packed_Object::pack(const ORV_Object& object, const bool& compress)
+{
+    class_name_ = object.class_name();
+    version_ = object.version();
+    filename_ = object.filename();
+    path_ = object.path();
+    strings_ = object.strings();
+    reserved_ = 0;
+
+    ORV_Output_CDR cdr;
+    ::marshal(cdr, object.timestamp());
+    object.marshal(cdr);
+
+    drop_payload();
+    // A stream that could not grow holds only part of the object.
+    if (!cdr.good_bit())
+        ORV_THROW(std::bad_alloc);
+    const size_t total = cdr.total_length();
+    if (total > max_u32)
+        ORV_THROW(std::length_error, "void ORV_Packed_Object::pack(const ORV_Object&, const bool&)");
+    std::unique_ptr<char[]> plain = allocate(total);
+    orv_cdr::copy_out(cdr, plain.get());
+    data_ = std::move(plain);
+    size_ = static_cast<std::uint32_t>(total);
+
+    if (compress) {
+        char* packed = nullptr;
+        const std::uint32_t n = compress_buf(packed);
+        data_.reset(packed);
+        compressed_size_ = n;
+    }
+}
+
+std::uint32_t ORV_Packed_Object::compress_buf(char*& out) const
+{
+    static const char* const where = "void ORV_Packed_Object::compress_buf(char*&)";
+    // Only a plain payload can be compressed.
+    if (compressed_size_ != 0)
+        ORV_THROW(std::runtime_error, where);
+    uLongf length = compressBound(size_);
+    std::unique_ptr<char[]> buffer = allocate(length);
+    const int rc = ::compress(reinterpret_cast<Bytef*>(buffer.get()), &length,
+                              reinterpret_cast<const Bytef*>(data_.get()), size_);
+    if (rc != Z_OK || length > max_u32)
+        ORV_THROW(std::runtime_error, where);
+    out = buffer.release();
+    return static_cast<std::uint32_t>(length);
+}
+
+ACE_Message_Block* ORV_Packed_Object::marshal(const bool& compress) const
+{
+    // The payload as the file gets it.
+    std::unique_ptr<char[]> compressed;
+    const char* payload = data_.get();
+    std::uint32_t payload_compressed_size = compressed_size_;
+    if (compress && compressed_size_ == 0) {
+        char* out = nullptr;
+        payload_compressed_size = compress_buf(out);
+        compressed.reset(out);
+        payload = out;
+    }
+    const size_t payload_size = payload_compressed_size != 0 ? payload_compressed_size : size_;
+
+    ORV_Output_CDR head;
+    ::marshal(head, class_name_);
+    ::marshal(head, version_);
+    ::marshal(head, filename_);
+    ::marshal(head, path_);
+    ::marshal(head, reserved_);
+    ::marshal(head, payload_compressed_size);
+    ::marshal(head, size_);
+
+    // The list of strings aligns from the file's first byte: start its stream
+    // with as many filler bytes as the file's offset lies past a multiple of 8.
+    const size_t tail_offset = head.total_length() + payload_size;
+    const size_t filler = tail_offset % 8;
+    static const ACE_CDR::Octet zeros[8] = {};
+    ORV_Output_CDR tail;
+    tail.write_octet_array(zeros, static_cast<ACE_CDR::ULong>(filler));
+    ::marshal(tail, strings_);
+    if (!head.good_bit() || !tail.good_bit())
+        ORV_THROW(std::bad_alloc);
+
+    const size_t total = tail_offset + tail.total_length() - filler;
+    std::unique_ptr<ACE_Message_Block> block(new ACE_Message_Block(total));
+    if (block->size() < total || block->base() == nullptr)
+        ORV_THROW(std::bad_alloc);
+    char* dest = block->wr_ptr();
+    orv_cdr::copy_out(head, dest);
+    dest += head.total_length();
+    if (payload_size != 0)
+        std::memcpy(dest, payload, payload_size);
+    dest += payload_size;
+    std::unique_ptr<char[]> tail_bytes = allocate(tail.total_length());
+    orv_cdr::copy_out(tail, tail_bytes.get());
+    std::memcpy(dest, tail_bytes.get() + filler, tail.total_length() - filler);
+    block->wr_ptr(total);
+    return block.release();
+}
+
+void ORV_Packed_Object::demarshal(const ACE_Message_Block* block)
+{
+    if (block == nullptr || block->total_length() < 32)
+        ORV_THROW(std::underflow_error, "Zero length ACE_Message_Block");
+    const Block_Bytes bytes(*block);
+    ORV_Input_CDR cdr(bytes.data, bytes.length);
+
+    ::demarshal(cdr, class_name_);
+    check_contents(cdr.good_bit() && !class_name_.empty());
+    // Older writers put "ZLIB" before the class name.
+    if (class_name_ == "ZLIB")
+        ::demarshal(cdr, class_name_);
+    ::demarshal(cdr, version_);
+    check_contents(cdr.good_bit() && version_ != 0);
+    ::demarshal(cdr, filename_);
+    check_contents(cdr.good_bit() && !filename_.empty());
+    ::demarshal(cdr, path_);
+    check_contents(cdr.good_bit());
+    ::demarshal(cdr, reserved_);
+    check_contents(cdr.good_bit());
+    std::uint32_t compressed_size = 0;
+    ::demarshal(cdr, compressed_size);
+    check_contents(cdr.good_bit() && compressed_size <= bytes.length);
+    std::uint32_t size = 0;
+    ::demarshal(cdr, size);
+    check_contents(cdr.good_bit());
+    check_contents(compressed_size != 0 || size <= bytes.length);
+
+    // The payload and its sizes change together.
+    drop_payload();
+    const size_t n = compressed_size != 0 ? compressed_size : size;
+    check_contents(n <= cdr.length());
+    if (n != 0) {
+        std::unique_ptr<char[]> payload = allocate(n);
+        cdr.read_char_array(payload.get(), static_cast<ACE_CDR::ULong>(n));
+        check_contents(cdr.good_bit());
+        data_ = std::move(payload);
+    }
+    compressed_size_ = compressed_size;
+    size_ = size;
+
+    ::demarshal(cdr, strings_, version_);
+    check_contents(cdr.good_bit());
+}
+
+void ORV_Packed_Object::demarshal(ACE_InputCDR& cdr, const unsigned&)
+{
+    ::demarshal(cdr, class_name_);
+    ::demarshal(cdr, version_);
+    ::demarshal(cdr, filename_);
+    ::demarshal(cdr, path_);
+    std::uint32_t compressed_size = 0;
+    std::uint32_t size = 0;
+    ::demarshal(cdr, compressed_size);
+    ::demarshal(cdr, size);
+
+    drop_payload();
+    const size_t n = compressed_size != 0 ? compressed_size : size;
+    if (n > cdr.length()) {
+        orv_cdr::fail(cdr);
+        return;
+    }
+    if (n != 0) {
+        std::unique_ptr<char[]> payload = allocate(n);
+        if (!cdr.read_char_array(payload.get(), static_cast<ACE_CDR::ULong>(n)))
+            return;
+        data_ = std::move(payload);
+    }
+    compressed_size_ = compressed_size;
+    size_ = size;
+}
+
+bool marshal(ACE_OutputCDR& cdr, const ORV_Packed_Object& packed)
+{
+    marshal(cdr, packed.class_name_);
+    marshal(cdr, packed.version_);
+    marshal(cdr, packed.filename_);
+    marshal(cdr, packed.path_);
+    marshal(cdr, packed.compressed_size_);
+    marshal(cdr, packed.size_);
+    const size_t n = packed.stored_size();
+    if (n != 0)
+        cdr.write_char_array(packed.data_.get(), static_cast<ACE_CDR::ULong>(n));
+    return cdr.good_bit();
+}

@@ -1,0 +1,113 @@
+// One object in stored form: its class name and format version, its file name,
+// path and list of strings, and a payload holding the object's time stamp and
+// its marshalled fields as a CDR stream of its own, stored plain or compressed
+// with zlib.
+//
+// File form (one packed object per file), offsets from the file's first byte,
+// CDR alignment:
+//
+//   string   class name
+//   ulong    version
+//   string   file name
+//   string   path
+//   ulong    reserved (0)
+//   ulong    compressed size (0 when the payload is stored plain)
+//   ulong    size of the plain payload
+//   octets   the payload as stored (no alignment before, no pad after)
+//   ulong    count of the list of strings, then each string
+//
+// Nested form (inside message values): the same without the reserved word and
+// the list of strings. The payload is:
+//
+//   long     seconds of the object's time stamp
+//   long     microseconds
+//   ...      the object's marshal output, aligned from the payload's first byte
+#pragma once
+
+#include <ace/CDR_Stream.h>
+#include <ace/Message_Block.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ORV_Object;
+
+class ORV_Packed_Object final {
+public:
+    // Empty names, version 0, no payload.
+    ORV_Packed_Object();
+    // Packs `object` (see pack).
+    ORV_Packed_Object(const ORV_Object& object, const bool& compress);
+    // Reads the file form from `block` (see demarshal); `block` may be null.
+    explicit ORV_Packed_Object(const ACE_Message_Block* block);
+    ORV_Packed_Object(const ORV_Packed_Object& other);
+    ORV_Packed_Object(ORV_Packed_Object&& other) noexcept;
+    ORV_Packed_Object& operator=(const ORV_Packed_Object& other);
+    ORV_Packed_Object& operator=(ORV_Packed_Object&& other) noexcept;
+    ~ORV_Packed_Object();
+
+    virtual std::string class_name() const { return class_name_; }
+    virtual unsigned version() const { return version_; }
+
+    std::string path() const { return path_; }
+    void set_path(const std::string& path) { path_ = path; }
+    std::vector<std::string> strings() const { return strings_; }
+    // Bytes of the plain payload.
+    std::uint32_t size() const { return size_; }
+    // Bytes of the compressed payload; 0 when the payload is stored plain.
+    std::uint32_t compressed_size() const { return compressed_size_; }
+    // The payload as stored (compressed_size() bytes when that is not 0, else
+    // size() bytes); null without payload. The packed object keeps ownership.
+    const char* data() const { return data_.get(); }
+
+    // Takes class name, version, file name, path and list of strings from
+    // `object`, and as payload its `timestamp()` followed by its marshal output,
+    // compressed when `compress` is set.
+    void pack(const ORV_Object& object, const bool& compress);
+
+    // Compresses the plain payload into a new buffer (owned by the caller, to be
+    // released with delete[]) whose address goes to `out`, and returns its
+    // length. On failure `out` is left as it was.
+    std::uint32_t compress_buf(char*& out) const;
+
+    // A new message block (owned by the caller) holding the file form. With
+    // `compress` a plain payload is compressed for the file only; a compressed
+    // payload is always written compressed.
+    ACE_Message_Block* marshal(const bool& compress) const;
+
+    // Reads the file form, replacing the fields. Throws std::underflow_error:
+    // "Zero length ACE_Message_Block" for a null block or one of fewer than 32
+    // bytes, "Invalid ACE_Message_Block contents" when a field is unreadable or
+    // out of range (the fields read before that keep their new values).
+    void demarshal(const ACE_Message_Block* block);
+
+    // Reads the nested form (the version is not used). Checks nothing but that
+    // the payload fits in the stream; a short stream shows in its good state.
+    // The reserved word and the list of strings stay as they were.
+    void demarshal(ACE_InputCDR& cdr, const unsigned& version);
+
+private:
+    friend bool marshal(ACE_OutputCDR& cdr, const ORV_Packed_Object& packed);
+
+    // Bytes the buffer holds.
+    size_t stored_size() const { return compressed_size_ != 0 ? compressed_size_ : size_; }
+    // Replaces the payload with a copy of `bytes`, or with none.
+    void set_payload(const char* bytes, std::uint32_t compressed_size, std::uint32_t size);
+    void drop_payload();
+    void swap(ORV_Packed_Object& other) noexcept;
+
+    std::string class_name_;
+    std::uint32_t version_ = 0;
+    std::string filename_;
+    std::string path_;
+    std::uint32_t reserved_ = 0;
+    std::unique_ptr<char[]> data_;
+    std::uint32_t compressed_size_ = 0;
+    std::uint32_t size_ = 0;
+    std::vector<std::string> strings_;
+};
+
+// Writes the nested form into `cdr`; returns the stream's good state.
+bool marshal(ACE_OutputCDR& cdr, const ORV_Packed_Object& packed);

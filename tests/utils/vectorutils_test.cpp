@@ -1,0 +1,192 @@
+#include "utils/vectorutils.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "interval_test_support.h"
+
+using interval_test::members;
+using interval_test::Pairs;
+
+namespace {
+
+using Floats = std::vector<float>;
+const float nan_f = std::numeric_limits<float>::quiet_NaN();
+
+TEST(VectorUtils, SumOverTheShorterLength)
+{
+    EXPECT_EQ(vu::operator+(Floats{1, 2, 3}, Floats{10, 20}), (Floats{11, 22}));
+    EXPECT_EQ(vu::operator+(Floats{10, 20}, Floats{1, 2, 3}), (Floats{11, 22}));
+    EXPECT_EQ(vu::operator+(Floats{1, 2, 3}, Floats{}), Floats{});
+}
+
+TEST(VectorUtils, LaggedDifference)
+{
+    struct Case {
+        Floats a, b;
+        int lag;
+        Floats expected;
+    } cases[] = {
+        {{1, 2, 3, 4}, {0, 0, 0, 0}, -1, {2, 3, 4}},
+        {{5, 6, 7}, {1, 2, 3}, 1, {3, 3}}, // 5 - 2, 6 - 3
+        {{5, 6, 7}, {1, 2, 3}, 0, {4, 4, 4}},
+        {{5, 6, 7}, {1, 2, 3}, 3, {}},
+        {{5, 6, 7}, {1, 2, 3}, 7, {}},
+        {{5, 6, 7}, {1, 2, 3}, -7, {}},
+        {{5, 6, 7, 8, 9}, {1, 2}, -2, {6, 6}}, // 7 - 1, 8 - 2
+        {{5, 6, 7}, {1, 2, 3}, INT_MIN, {}},
+        {{5, 6, 7}, {1, 2, 3}, INT_MAX, {}},
+        {{}, {1, 2}, 0, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vu::lagged_difference(c.a, c.b, c.lag), c.expected) << "lag " << c.lag;
+}
+
+TEST(VectorUtils, ExtremesKeepTheFirstAndSkipLaterNaN)
+{
+    EXPECT_EQ(vu::max(Floats{-3, -1, -2}), -1.0f);
+    EXPECT_EQ(vu::min(Floats{2, 5, 1}), 1.0f);
+    EXPECT_EQ(vu::max(Floats{}), 0.0f);
+    EXPECT_EQ(vu::min(Floats{}), 0.0f);
+    EXPECT_EQ(vu::max(Floats{1, nan_f, 3}), 3.0f);
+    EXPECT_EQ(vu::min(Floats{1, nan_f, -3}), -3.0f);
+    EXPECT_TRUE(std::isnan(vu::max(Floats{nan_f, 1, 3})));
+    EXPECT_TRUE(std::isnan(vu::min(Floats{nan_f, -1})));
+}
+
+TEST(VectorUtils, MinWithIndex)
+{
+    const Floats v = {3, 1, 1, 2};
+    struct Case {
+        unsigned from, to;
+        float value;
+        unsigned at;
+    } cases[] = {
+        {0, 4, 1, 1}, // of equal values the first wins
+        {2, 100, 1, 2},
+        {3, 4, 2, 3},
+        {3, 3, 0, 2147483647},
+        {5, 2, 0, 2147483647},
+        {4, 9, 0, 2147483647},
+    };
+    for (const auto& c : cases) {
+        const auto [value, at] = vu::min_with_index(v, c.from, c.to);
+        EXPECT_EQ(value, c.value) << c.from << ".." << c.to;
+        EXPECT_EQ(at, c.at) << c.from << ".." << c.to;
+    }
+}
+
+TEST(VectorUtils, SliceIsHalfOpen)
+{
+    const Floats v = {10, 11, 12, 13};
+    struct Case {
+        unsigned from, to;
+        Floats expected;
+    } cases[] = {
+        {1, 3, {11, 12}}, {3, 1, {}}, {2, 100, {12, 13}}, {4, 9, {}}, {0, 4, v}, {2, 2, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vu::slice(v, c.from, c.to), c.expected) << c.from << ".." << c.to;
+}
+
+TEST(VectorUtils, JoinWritesFloatsAsAStreamDoes)
+{
+    struct Case {
+        Floats v;
+        std::string separator, expected;
+    } cases[] = {
+        {{1, 2.5f}, ", ", "1, 2.5"},
+        {{}, ", ", ""},
+        {{7}, ", ", "7"},
+        {{1.5f, 0.25f, 1234.5f}, "\t", "1.5\t0.25\t1234.5"},
+        {{1e-05f, 1234567.0f, 0.0001f}, " ", "1e-05 1.23457e+06 0.0001"},
+        {{1, 2, 3}, "", "123"},
+        {{1, 2}, "--", "1--2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vu::join(c.v, c.separator), c.expected);
+    EXPECT_EQ(vu::join(std::vector<std::string>{"a", "", "bc"}, ","), "a,,bc");
+    EXPECT_EQ(vu::join(std::vector<std::string>{}, ","), "");
+}
+
+TEST(VectorUtils, JoinAgreesWithTheDefaultStreamForAnyFloat)
+{
+    Floats values = {0.0f, -0.0f, nan_f, -nan_f, std::numeric_limits<float>::infinity(),
+                     -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(),
+                     std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
+                     999999.5f, 9999995.0f, 0.000099999f, 123456.5f};
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<uint32_t> bits;
+    for (int i = 0; i < 20000; ++i) {
+        const uint32_t b = bits(rng);
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        values.push_back(f);
+    }
+    std::uniform_real_distribution<float> plain(-1000.0f, 1000.0f);
+    for (int i = 0; i < 5000; ++i)
+        values.push_back(plain(rng));
+
+    std::ostringstream stream;
+    for (size_t i = 0; i < values.size(); ++i)
+        stream << (i ? ";" : "") << values[i];
+    EXPECT_EQ(vu::join(values, ";"), stream.str());
+}
+
+struct RunCase {
+    Floats v;
+    float level, offset;
+    Pairs<unsigned> expected;
+};
+
+TEST(VectorUtils, IntervalsBelow)
+{
+    const RunCase cases[] = {
+        {{5, 1, 1, 5, 1}, 2, 0, {{1, 2}, {4, 4}}},
+        {{5, 1, 1, 5, 1}, 2, 4, {{0, 4}}},
+        {{2, 2, 1}, 2, 0, {{2, 2}}}, // exactly at offset + threshold is not below
+        {{}, 2, 0, {}},
+        {{1}, 2, 0, {{0, 0}}},
+        {{1, nan_f, 1, 1}, 2, 0, {{0, 0}, {2, 3}}}, // a NaN is not below
+        {{nan_f, 1}, 2, 0, {{1, 1}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(members(vu::intervals_below(c.v, c.level, c.offset)), c.expected);
+}
+
+TEST(VectorUtils, IntervalsAbove)
+{
+    const RunCase cases[] = {
+        {{0, 2, 2, 0, 3, 0}, 1, 0, {{1, 2}, {4, 4}}},
+        {{2, 2}, 1, 0, {{0, 1}}},
+        {{2, 2}, 0, 1.5f, {{0, 1}}}, // the offset is subtracted before comparing
+        {{2, 2}, 1, 1.5f, {}},
+        {{1, 1}, 1, 0, {}},          // at the level is not above
+        {{}, 1, 0, {}},
+        {{0, 2, 0, 2, 0, 2}, 1, 0, {{1, 1}, {3, 3}, {5, 5}}},
+        // Inside a run a NaN and the sample after it continue the run.
+        {{2, nan_f, 0, 0}, 1, 0, {{0, 2}}},
+        {{2, nan_f, 0}, 1, 0, {{0, 2}}},
+        {{2, nan_f, 2, 0}, 1, 0, {{0, 2}}},
+        // Outside a run neither the NaN nor the sample after it starts one.
+        {{0, nan_f, 2, 2, 0}, 1, 0, {}},
+        {{0, nan_f, 2, 0, 2}, 1, 0, {{4, 4}}},
+        {{nan_f, 2, 0}, 1, 0, {}},
+    };
+    for (const auto& c : cases) {
+        const Intervals<unsigned> runs = vu::intervals_above(c.v, c.level, c.offset);
+        EXPECT_EQ(members(runs), c.expected);
+    }
+    // Single-sample runs stay as members of length 0.
+    EXPECT_EQ(vu::intervals_above(Floats{0, 2, 0, 2}, 1, 0).size(), 2u);
+}
+
+} // namespace
