@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include <unistd.h>
 
@@ -19,6 +19,40 @@ class LogTest : public ::testing::Test {
 protected:
     LogCapture log;
 };
+
+// Whether text holds "[yyyy.mm.dd hh:nn:ss] " at pos.
+bool StampAt(const std::string& text, size_t pos)
+{
+    const std::string form = "[dddd.dd.dd dd:dd:dd] ";
+    if (text.size() < pos + form.size())
+        return false;
+    for (size_t i = 0; i < form.size(); ++i) {
+        const char c = text[pos + i];
+        if (form[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(c)) : c != form[i])
+            return false;
+    }
+    return true;
+}
+
+// The text with every time stamp taken out; fails the test at a line without one.
+std::string WithoutStamps(const std::string& text)
+{
+    std::string out;
+    size_t pos = 0;
+    bool lineStart = true;
+    while (pos < text.size()) {
+        if (lineStart) {
+            EXPECT_TRUE(StampAt(text, pos)) << "at " << pos << " of " << text;
+            pos += 22;
+            lineStart = false;
+            continue;
+        }
+        out.push_back(text[pos]);
+        lineStart = text[pos] == '\n';
+        ++pos;
+    }
+    return out;
+}
 
 std::string LocalNow()
 {
@@ -39,12 +73,10 @@ TEST_F(LogTest, AppendsOneLinePerReportInOrder)
 
     const auto lines = log.Lines();
     ASSERT_EQ(lines.size(), 2u);
-    const std::regex form(R"(\[(\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2})\] \[E::TFrameImage\.SetWidth\] )"
-                          R"(Width is less than LeftMargin\+RightMargin)");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[0], m, form)) << lines[0];
-    EXPECT_GE(m[1].str(), before);
-    EXPECT_LE(m[1].str(), after);
+    ASSERT_TRUE(StampAt(lines[0], 0)) << lines[0];
+    EXPECT_GE(lines[0].substr(1, 19), before);
+    EXPECT_LE(lines[0].substr(1, 19), after);
+    EXPECT_EQ(lines[0].substr(22), "[E::TFrameImage.SetWidth] Width is less than LeftMargin+RightMargin");
     EXPECT_EQ(lines[1].substr(22), "[W::TSimpleReduction.Read] second");
 }
 
@@ -55,11 +87,14 @@ TEST_F(LogTest, LineEndIsAddedUnlessTheMessageEndsInAControlCharacter)
     LogError("c", "", 2, false, "DEFAULT");
     LogError("d", "tab\t", 2, false, "DEFAULT");
     LogError("e", "last", 2, false, "DEFAULT");
-    std::string text = log.Text();
-    // Drop the time stamps: "[yyyy.mm.dd hh:nn:ss] " is 22 characters at each line start.
-    const std::regex stamp(R"(\[\d{4}\.\d{2}\.\d{2} \d{2}:\d{2}:\d{2}\] )");
-    text = std::regex_replace(text, stamp, "");
-    EXPECT_EQ(text, "[E::a] plain\n[E::b] with line end\r\n[E::c] \n[E::d] tab\t[E::e] last\n");
+    // The tab ends its line without a line break, so the next report follows on it.
+    const std::string text = log.Text();
+    const size_t joined = text.find("tab\t");
+    ASSERT_NE(joined, std::string::npos);
+    EXPECT_TRUE(StampAt(text, joined + 4));
+    std::string expected = "[E::a] plain\n[E::b] with line end\r\n[E::c] \n[E::d] tab\t";
+    EXPECT_EQ(WithoutStamps(text.substr(0, joined + 4)), expected);
+    EXPECT_EQ(text.substr(joined + 4 + 22), "[E::e] last\n");
 }
 
 TEST_F(LogTest, SeverityLettersAndApplicationName)
