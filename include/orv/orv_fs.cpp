@@ -68,6 +68,8 @@ public:
     // Closes and reports errno, 0 on success.
     int close()
     {
+        if (fd_ < 0)
+            return 0;
         const int fd = fd_;
         fd_ = -1;
         return ::close(fd) == 0 ? 0 : errno;
