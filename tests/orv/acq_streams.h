@@ -31,11 +31,15 @@ public:
         bytes_.insert(bytes_.end(), s.begin(), s.end());
         return *this;
     }
+    // The stored form of a nested object, which starts with a 4-byte value.
     Stream& raw(const Bytes& b)
     {
+        bytes_.resize((bytes_.size() + 3) / 4 * 4, 0);
         bytes_.insert(bytes_.end(), b.begin(), b.end());
         return *this;
     }
+    // Where the next 4-byte value goes.
+    size_t next_word() const { return (bytes_.size() + 3) / 4 * 4; }
     const Bytes& bytes() const { return bytes_; }
 
 private:
