@@ -2,7 +2,7 @@
 // exception, never reads past what the file holds and never allocates more than it.
 #include "vala/vala_nacq_file.h"
 
-#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -14,22 +14,18 @@
 
 namespace {
 
-// One scratch file for the whole run, rewritten for every input.
+// One file in memory for the whole run, rewritten for every input and opened by the
+// reader through its /proc name.
 class Scratch_File {
 public:
     Scratch_File()
     {
-        char name[] = "/tmp/fuzz-nacq-XXXXXX";
-        fd_ = ::mkstemp(name);
+        fd_ = ::memfd_create("fuzz-nacq", MFD_CLOEXEC);
         if (fd_ < 0)
             std::abort();
-        path_ = name;
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
     }
-    ~Scratch_File()
-    {
-        ::close(fd_);
-        ::unlink(path_.c_str());
-    }
+    ~Scratch_File() { ::close(fd_); }
     const std::string& write(const uint8_t* data, size_t size)
     {
         if (::ftruncate(fd_, 0) != 0 || (size > 0 && ::pwrite(fd_, data, size, 0) != static_cast<ssize_t>(size)))

@@ -26,7 +26,8 @@ std::vector<float> block_of(const Vala_NACQ_File& file)
         return {};
     const std::unique_ptr<char[]> owned(copy);
     std::vector<float> values(size_t{file.channels()} * file.samples());
-    std::memcpy(values.data(), copy, values.size() * sizeof(float));
+    if (!values.empty())
+        std::memcpy(values.data(), copy, values.size() * sizeof(float));
     return values;
 }
 
