@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_object.h"
 #include "utils/timestamp.h"
 
@@ -143,4 +144,17 @@ public:
 
 private:
     float v_ = 0;
+};
+
+// The fewest bytes an axle and a vehicle take in any version of their stream forms, so
+// that a list count is checked against what the stream can really hold.
+template <>
+struct orv_cdr::min_size<ORV_Axle> {
+    static constexpr size_t value = 12; // t0, bw, cw
+};
+template <>
+struct orv_cdr::min_size<ORV_Vehicle> {
+    // Two time stamps, v, subclass, axle count, groups count, lane, spacing count,
+    // flags and the old rcs figure or temp.
+    static constexpr size_t value = 48;
 };

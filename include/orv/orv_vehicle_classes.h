@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_object.h"
 
 class ORV_Conf;
@@ -177,4 +178,11 @@ private:
     std::string country_code_;
     // Group distance found from the classes when the configured one is 0; in memory only.
     mutable float computed_group_distance_ = 0;
+};
+
+// The fewest bytes a class takes in the table's stream form: seven numbers and four
+// counts.
+template <>
+struct orv_cdr::min_size<ORV_Vehicle_Class> {
+    static constexpr size_t value = 44;
 };

@@ -628,4 +628,22 @@ TEST(VehicleStream, VehicleListsReadThroughTheContainerForm)
     EXPECT_EQ(back[0].source, "lane camera");
 }
 
+TEST(VehicleStream, ListCountsAreCheckedAgainstTheSmallestVehicle)
+{
+    // One version-14 vehicle without axles or spacings takes 48 bytes.
+    const Bytes one = Stream_Builder().ul(1).ul(0).f(0).ul(0).ul(0).str("").ul(0).ul(0).ul(0).f(0).ul(1).ul(0).bytes();
+    ASSERT_EQ(one.size(), 48u);
+    const auto read_list = [](std::uint32_t count, const Bytes& vehicle_bytes) {
+        Bytes stream = Stream_Builder().ul(count).bytes();
+        stream.insert(stream.end(), vehicle_bytes.begin(), vehicle_bytes.end());
+        std::vector<ORV_Vehicle> list;
+        ORV_Input_CDR in(reinterpret_cast<const char*>(stream.data()), stream.size());
+        ::demarshal(in, list, 14u);
+        return list;
+    };
+    EXPECT_EQ(read_list(1, one).size(), 1u);
+    EXPECT_THROW(read_list(2, one), std::underflow_error);
+    EXPECT_THROW(read_list(0x7FFFFFFFu, one), std::underflow_error);
+}
+
 } // namespace
