@@ -1,0 +1,200 @@
+#include "orv/orv_fs.h"
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+class FsStoreFiles : public ::testing::Test {
+protected:
+    void TearDown() override { ORV_FS::set_roots("", "", ""); }
+    Temp_Dir tmp;
+};
+
+} // namespace
+
+TEST(FsLines, LinesAreWrittenWithNewlinesAndReadBack)
+{
+    Temp_Dir tmp;
+    const ORV_FS fs(true);
+    const Lines lines{"a", "", "b", "  blanks kept  "};
+    fs.write_lines(tmp / "x.txt", lines);
+    EXPECT_EQ(file_bytes(tmp / "x.txt"), "a\n\nb\n  blanks kept  \n");
+    EXPECT_EQ(fs.read_lines(tmp / "x.txt", false), lines);
+    EXPECT_EQ(entry_count(tmp.path()), 1u) << "no temporary file stays behind";
+}
+
+TEST(FsLines, ReaderDropsLineEnds)
+{
+    Temp_Dir tmp;
+    const ORV_FS fs(true);
+    const struct {
+        std::string bytes;
+        Lines lines;
+    } cases[] = {
+        {"x\r\r\ny\r\nz", {"x", "y", "z"}},
+        {"a\n", {"a"}},
+        {"a\n\n", {"a", ""}},
+        {"\n", {""}},
+        {"", {}},
+        {std::string("n\0ul\n", 5), {std::string("n\0ul", 4)}},
+    };
+    for (const auto& c : cases) {
+        put_file(tmp / "in.txt", c.bytes);
+        EXPECT_EQ(fs.read_lines(tmp / "in.txt", false), c.lines) << testing::PrintToString(c.bytes);
+    }
+}
+
+TEST(FsLines, UnreadableFilesGiveTheReadersText)
+{
+    Temp_Dir tmp;
+    const ORV_FS fs(true);
+    const std::string text = "std::vector<std::string> ORV_FS::read_lines(const std::string&) const";
+    EXPECT_EQ(error_text([&] { fs.read_lines(tmp / "missing.txt", false); }), text);
+    EXPECT_EQ(error_text([&] { fs.read_lines(tmp.path(), false); }), text);
+    EXPECT_THROW(fs.read_lines(tmp / "missing.txt", false), file_error);
+}
+
+TEST(FsLines, NoLinesMakeNoFile)
+{
+    Temp_Dir tmp;
+    const ORV_FS fs(true);
+    fs.write_lines(tmp / "new/x.txt", {});
+    EXPECT_FALSE(fs::exists(tmp / "new"));
+    put_file(tmp / "old.txt", "keep\n");
+    fs.write_lines(tmp / "old.txt", {});
+    EXPECT_EQ(file_bytes(tmp / "old.txt"), "keep\n");
+}
+
+TEST(FsLines, OverwriteReplacesAndAppendAdds)
+{
+    Temp_Dir tmp;
+    const ORV_FS fs(true);
+    fs.append_line(tmp / "a/b/log.txt", "first");
+    fs.append_line(tmp / "a/b/log.txt", "second");
+    EXPECT_EQ(file_bytes(tmp / "a/b/log.txt"), "first\nsecond\n");
+    fs.write_lines(tmp / "a/b/log.txt", {"third"});
+    EXPECT_EQ(file_bytes(tmp / "a/b/log.txt"), "third\n");
+}
+
+TEST(FsLines, ReplacedFileKeepsItsPermissions)
+{
+    Temp_Dir tmp;
+    const ORV_FS fs(true);
+    put_file(tmp / "p.txt", "old\n");
+    ::chmod((tmp / "p.txt").c_str(), 0640);
+    fs.write_lines(tmp / "p.txt", {"new"});
+    struct stat st {};
+    ASSERT_EQ(::stat((tmp / "p.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(FsLines, FailedWriteLeavesTheOldFileWhole)
+{
+    Temp_Dir tmp;
+    const ORV_FS fs(true);
+    const std::string target = tmp / "big.txt";
+    put_file(target, "old contents\n");
+
+    // A file size limit stands in for a full disk: the write fails part way.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string what = error_text([&] { fs.write_lines(target, Lines(1000, std::string(100, 'x'))); });
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+
+    EXPECT_EQ(what.rfind("ORV_FS::my_write_lines(), cannot write '" + target + "': ", 0), 0u) << what;
+    EXPECT_EQ(file_bytes(target), "old contents\n");
+    EXPECT_EQ(entry_count(tmp.path()), 1u) << "the temporary file is removed";
+}
+
+TEST(FsLines, DirectoryThatCannotBeMadeIsReported)
+{
+    Temp_Dir tmp;
+    const ORV_FS fs(true);
+    put_file(tmp / "file", "");
+    const std::string path = tmp / "file/sub/x.txt";
+    EXPECT_EQ(error_text([&] { fs.write_lines(path, {"x"}); }),
+              "ORV_FS::my_write_lines() cannot check/create directory '" + tmp / "file/sub" + "'");
+}
+
+TEST(FsLines, CheckDirCreatesMissingDirectories)
+{
+    Temp_Dir tmp;
+    const ORV_FS fs(true);
+    fs::create_directory(tmp / "a");
+    EXPECT_EQ(fs.check_dir(tmp / "a/b/c.txt", false), "");
+    EXPECT_FALSE(fs::exists(tmp / "a/b"));
+    EXPECT_EQ(fs.check_dir(tmp / "a/b/c.txt", true), tmp / "a/b/c.txt");
+    EXPECT_TRUE(fs::is_directory(tmp / "a/b"));
+    EXPECT_EQ(fs.check_dir(tmp / "x//y/z.txt", true), tmp / "x//y/z.txt");
+    EXPECT_TRUE(fs::is_directory(tmp / "x/y"));
+    EXPECT_EQ(fs.check_dir("plain.txt", false), "plain.txt") << "the current directory exists";
+}
+
+TEST(FsLines, CheckDirCreatesRelativeDirectoriesWhereTheyAre)
+{
+    Temp_Dir tmp;
+    const ORV_FS fs(true);
+    fs::create_directory(tmp / "work");
+    const Working_Dir cwd(tmp / "work");
+    EXPECT_EQ(fs.check_dir("rel/x/y.txt", true), "rel/x/y.txt");
+    EXPECT_TRUE(fs::is_directory(tmp / "work/rel/x"));
+    EXPECT_EQ(fs.check_dir("../log/a.txt", true), "../log/a.txt");
+    EXPECT_TRUE(fs::is_directory(tmp / "log"));
+    EXPECT_EQ(fs.check_dir("./dot/a.txt", true), "./dot/a.txt");
+    EXPECT_TRUE(fs::is_directory(tmp / "work/dot"));
+}
+
+TEST_F(FsStoreFiles, StoreModeTranslatesTheFileName)
+{
+    ORV_FS::set_roots("", tmp.path(), "site");
+    const ORV_FS fs(false);
+    fs.write_lines("2010-05-12-13-45-30-123.kvd", {"one"});
+    fs.write_lines("2010-05-12-22-00-00-000.kvd", {"two"});
+    EXPECT_EQ(file_bytes(tmp / "site/2010-05-12.kvd"), "two\n") << "one day file, overwritten";
+    fs.append_line("sub/2010-05-12-13-45-30-123.log", "x");
+    EXPECT_EQ(file_bytes(tmp / "site/sub/2010-05-12-hh-mm-ss/2010-05-12-13-mm-ss/2010-05-12-13-45-30-123.log"), "x\n");
+    EXPECT_EQ(fs.read_lines("sub/2010-05-12-13-45-30-123.log", false), Lines{"x"});
+    EXPECT_THROW(fs.write_lines("../outside.txt", {"x"}), file_error);
+    EXPECT_FALSE(fs::exists(tmp / "outside.txt"));
+}
+
+TEST_F(FsStoreFiles, SystemRootReads)
+{
+    const ORV_FS fs(false);
+    const std::string text = "std::vector<std::string> ORV_FS::read_lines(const std::string&, const bool&) const";
+    EXPECT_EQ(error_text([&] { fs.read_lines("a.conf", true); }), text);
+    ORV_FS::set_roots(tmp.path(), "", "");
+    put_file(tmp / "a.conf", "[s]\n");
+    EXPECT_EQ(fs.read_lines("a.conf", true), Lines{"[s]"});
+    EXPECT_EQ(fs.read_lines("/a.conf", true), Lines{"[s]"});
+    EXPECT_EQ(error_text([&] { fs.read_lines("", true); }), text);
+    EXPECT_EQ(error_text([&] { fs.read_lines("../a.conf", true); }), text);
+}
+
+TEST_F(FsStoreFiles, StoreModeWithoutRootsFailsEveryFileAccess)
+{
+    const ORV_FS fs(false);
+    EXPECT_THROW(fs.write_lines("a.txt", {"x"}), file_error);
+    EXPECT_THROW(fs.append_line("a.txt", "x"), file_error);
+    EXPECT_THROW(fs.read_lines("a.txt", false), file_error);
+    EXPECT_THROW(fs.check_dir("a.txt", true), file_error);
+}
