@@ -2,14 +2,29 @@
 
 #include <ace/Malloc_Allocator.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 // Hands out zeroed buffers, so that the pad bytes an output stream skips are 0.
+// calloc gets fresh pages from the system already zeroed.
 class Zeroing_Allocator final : public ACE_New_Allocator {
 public:
-    void* malloc(size_t nbytes) override { return ACE_New_Allocator::calloc(nbytes, '\0'); }
+    void* malloc(size_t nbytes) override { return std::calloc(nbytes, 1); }
+    void* calloc(size_t nbytes, char initial_value) override
+    {
+        void* p = std::calloc(nbytes, 1);
+        if (p != nullptr && initial_value != '\0')
+            std::memset(p, initial_value, nbytes);
+        return p;
+    }
+    void* calloc(size_t n_elem, size_t elem_size, char initial_value) override
+    {
+        return n_elem != 0 && elem_size > SIZE_MAX / n_elem ? nullptr : calloc(n_elem * elem_size, initial_value);
+    }
+    void free(void* ptr) override { std::free(ptr); }
 };
 
 ACE_Allocator* zeroing_allocator()

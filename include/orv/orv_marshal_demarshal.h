@@ -315,7 +315,8 @@ bool marshal(ACE_OutputCDR& cdr, const T& object)
     return cdr.good_bit();
 }
 
-// Count, then the elements in place. An unreadable count (or a stream that had
+// Count, then the elements in place (the vector takes exactly `count` elements
+// when the stream holds them). An unreadable count (or a stream that had
 // failed before it), or one the stream cannot hold, throws
 // std::underflow_error("Invalid ACE_Message_Block contents") and leaves the
 // vector as it was.
@@ -323,19 +324,28 @@ template <class T, class A>
 void demarshal(ACE_InputCDR& cdr, std::vector<T, A>& v, const unsigned& version)
 {
     const ACE_CDR::ULong n = orv_cdr::read_count<T>(cdr);
-    v.resize(n);
     if constexpr (orv_cdr::is_bulk<T>) {
+        v.resize(n);
         if (n != 0)
             orv_cdr::read_array(cdr, v.data(), n);
     } else if constexpr (std::is_same_v<T, bool>) {
+        v.resize(n);
         for (ACE_CDR::ULong i = 0; i < n; ++i) {
             bool b = false;
             demarshal(cdr, b);
             v[i] = b;
         }
     } else {
-        for (auto& e : v)
-            orv_cdr::read_element(cdr, e, version);
+        // Elements the vector holds already are read in place; the others are
+        // added one at a time, so that a count the elements do not back up costs
+        // no more memory than the elements read. A failed element ends the read.
+        if (v.size() > n)
+            v.resize(n);
+        for (ACE_CDR::ULong i = 0; i < n && cdr.good_bit(); ++i) {
+            if (i == v.size())
+                v.emplace_back();
+            orv_cdr::read_element(cdr, v[i], version);
+        }
     }
 }
 
@@ -345,7 +355,7 @@ void demarshal(ACE_InputCDR& cdr, std::set<T, C, A>& s, const unsigned& version)
 {
     const ACE_CDR::ULong n = orv_cdr::read_count<T>(cdr);
     s.clear();
-    for (ACE_CDR::ULong i = 0; i < n; ++i) {
+    for (ACE_CDR::ULong i = 0; i < n && cdr.good_bit(); ++i) {
         T e{};
         orv_cdr::read_element(cdr, e, version);
         s.insert(std::move(e));

@@ -17,6 +17,19 @@ std::vector<float> operator+(const std::vector<float>& a, const std::vector<floa
     return c;
 }
 
+std::vector<float> operator*(const std::vector<float>& v, const double& factor)
+{
+    std::vector<float> c(v.size());
+    for (size_t i = 0; i < v.size(); ++i)
+        c[i] = static_cast<float>(static_cast<double>(v[i]) * factor);
+    return c;
+}
+
+std::vector<float> operator*(const std::vector<float>& v, const unsigned& factor)
+{
+    return v * static_cast<double>(factor);
+}
+
 std::vector<float> lagged_difference(const std::vector<float>& a, const std::vector<float>& b, const int& lag)
 {
     // Widened before negating, so that the most negative lag does not overflow.

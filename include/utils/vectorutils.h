@@ -12,6 +12,11 @@ namespace vu {
 // Element-wise sum over the length of the shorter vector.
 std::vector<float> operator+(const std::vector<float>& a, const std::vector<float>& b);
 
+// Copies with every element multiplied by the factor, each product formed in double
+// precision and rounded to float once.
+std::vector<float> operator*(const std::vector<float>& v, const double& factor);
+std::vector<float> operator*(const std::vector<float>& v, const unsigned& factor);
+
 // a[i + p] - b[i + q] for as long as both vectors have elements, where a negative lag
 // skips p = -lag leading elements of a and a positive lag skips q = lag of b.
 std::vector<float> lagged_difference(const std::vector<float>& a, const std::vector<float>& b, const int& lag);

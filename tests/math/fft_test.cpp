@@ -1,5 +1,6 @@
 #include "math/FFT.h"
 
+#include "error_text.h"
 #include "reference_data.h"
 
 #include <gtest/gtest.h>
@@ -280,15 +281,7 @@ TEST(Kernels, LargeTransformsStayWithinFloatRoundingOfThePlainAlgorithm)
     }
 }
 
-std::string thrown_text(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const char* text) {
-        return text;
-    }
-    return "(nothing thrown)";
-}
+std::string thrown_text(const std::function<void()>& f) { return orv_test::error_text<const char*>(f); }
 
 TEST(Kernels, ErrorsAreThrownAsBareTexts)
 {

@@ -1,5 +1,6 @@
 #include "math/Interp.h"
 
+#include "error_text.h"
 #include "reference_data.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,7 @@ constexpr double kNatural = std::numeric_limits<double>::infinity();
 template <class F>
 std::string runtime_error_text(F&& f)
 {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
+    return orv_test::error_text<std::runtime_error>(f);
 }
 
 TEST(Interp, AgreesWithScipyOnAscendingAndDescendingTables)

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "allocation_limit.h"
 #include "cdr_bytes.h"
 
 using orv_test::Bytes;
@@ -424,6 +425,17 @@ TEST(CdrReaders, HugeCountsFailWithoutAllocating)
         EXPECT_FALSE(demarshal(r.cdr, s));
         EXPECT_FALSE(r.cdr.good_bit());
         EXPECT_EQ(s, "kept");
+    }
+    {
+        // Elements of a class type: a count the bytes could hold, whose first
+        // element already fails, allocates nothing for the rest.
+        Bytes bytes = hex("a0860100 ffffff7f"); // 100000 elements
+        bytes.resize(1 << 20);
+        Reader r(bytes);
+        std::vector<std::pair<std::string, later::Probe>> v;
+        orv_test::Allocation_Limit limit(64 << 10);
+        EXPECT_NO_THROW(demarshal(r.cdr, v, 25));
+        EXPECT_FALSE(r.cdr.good_bit());
     }
     {
         // A count that fits the bytes as far as the check can tell, with the

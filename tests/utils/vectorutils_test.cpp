@@ -28,6 +28,15 @@ TEST(VectorUtils, SumOverTheShorterLength)
     EXPECT_EQ(vu::operator+(Floats{1, 2, 3}, Floats{}), Floats{});
 }
 
+TEST(VectorUtils, ScalarProducts)
+{
+    EXPECT_EQ(vu::operator*(Floats{1, -2.5f, 0}, 2.0), (Floats{2, -5, 0}));
+    EXPECT_EQ(vu::operator*(Floats{1, -2.5f, 0}, 3u), (Floats{3, -7.5f, 0}));
+    EXPECT_EQ(vu::operator*(Floats{}, 3u), Floats{});
+    // one rounding: 0.1f * 10 in double is 1.0000000149..., which rounds to 1.0f
+    EXPECT_EQ(vu::operator*(Floats{0.1f}, 10u), Floats{1.0f});
+}
+
 TEST(VectorUtils, LaggedDifference)
 {
     struct Case {

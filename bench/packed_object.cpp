@@ -1,0 +1,135 @@
+// Writing and reading a packed object of 32 float channels of 1,843,200 samples
+// (one hour at 512 Hz), stored plain and compressed, beside zlib's own
+// uncompress of the same payload and a memcpy of the same bytes. Every case
+// reports the plain payload's bytes per second.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "orv/orv_marshal_demarshal.h"
+#include "orv/orv_object.h"
+#include "orv/orv_packed_object.h"
+
+namespace {
+
+constexpr size_t channels = 32;
+constexpr size_t samples = 1843200;
+
+class Channels : public ORV_Object {
+public:
+    std::string class_name() const override { return "bench_channels"; }
+    unsigned version() const override { return 25; }
+    void marshal(ACE_OutputCDR& cdr) const override { ::marshal(cdr, data); }
+    void demarshal(ACE_InputCDR& cdr, const unsigned& version) override { ::demarshal(cdr, data, version); }
+
+    std::vector<std::vector<float>> data;
+};
+
+// Strain-like signals: slow waves with noise, quantised as a converter gives them.
+const Channels& source()
+{
+    static const Channels object = [] {
+        Channels c;
+        c.data.resize(channels);
+        std::uint32_t noise = 12345;
+        for (size_t ch = 0; ch < channels; ++ch) {
+            auto& v = c.data[ch];
+            v.resize(samples);
+            for (size_t i = 0; i < samples; ++i) {
+                noise = noise * 1664525u + 1013904223u;
+                const double x = 40.0 * std::sin(double(i) * 0.0007 * double(ch + 1)) + double(noise >> 28) * 0.05;
+                v[i] = float(std::round(x * 64.0) / 64.0);
+            }
+        }
+        return c;
+    }();
+    return object;
+}
+
+struct Released {
+    void operator()(ACE_Message_Block* mb) const { mb->release(); }
+};
+using Block = std::unique_ptr<ACE_Message_Block, Released>;
+
+const ACE_Message_Block& file(bool compressed)
+{
+    if (compressed) {
+        static const Block deflated(ORV_Packed_Object(source(), true).marshal(false));
+        return *deflated;
+    }
+    static const Block plain(ORV_Packed_Object(source(), false).marshal(false));
+    return *plain;
+}
+
+size_t payload_bytes()
+{
+    static const size_t n = ORV_Packed_Object(&file(false)).size();
+    return n;
+}
+
+void BM_Write(benchmark::State& state)
+{
+    const bool compress = state.range(0) != 0;
+    for (auto _ : state) {
+        const ORV_Packed_Object packed(source(), compress);
+        Block block(packed.marshal(false));
+        benchmark::DoNotOptimize(block->rd_ptr());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload_bytes()));
+    state.SetLabel(compress ? "compressed" : "plain");
+}
+
+void BM_Read(benchmark::State& state)
+{
+    const bool compressed = state.range(0) != 0;
+    const ACE_Message_Block& block = file(compressed);
+    for (auto _ : state) {
+        const ORV_Packed_Object packed(&block);
+        Channels object;
+        object.unpack(packed, false);
+        benchmark::DoNotOptimize(object.data.back().data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload_bytes()));
+    state.SetLabel(compressed ? "compressed" : "plain");
+}
+
+// zlib alone inflating the compressed payload into a buffer of the plain size.
+void BM_ZlibUncompress(benchmark::State& state)
+{
+    const ORV_Packed_Object packed(&file(true));
+    std::vector<char> out(packed.size());
+    for (auto _ : state) {
+        uLongf n = out.size();
+        if (uncompress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(packed.data()),
+                       packed.compressed_size()) != Z_OK)
+            state.SkipWithError("uncompress failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packed.size()));
+}
+
+void BM_Memcpy(benchmark::State& state)
+{
+    const ORV_Packed_Object packed(&file(false));
+    std::vector<char> out(packed.size());
+    for (auto _ : state) {
+        std::memcpy(out.data(), packed.data(), packed.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packed.size()));
+}
+
+BENCHMARK(BM_Write)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Read)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
