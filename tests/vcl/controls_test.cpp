@@ -1,0 +1,265 @@
+#include "vcl/controls.h"
+#include "vcl/forms.h"
+#include "vcl/clipbrd.h"
+#include "vcl/dialogs.h"
+
+#include "scripted_ui.h"
+
+#include <QTest>
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace vcl;
+
+namespace {
+
+struct Seen {
+    Seen(std::string w, TMouseButton b = mbLeft, TShiftState s = {}, int px = 0, int py = 0)
+        : what(std::move(w)), button(b), shift(s), x(px), y(py)
+    {
+    }
+    std::string what;
+    TMouseButton button;
+    TShiftState shift;
+    int x, y;
+    bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Seen& s)
+{
+    return os << s.what << "(" << s.button << ", shift " << s.shift.Bits() << ", " << s.x << "," << s.y << ")";
+}
+
+// A control on a shown window that records every event it is sent.
+class ControlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(200, 100);
+        control = new TCustomControl(&window);
+        control->SetBounds(10, 10, 80, 60);
+        other = new TGraphicControl(&window);
+        other->SetBounds(110, 10, 80, 60);
+        control->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) { seen.push_back({"down", b, s, x, y}); };
+        control->OnMouseUp = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) { seen.push_back({"up", b, s, x, y}); };
+        control->OnMouseMove = [this](TObject*, TShiftState s, int x, int y) { seen.push_back({"move", mbLeft, s, x, y}); };
+        control->OnClick = [this](TObject*) { seen.push_back({"click"}); };
+        control->OnDblClick = [this](TObject*) { seen.push_back({"dblclick"}); };
+        control->OnMouseEnter = [this](TObject*) { seen.push_back({"enter"}); };
+        control->OnMouseLeave = [this](TObject*) { seen.push_back({"leave"}); };
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        seen.clear();
+    }
+
+    std::vector<std::string> Kinds() const
+    {
+        std::vector<std::string> kinds;
+        for (const Seen& s : seen)
+            if (s.what != "move")
+                kinds.push_back(s.what);
+        return kinds;
+    }
+
+    QWidget window;
+    TCustomControl* control = nullptr;
+    TGraphicControl* other = nullptr;
+    std::vector<Seen> seen;
+};
+
+TEST_F(ControlTest, ButtonsAndKeysArriveAsShiftStates)
+{
+    const struct {
+        Qt::MouseButton qtButton;
+        Qt::KeyboardModifiers keys;
+        TMouseButton button;
+        TShiftState shift; // without the button itself
+    } cases[] = {
+        {Qt::LeftButton, Qt::NoModifier, mbLeft, {}},
+        {Qt::RightButton, Qt::ShiftModifier, mbRight, {ssShift}},
+        {Qt::MiddleButton, Qt::ControlModifier, mbMiddle, {ssCtrl}},
+        {Qt::LeftButton, Qt::AltModifier, mbLeft, {ssAlt}},
+        {Qt::RightButton, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier, mbRight, {ssShift, ssCtrl, ssAlt}},
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        QTest::mousePress(control, c.qtButton, c.keys, QPoint(5, 7));
+        QTest::mouseRelease(control, c.qtButton, c.keys, QPoint(6, 8));
+        const TShiftStateFlag held = c.button == mbLeft ? ssLeft : c.button == mbRight ? ssRight : ssMiddle;
+        TShiftState down = c.shift;
+        down << held;
+        std::vector<Seen> expected{{"down", c.button, down, 5, 7}};
+        if (c.button == mbLeft)
+            expected.push_back({"click"});
+        expected.push_back({"up", c.button, c.shift, 6, 8});
+        std::vector<Seen> got;
+        for (const Seen& s : seen)
+            if (s.what != "move")
+                got.push_back(s);
+        EXPECT_EQ(got, expected) << "button " << c.button;
+    }
+}
+
+TEST_F(ControlTest, MovesCarryTheHeldButtonsAndKeys)
+{
+    QTest::mousePress(control, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 25), control->mapToGlobal(QPointF(20, 25)), Qt::NoButton,
+                     Qt::LeftButton, Qt::ShiftModifier);
+    QApplication::sendEvent(control, &move);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), (Seen{"move", mbLeft, {ssShift, ssLeft}, 20, 25}));
+    QTest::mouseRelease(control, Qt::LeftButton, Qt::ShiftModifier, QPoint(20, 25));
+}
+
+TEST_F(ControlTest, ClickNeedsTheReleaseInsideTheControl)
+{
+    QTest::mousePress(control, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseRelease(control, Qt::LeftButton, Qt::NoModifier, QPoint(150, 5));
+    EXPECT_EQ(Kinds(), (std::vector<std::string>{"down", "up"}));
+}
+
+TEST_F(ControlTest, DoubleClickFiresDblClickThenADownWithDouble)
+{
+    // The events of a real double click; QTest's double click sends the third only.
+    QTest::mousePress(control, Qt::LeftButton, Qt::ControlModifier, QPoint(4, 4));
+    QTest::mouseRelease(control, Qt::LeftButton, Qt::ControlModifier, QPoint(4, 4));
+    QTest::mouseDClick(control, Qt::LeftButton, Qt::ControlModifier, QPoint(4, 4));
+    QTest::mouseRelease(control, Qt::LeftButton, Qt::ControlModifier, QPoint(4, 4));
+    EXPECT_EQ(Kinds(), (std::vector<std::string>{"down", "click", "up", "dblclick", "down", "up"}));
+    std::vector<Seen> downs;
+    for (const Seen& s : seen)
+        if (s.what == "down")
+            downs.push_back(s);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].shift, (TShiftState{ssCtrl, ssLeft}));
+    EXPECT_EQ(downs[1].shift, (TShiftState{ssCtrl, ssLeft, ssDouble}));
+}
+
+TEST_F(ControlTest, EnterAndLeaveFollowTheMouse)
+{
+    QWindow* w = window.windowHandle();
+    QTest::mouseMove(w, QPoint(150, 40)); // over the other control
+    QTest::mouseMove(w, QPoint(40, 40));  // into ours
+    QTest::mouseMove(w, QPoint(45, 42));  // within
+    QTest::mouseMove(w, QPoint(150, 40)); // out again
+    EXPECT_EQ(Kinds(), (std::vector<std::string>{"enter", "leave"}));
+}
+
+TEST_F(ControlTest, ExceptionsOfHandlersReachTheApplicationHookOnly)
+{
+    std::vector<std::pair<TObject*, std::string>> caught;
+    Application->OnException = [&](TObject* sender, std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            caught.push_back({sender, x.what()});
+        } catch (int i) {
+            caught.push_back({sender, "int " + std::to_string(i)});
+        }
+    };
+    control->OnClick = [](TObject*) { throw std::runtime_error("click failed"); };
+    control->OnMouseDown = [](TObject*, TMouseButton b, TShiftState, int, int) {
+        if (b == mbRight)
+            throw 7;
+    };
+    control->OnResize = [](TObject*) { throw std::logic_error("resize failed"); };
+
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    QTest::mouseClick(control, Qt::RightButton, Qt::NoModifier, QPoint(3, 3));
+    control->resize(50, 50); // a resize that comes from Qt, not from SetBounds
+    Application->OnException = nullptr;
+
+    const std::vector<std::pair<TObject*, std::string>> expected{
+        {control, "click failed"}, {control, "int 7"}, {control, "resize failed"}};
+    EXPECT_EQ(caught, expected);
+}
+
+TEST_F(ControlTest, WithoutAHookTheExceptionTextIsShownInAnErrorBox)
+{
+    InstalledScriptedUi ui;
+    control->OnDblClick = [](TObject*) { throw std::runtime_error("no data"); };
+    QTest::mouseDClick(control, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    QTest::mouseRelease(control, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "no data");
+    EXPECT_EQ(ui.messages[0].type, mtError);
+}
+
+TEST_F(ControlTest, SetBoundsResizesAtOnceAlsoWhenHidden)
+{
+    TGraphicControl hidden(nullptr);
+    int resizes = 0;
+    hidden.OnResize = [&](TObject*) { ++resizes; };
+    hidden.SetBounds(0, 0, 30, 20);
+    EXPECT_EQ(resizes, 1);
+    hidden.SetBounds(5, 5, 30, 20); // moved, same size
+    EXPECT_EQ(resizes, 1);
+    hidden.SetWidth(31);
+    EXPECT_EQ(resizes, 2);
+    hidden.show();
+    QApplication::processEvents();
+    hidden.hide();
+    EXPECT_EQ(resizes, 2);
+    EXPECT_EQ(hidden.GetWidth(), 31);
+}
+
+class Painter : public TGraphicControl {
+public:
+    using TGraphicControl::TGraphicControl;
+    int paints = 0;
+
+protected:
+    void Paint() override
+    {
+        ++paints;
+        GetCanvas()->GetBrush()->SetColor(clRed);
+        GetCanvas()->FillRect(Rect(0, 0, 10, 10));
+        GetCanvas()->GetPen()->SetColor(clBlue);
+        GetCanvas()->MoveTo(0, 12);
+        GetCanvas()->LineTo(10, 12);
+    }
+};
+
+TEST_F(ControlTest, PaintDrawsOnTheControlThroughItsCanvas)
+{
+    Painter painter(&window);
+    painter.SetBounds(0, 70, 20, 20);
+    const QImage image = painter.grab().toImage();
+    EXPECT_GE(painter.paints, 1);
+    EXPECT_EQ(QColor(image.pixel(9, 9)), QColor(Qt::red));
+    EXPECT_EQ(QColor(image.pixel(9, 12)), QColor(Qt::blue));
+    EXPECT_NE(QColor(image.pixel(10, 12)), QColor(Qt::blue));
+    EXPECT_NE(QColor(image.pixel(10, 10)), QColor(Qt::red));
+}
+
+TEST(UserInterface, MessagesBeepsClipboardAndCursorGoThroughTheSeam)
+{
+    InstalledScriptedUi ui;
+    ShowMessage("plain");
+    ui.answers = {mrNo};
+    EXPECT_EQ(MessageDlg("Overwrite?", mtConfirmation, {mbYes, mbNo}), mrNo);
+    EXPECT_EQ(MessageDlg("Again?", mtConfirmation, {mbYes, mbNo}), mrOk);
+    ASSERT_EQ(ui.messages.size(), 3u);
+    EXPECT_EQ(ui.messages[0].text, "plain");
+    EXPECT_EQ(ui.messages[0].buttons, TMsgDlgButtons{mbOK});
+    EXPECT_EQ(ui.messages[1].type, mtConfirmation);
+
+    Beep();
+    MessageBeep(0x30);
+    EXPECT_EQ(ui.beeps, (std::vector<unsigned>{0, 0x30}));
+
+    Clipboard()->SetAsText("1\t0.25");
+    EXPECT_EQ(Clipboard()->GetAsText(), "1\t0.25");
+    EXPECT_EQ(ui.clipboardWrites, 1);
+
+    Screen->SetCursor(crHourGlass);
+    Screen->SetCursor(crDefault);
+    EXPECT_EQ(ui.cursors, (std::vector<TCursor>{crHourGlass, crDefault}));
+    EXPECT_EQ(Screen->GetCursor(), crDefault);
+}
+
+} // namespace

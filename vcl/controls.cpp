@@ -1,0 +1,308 @@
+#include "vcl/controls.h"
+
+#include "vcl/forms.h"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QResizeEvent>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+
+#include <optional>
+
+namespace vcl {
+
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
+{
+    TShiftState s;
+    if (modifiers & Qt::ShiftModifier)
+        s << ssShift;
+    if (modifiers & Qt::AltModifier)
+        s << ssAlt;
+    if (modifiers & Qt::ControlModifier)
+        s << ssCtrl;
+    if (buttons & Qt::LeftButton)
+        s << ssLeft;
+    if (buttons & Qt::RightButton)
+        s << ssRight;
+    if (buttons & Qt::MiddleButton)
+        s << ssMiddle;
+    return s;
+}
+
+namespace {
+
+std::optional<TMouseButton> ButtonOf(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return mbLeft;
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return std::nullopt;
+    }
+}
+
+TShiftState ShiftOf(const QMouseEvent* e)
+{
+    return ShiftStateOf(e->modifiers(), e->buttons());
+}
+
+} // namespace
+
+// The control's canvas: draws through the painter of the paint event in progress.
+class TControl::ControlCanvas : public TCanvas {
+public:
+    void Attach(QPainter* painter)
+    {
+        painter_ = painter;
+        if (painter_) {
+            painter_->setRenderHint(QPainter::Antialiasing, false);
+            PainterBegun();
+        }
+    }
+
+protected:
+    QPainter* Painter() override { return painter_; }
+
+private:
+    QPainter* painter_ = nullptr;
+};
+
+TControl::TControl(QWidget* AOwner)
+    : QWidget(AOwner), FCanvas(std::make_unique<ControlCanvas>()), FFont(std::make_unique<TFont>())
+{
+    setMouseTracking(true);
+    setFont(FFont->ToQFont());
+    FFont->OnChange = [this](TObject*) {
+        setFont(FFont->ToQFont());
+        update();
+    };
+    if (AOwner)
+        show();
+}
+
+TControl::~TControl() = default;
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
+{
+    {
+        const QScopedValueRollback<bool> guard(FSettingBounds, true);
+        setGeometry(ALeft, ATop, std::max(AWidth, 0), std::max(AHeight, 0));
+    }
+    ResizeIfChanged();
+}
+
+void TControl::ResizeIfChanged()
+{
+    if (size() == FResizedTo)
+        return;
+    FResizedTo = size();
+    Resize();
+}
+
+void TControl::SetParent(QWidget* parent)
+{
+    const bool visible = !isHidden();
+    setParent(parent);
+    if (parent && visible)
+        show();
+}
+
+void TControl::SetHint(const String& hint)
+{
+    FHint = hint;
+    UpdateToolTip();
+}
+
+void TControl::SetShowHint(bool v)
+{
+    FShowHint = v;
+    UpdateToolTip();
+}
+
+void TControl::UpdateToolTip()
+{
+    const String shortHint = FHint.section(u'|', 0, 0);
+    if (!FShowHint || shortHint.isEmpty()) {
+        setToolTip(String());
+        return;
+    }
+    // Escaped so that the hint shows as written, never as rich text.
+    setToolTip(QStringLiteral("<p style='white-space:pre'>") + shortHint.toHtmlEscaped() + QStringLiteral("</p>"));
+}
+
+void TControl::SetCursor(TCursor cursor)
+{
+    FCursor = cursor;
+    if (cursor == crDefault)
+        unsetCursor();
+    else
+        setCursor(CursorToQCursor(cursor));
+}
+
+void TControl::SetColor(TColor color)
+{
+    if (color != FColor) {
+        FColor = color;
+        update();
+    }
+}
+
+void TControl::SetControlStyle(TControlStyle style)
+{
+    FControlStyle = style;
+    setAttribute(Qt::WA_OpaquePaintEvent, style.Contains(csOpaque));
+}
+
+void TControl::Invalidate()
+{
+    update();
+}
+
+void TControl::Refresh()
+{
+    repaint();
+}
+
+TCanvas* TControl::GetCanvas() const
+{
+    return FCanvas.get();
+}
+
+void TControl::Resize()
+{
+    Fire(OnResize, this);
+}
+
+void TControl::Click()
+{
+    Fire(OnClick, this);
+}
+
+void TControl::DblClick()
+{
+    Fire(OnDblClick, this);
+}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    Fire(OnMouseDown, this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, int X, int Y)
+{
+    Fire(OnMouseMove, this, Shift, X, Y);
+}
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    Fire(OnMouseUp, this, Button, Shift, X, Y);
+}
+
+void TControl::MouseEnter()
+{
+    Fire(OnMouseEnter, this);
+}
+
+void TControl::MouseLeave()
+{
+    Fire(OnMouseLeave, this);
+}
+
+void TControl::paintEvent(QPaintEvent*)
+{
+    Dispatch(this, [this] {
+        QPainter painter(this);
+        if (FErase && !FControlStyle.Contains(csOpaque))
+            painter.fillRect(rect(), ColorToQColor(FColor));
+        FCanvas->Attach(&painter);
+        const auto detach = qScopeGuard([this] { FCanvas->Attach(nullptr); });
+        Paint();
+    });
+}
+
+void TControl::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!FSettingBounds)
+        Dispatch(this, [this] { ResizeIfChanged(); });
+}
+
+void TControl::mousePressEvent(QMouseEvent* event)
+{
+    Dispatch(this, [&] {
+        const auto button = ButtonOf(event->button());
+        if (!button)
+            return;
+        if (*button == mbLeft && FControlStyle.Contains(csClickEvents))
+            FClicked = true;
+        const QPoint p = event->position().toPoint();
+        MouseDown(*button, ShiftOf(event), p.x(), p.y());
+    });
+}
+
+void TControl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    Dispatch(this, [&] {
+        const auto button = ButtonOf(event->button());
+        if (!button)
+            return;
+        if (!FControlStyle.Contains(csDoubleClicks)) {
+            mousePressEvent(event);
+            return;
+        }
+        FClicked = false;
+        if (*button == mbLeft)
+            DblClick();
+        const QPoint p = event->position().toPoint();
+        MouseDown(*button, ShiftOf(event) << ssDouble, p.x(), p.y());
+    });
+}
+
+void TControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    Dispatch(this, [&] {
+        const auto button = ButtonOf(event->button());
+        if (!button)
+            return;
+        const QPoint p = event->position().toPoint();
+        if (*button == mbLeft && FClicked) {
+            FClicked = false;
+            if (rect().contains(p))
+                Click();
+        }
+        MouseUp(*button, ShiftOf(event), p.x(), p.y());
+    });
+}
+
+void TControl::mouseMoveEvent(QMouseEvent* event)
+{
+    Dispatch(this, [&] {
+        const QPoint p = event->position().toPoint();
+        MouseMove(ShiftOf(event), p.x(), p.y());
+    });
+}
+
+void TControl::enterEvent(QEnterEvent*)
+{
+    Dispatch(this, [this] { MouseEnter(); });
+}
+
+void TControl::leaveEvent(QEvent*)
+{
+    Dispatch(this, [this] { MouseLeave(); });
+}
+
+TGraphicControl::TGraphicControl(QWidget* AOwner) : TControl(AOwner)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+TCustomControl::TCustomControl(QWidget* AOwner) : TControl(AOwner)
+{
+    setFocusPolicy(Qt::ClickFocus);
+    SetErasesBackground(true);
+}
+
+} // namespace vcl
