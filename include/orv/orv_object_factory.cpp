@@ -10,6 +10,9 @@
 #include "orv/orv_object.h"
 #include "orv/orv_oru.h"
 #include "orv/orv_packed_object.h"
+#include "orv/orv_speed.h"
+#include "orv/orv_vehicle.h"
+#include "orv/orv_vehicle_classes.h"
 #include "utils/throw.h"
 
 namespace {
@@ -36,7 +39,7 @@ const std::vector<Row>& rows()
         // /*  2 */ row<ORV_ACQ_Analogue_Data>(),
         // /*  3 */ row<ORV_ACQ_Data>(),
         // /*  4 */ row<ORV_ACQ_Digital_Data>(),
-        // /*  5 */ row<ORV_Axle>(),
+        /*  5 */ row<ORV_Axle>(),
         // /*  6 */ row<ORV_CF>(),
         // /*  7 */ row<ORV_Channel_Map>(),
         /*  8 */ row<ORV_Conf>(),
@@ -63,13 +66,13 @@ const std::vector<Row>& rows()
         /* 29 */ row<ORV_PSD>(),
         // /* 30 */ row<ORV_Reconstruct_Item>(),
         // /* 31 */ row<ORV_Reconstruct>(),
-        // /* 32 */ row<ORV_Speed>(),
+        /* 32 */ row<ORV_Speed>(),
         /* 33 */ row<ORV_ORU>(),
         // /* 34 */ row<ORV_Temp_And_Volt>(),
         // /* 35 */ row<ORV_TXT>(),
-        // /* 36 */ row<ORV_Vehicle>(),
-        // /* 37 */ row<ORV_Vehicle_Class>(),
-        // /* 38 */ row<ORV_Vehicle_Classes>(),
+        /* 36 */ row<ORV_Vehicle>(),
+        /* 37 */ row<ORV_Vehicle_Class>(),
+        /* 38 */ row<ORV_Vehicle_Classes>(),
         // /* 39 */ row<ORV_Vehicle_Photo>(),
         // /* 40 */ row<ORV_Vehicle_Photos>(),
         // /* 41 */ row<ORV_VPN_On>(),

@@ -18,6 +18,9 @@
 #include "orv/orv_messages.h"
 #include "orv/orv_oru.h"
 #include "orv/orv_packed_object.h"
+#include "orv/orv_speed.h"
+#include "orv/orv_vehicle.h"
+#include "orv/orv_vehicle_classes.h"
 #include "utils/throw.h"
 
 using orv_test::Bytes;
@@ -39,7 +42,7 @@ const Row rows[] = {
     {"acqchanneldata", nullptr},
     {"acqdata", nullptr},
     {"acqdigitaldata", nullptr},
-    {"axle", nullptr},
+    {"axle", &typeid(ORV_Axle)},
     {"cf", nullptr},
     {"map", nullptr},
     {"conf", &typeid(ORV_Conf)},
@@ -66,13 +69,13 @@ const Row rows[] = {
     {"psd", &typeid(ORV_PSD)},
     {"reconstruct_item", nullptr},
     {"reconstruct", nullptr},
-    {"speed", nullptr},
+    {"speed", &typeid(ORV_Speed)},
     {"oru", &typeid(ORV_ORU)},
     {"tempandvolt", nullptr},
     {"txt", nullptr},
-    {"vehicle", nullptr},
-    {"vehicle_class", nullptr},
-    {"vehicle_classes", nullptr},
+    {"vehicle", &typeid(ORV_Vehicle)},
+    {"vehicle_class", &typeid(ORV_Vehicle_Class)},
+    {"vehicle_classes", &typeid(ORV_Vehicle_Classes)},
     {"vehiclephoto", nullptr},
     {"vehiclephotos", nullptr},
     {"vpn_on", nullptr},
