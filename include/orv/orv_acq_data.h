@@ -145,7 +145,9 @@ public:
     // weighted sum of the usable channels (samples, no invalid range, offsets) divided
     // by the number of usable channels of the set, less the baseline at i when given.
     // With percentages, the channels of that map are summed, each weighted by
-    // 0.01 x its percentage. No usable channel gives levels and peak-to-peak 0.
+    // 0.01 x its percentage. No usable channel gives levels and peak-to-peak 0. A channel
+    // index outside the block, a range past a channel's last sample and a factor missing
+    // for a summed channel throw std::out_of_range.
     std::vector<float> weighted_levels(const std::set<unsigned>& channels, const Intrvl<unsigned int>& first,
                                        const Intrvl<unsigned int>& second, const std::vector<float>& factors,
                                        std::pair<float, float>& peak_to_peak,
