@@ -3,7 +3,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "orv/orv_acq_data.h"
 #include "orv/orv_conf.h"
+#include "orv/orv_temp_and_volt.h"
 #include "orv/orv_fft.h"
 #include "orv/orv_interpolating_vector.h"
 #include "orv/orv_messages.h"
@@ -36,9 +38,9 @@ const std::vector<Row>& rows()
     static const std::vector<Row> table = {
         // Data and model objects
         // /*  1 */ row<ORV_ACE_Log_Record>(),
-        // /*  2 */ row<ORV_ACQ_Analogue_Data>(),
-        // /*  3 */ row<ORV_ACQ_Data>(),
-        // /*  4 */ row<ORV_ACQ_Digital_Data>(),
+        /*  2 */ row<ORV_ACQ_Analogue_Data>(),
+        /*  3 */ row<ORV_ACQ_Data>(),
+        /*  4 */ row<ORV_ACQ_Digital_Data>(),
         /*  5 */ row<ORV_Axle>(),
         // /*  6 */ row<ORV_CF>(),
         // /*  7 */ row<ORV_Channel_Map>(),
@@ -68,7 +70,7 @@ const std::vector<Row>& rows()
         // /* 31 */ row<ORV_Reconstruct>(),
         /* 32 */ row<ORV_Speed>(),
         /* 33 */ row<ORV_ORU>(),
-        // /* 34 */ row<ORV_Temp_And_Volt>(),
+        /* 34 */ row<ORV_Temp_And_Volt>(),
         // /* 35 */ row<ORV_TXT>(),
         /* 36 */ row<ORV_Vehicle>(),
         /* 37 */ row<ORV_Vehicle_Class>(),

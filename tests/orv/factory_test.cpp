@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "base_fields.h"
+#include "orv/orv_acq_data.h"
 #include "orv/orv_conf.h"
+#include "orv/orv_temp_and_volt.h"
 #include "orv/orv_fft.h"
 #include "orv/orv_interpolating_vector.h"
 #include "orv/orv_messages.h"
@@ -39,9 +41,9 @@ struct Row {
 // The factory's names in their fixed order.
 const Row rows[] = {
     {"ace_log_record", nullptr},
-    {"acqchanneldata", nullptr},
-    {"acqdata", nullptr},
-    {"acqdigitaldata", nullptr},
+    {"acqchanneldata", &typeid(ORV_ACQ_Analogue_Data)},
+    {"acqdata", &typeid(ORV_ACQ_Data)},
+    {"acqdigitaldata", &typeid(ORV_ACQ_Digital_Data)},
     {"axle", &typeid(ORV_Axle)},
     {"cf", nullptr},
     {"map", nullptr},
@@ -71,7 +73,7 @@ const Row rows[] = {
     {"reconstruct", nullptr},
     {"speed", &typeid(ORV_Speed)},
     {"oru", &typeid(ORV_ORU)},
-    {"tempandvolt", nullptr},
+    {"tempandvolt", &typeid(ORV_Temp_And_Volt)},
     {"txt", nullptr},
     {"vehicle", &typeid(ORV_Vehicle)},
     {"vehicle_class", &typeid(ORV_Vehicle_Class)},
@@ -265,6 +267,17 @@ TEST(Factory, UnreadablePayloadGivesNull)
     // A plain payload that ends before the vector's count.
     const ORV_Packed_Object short_payload = orv_test::packed_file("msg_zero_channels", 25, Bytes(8, 0), "", {});
     EXPECT_EQ(orv_object::factory(short_payload), nullptr);
+
+    // A configuration whose text is cut short: its string reader only fails the
+    // stream, and the half-read object must not come back as a whole one.
+    Bytes cut(8, 0);                         // time stamp
+    cut.insert(cut.end(), {0, 0, 0, 0});     // read-failed flag and padding
+    cut.insert(cut.end(), {100, 0, 0, 0});   // 100 bytes of text promised
+    cut.insert(cut.end(), {'a', '=', 'b'});  // three delivered
+    const ORV_Packed_Object cut_conf = orv_test::packed_file("conf", 25, cut, "", {});
+    EXPECT_EQ(orv_object::factory(cut_conf), nullptr);
+    ORV_Conf conf;
+    EXPECT_THROW(conf.unpack(cut_conf, false), std::underflow_error);
 }
 
 } // namespace
