@@ -1,5 +1,7 @@
 #include "workers/orv_fftf_core.h"
 
+#include "orv/orv_acq_data.h"
+
 ORV_Fftf_Core::ORV_Fftf_Core(const std::string& module_name, const std::string& chain_name)
     : ORV_Core_Base(module_name, chain_name)
 {

@@ -6,8 +6,11 @@
 
 #include "workers/orv_core_base.h"
 
+#include <memory>
 #include <set>
 #include <string>
+
+class ORV_ACQ_Data;
 
 class ORV_Fftf_Core : public ORV_Core_Base {
 public:
@@ -17,6 +20,8 @@ public:
     int process_oru() override;
 
 private:
+    // The last block of the stream, unfiltered.
+    std::unique_ptr<ORV_ACQ_Data> held_block;
     [[maybe_unused]] bool conf_loaded = false;
     [[maybe_unused]] bool psd_mode = false;
     std::set<unsigned> channels;

@@ -1,5 +1,6 @@
 #include "workers/orv_tsplit_core.h"
 
+#include "orv/orv_acq_data.h"
 #include "orv/orv_conf.h"
 
 ORV_TSplit_Core::ORV_TSplit_Core(const std::string& module_name, const std::string& chain_name)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+class ORV_ACQ_Data;
 class ORV_Conf;
 
 class ORV_TSplit_Core : public ORV_Core_Base {
@@ -24,6 +25,9 @@ public:
 
 private:
     std::unique_ptr<ORV_Conf> conf;
+    // Blocks of the stream not yet cut, and untriggered data waiting to be emitted.
+    std::unique_ptr<ORV_ACQ_Data> buffer;
+    std::unique_ptr<ORV_ACQ_Data> complement_buffer;
     [[maybe_unused]] uint32_t event_counter = 0;
     [[maybe_unused]] bool psdp_mode = false;
     [[maybe_unused]] uint32_t psdp_block_length = 1;
