@@ -36,7 +36,8 @@ void read_vehicles(ACE_InputCDR& cdr, std::vector<ORV_Vehicle>& list, const unsi
 }
 
 // Count, then (name, object) entries into an emptied map; a repeated name keeps the
-// later entry.
+// later entry. Entries are assigned, not copied in: a copied configuration forgets
+// whether its file could be read, an assigned one keeps it.
 template <class T>
 void read_named(ACE_InputCDR& cdr, std::map<std::string, T>& map, const unsigned& version)
 {
@@ -49,7 +50,7 @@ void read_named(ACE_InputCDR& cdr, std::map<std::string, T>& map, const unsigned
         T object;
         object.demarshal(cdr, version);
         if (cdr.good_bit())
-            map.insert_or_assign(std::move(name), std::move(object));
+            map[name] = object;
     }
 }
 
