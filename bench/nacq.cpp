@@ -1,5 +1,6 @@
 // Reading a previous-generation acquisition file of 32 channels, 10 minutes at 512 Hz
-// (about 39 MB), beside reading the same file's bytes into memory. The file is written
+// (about 39 MB), alone and with the block built from it, beside reading the same
+// file's bytes into memory. The file is written
 // into a temporary directory when the program starts and removed when it ends.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "orv/orv_acq_data.h"
 #include "vala/vala_nacq_file.h"
 
 namespace {
@@ -104,6 +106,19 @@ void BM_ReadNacqFile(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * file.size());
 }
 BENCHMARK(BM_ReadNacqFile)->Unit(benchmark::kMillisecond);
+
+// The viewer's whole read: the file and the block of 4 detector and 28 analogue channels.
+void BM_ReadNacqBlock(benchmark::State& state)
+{
+    const Test_File& file = test_file();
+    for (auto _ : state) {
+        const Vala_NACQ_File nacq(file.path(), 0);
+        const ORV_ACQ_Data block(nacq, 4, 0.0f);
+        benchmark::DoNotOptimize(block.number_of_samples());
+    }
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+BENCHMARK(BM_ReadNacqBlock)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -71,6 +73,15 @@ void exercise(ORV_ACQ_Data& block)
         ORV_ACQ_Data copy(block);
         copy += block;
         copy -= n / 3;
+    });
+    quietly([&] {
+        std::pair<float, float> peak_to_peak;
+        const std::map<unsigned, unsigned> percentages = {{0, 50}, {1, 150}};
+        const std::vector<float> factors(2, 1.5f);
+        (void)block.weighted_levels({0, 1}, Intrvl<unsigned>(0, n / 2), Intrvl<unsigned>(n / 2, n), factors,
+                                    peak_to_peak, nullptr, nullptr);
+        (void)block.weighted_levels({0, 1}, Intrvl<unsigned>(1, n), Intrvl<unsigned>(0, 0), factors, peak_to_peak,
+                                    &percentages, nullptr);
     });
     for (uint32_t i = 0; i < block.number_of_analogue_channels(); ++i) {
         ORV_ACQ_Analogue_Data& channel = block.a(i);

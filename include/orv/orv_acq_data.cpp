@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "orv/orv_acq_cdr.h"
+#include "orv/orv_interpolating_vector.h"
 #include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_packed_object.h"
 #include "utils/convert.h"
@@ -533,4 +535,91 @@ std::vector<std::string> ORV_ACQ_Data::text_table(const unsigned& n_axle, const 
         lines.emplace_back(buffer.data(), out);
     }
     return lines;
+}
+
+namespace {
+
+const char* const weighted_levels_signature =
+    "std::vector<float> ORV_ACQ_Data::weighted_levels(const std::set<unsigned>&, const Intrvl<unsigned int>&, "
+    "const Intrvl<unsigned int>&, const std::vector<float>&, std::pair<float, float>&, "
+    "const std::map<unsigned, unsigned>*, const ORV_Interpolating_Vector*) const";
+
+} // namespace
+
+std::vector<float> ORV_ACQ_Data::weighted_levels(const std::set<unsigned>& channels, const Intrvl<unsigned int>& first,
+                                                 const Intrvl<unsigned int>& second, const std::vector<float>& factors,
+                                                 std::pair<float, float>& peak_to_peak,
+                                                 const std::map<unsigned, unsigned>* percentages,
+                                                 const ORV_Interpolating_Vector* baseline) const
+{
+    peak_to_peak = {0.0f, 0.0f};
+    std::vector<float> levels(2, 0.0f);
+
+    unsigned count = 0;
+    for (const unsigned ch : channels)
+        if (a(ch).valid(true))
+            ++count;
+    if (count == 0)
+        return levels;
+
+    // The channels that are summed: the usable ones of the set, or with percentages
+    // the usable ones of the percentage map.
+    struct Term {
+        const ORV_ACQ_Analogue_Data* channel;
+        float offset;
+        float factor;
+        unsigned percentage;
+    };
+    std::vector<Term> terms;
+    const auto add_term = [&](const unsigned& ch, const unsigned& percentage) {
+        const ORV_ACQ_Analogue_Data& channel = a(ch);
+        if (!channel.valid(true))
+            return;
+        if (ch >= factors.size())
+            ORV_THROW(std::out_of_range, weighted_levels_signature);
+        terms.push_back({&channel, channel.offset(0), factors[ch], percentage});
+    };
+    if (percentages != nullptr)
+        for (const auto& [ch, percentage] : *percentages)
+            add_term(ch, percentage);
+    else
+        for (const unsigned ch : channels)
+            add_term(ch, 0);
+    if (terms.empty())
+        return levels;
+
+    const Intrvl<unsigned int> ranges[2] = {first, second};
+    float* widths[2] = {&peak_to_peak.first, &peak_to_peak.second};
+    for (int range = 0; range < 2; ++range) {
+        const unsigned l = ranges[range].l();
+        const unsigned r = ranges[range].r();
+        if (l >= r)
+            continue;
+        // A range past a channel's last sample fails in its checked access.
+        for (const Term& term : terms)
+            (void)(*term.channel)[r - 1];
+
+        float sum = 0.0f;
+        float hi = -std::numeric_limits<float>::max();
+        float lo = std::numeric_limits<float>::max();
+        for (unsigned i = l; i < r; ++i) {
+            float v = 0.0f;
+            for (const Term& term : terms) {
+                const float x = term.channel->samples_[i] - term.offset;
+                if (percentages != nullptr)
+                    v = static_cast<float>(v + 0.01 * x * term.factor * term.percentage);
+                else
+                    v += x * term.factor;
+            }
+            v /= static_cast<float>(count);
+            if (baseline != nullptr)
+                v -= baseline->y(static_cast<float>(i), true, false);
+            hi = std::max(hi, v);
+            lo = std::min(lo, v);
+            sum += v;
+        }
+        levels[range] = sum / static_cast<float>(r - l);
+        *widths[range] = hi - lo;
+    }
+    return levels;
 }

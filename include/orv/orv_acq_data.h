@@ -29,6 +29,7 @@
 
 class ORV_Packed_Object;
 class ORV_Interpolating_Vector;
+class Vala_NACQ_File;
 
 class ORV_ACQ_Data : public ORV_Object {
 public:
@@ -45,6 +46,14 @@ public:
     // The block stored in a packed object (no anchor of its own is added). A packed
     // object of another class throws as ORV_Object::unpack does.
     explicit ORV_ACQ_Data(const ORV_Packed_Object& packed);
+    // The block of a previous-generation file, not numbered, sample 0 anchored at the
+    // file's time moved by hour_correction hours (whole seconds). The file's first
+    // detector_channels channels become digital channels "s11", "s12", "s21", ... (lane,
+    // detector), on where a sample is above 1.8; the others analogue channels "w01",
+    // "w02", ...; each described as "nacq channel " and its number in the file. A reader
+    // without a sample block, or more detector channels than the file has, throws
+    // std::invalid_argument.
+    ORV_ACQ_Data(const Vala_NACQ_File& file, const unsigned& detector_channels, float hour_correction);
     ORV_ACQ_Data(const ORV_ACQ_Data&) = default;
     ORV_ACQ_Data& operator=(const ORV_ACQ_Data&) = default;
     ~ORV_ACQ_Data() override;
@@ -136,7 +145,9 @@ public:
     // weighted sum of the usable channels (samples, no invalid range, offsets) divided
     // by the number of usable channels of the set, less the baseline at i when given.
     // With percentages, the channels of that map are summed, each weighted by
-    // 0.01 x its percentage. No usable channel gives levels and peak-to-peak 0.
+    // 0.01 x its percentage. No usable channel gives levels and peak-to-peak 0. A channel
+    // index outside the block, a range past a channel's last sample and a factor missing
+    // for a summed channel throw std::out_of_range.
     std::vector<float> weighted_levels(const std::set<unsigned>& channels, const Intrvl<unsigned int>& first,
                                        const Intrvl<unsigned int>& second, const std::vector<float>& factors,
                                        std::pair<float, float>& peak_to_peak,

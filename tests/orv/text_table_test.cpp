@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orv/orv_acq_data.h"
+#include "orv/orv_interpolating_vector.h"
 
 namespace {
 
@@ -231,6 +232,97 @@ TEST(ThresholdIntervals, RunsAboveTheLevel)
             got.emplace_back(runs[i].l(), runs[i].r());
         EXPECT_EQ(got, c.runs);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Weighted levels
+
+const std::string levels_signature =
+    "std::vector<float> ORV_ACQ_Data::weighted_levels(const std::set<unsigned>&, const Intrvl<unsigned int>&, "
+    "const Intrvl<unsigned int>&, const std::vector<float>&, std::pair<float, float>&, "
+    "const std::map<unsigned, unsigned>*, const ORV_Interpolating_Vector*) const";
+
+// Channels of 20 samples: 0 constant 2, 1 constant 4, 2 the ramp 0 .. 19 with offset 1,
+// all with offsets; 3 constant 100 without offsets; 4 constant 100 with an invalid
+// range.
+class WeightedLevels : public ::testing::Test {
+protected:
+    WeightedLevels() : block(512, 5, 0, 20, 1)
+    {
+        std::vector<float> ramp(20);
+        for (unsigned i = 0; i < 20; ++i)
+            ramp[i] = static_cast<float>(i);
+        block.a(0).v(std::vector<float>(20, 2.0f));
+        block.a(1).v(std::vector<float>(20, 4.0f));
+        block.a(2).v(ramp);
+        block.a(3).v(std::vector<float>(20, 100.0f));
+        block.a(4).v(std::vector<float>(20, 100.0f));
+        block.a(0).offsets()[0] = 0.0f;
+        block.a(1).offsets()[0] = 0.0f;
+        block.a(2).offsets() = {{0, 1.0f}, {10, 50.0f}};
+        block.a(4).offsets()[0] = 0.0f;
+        block.a(4).intervals().add(Intrvl<unsigned>(3, 4));
+    }
+
+    std::vector<float> levels(const std::set<unsigned>& channels, Intrvl<unsigned> first, Intrvl<unsigned> second,
+                              const std::map<unsigned, unsigned>* percentages = nullptr,
+                              const ORV_Interpolating_Vector* baseline = nullptr)
+    {
+        return block.weighted_levels(channels, first, second, factors, peak_to_peak, percentages, baseline);
+    }
+
+    ORV_ACQ_Data block;
+    std::vector<float> factors = std::vector<float>(5, 1.0f);
+    std::pair<float, float> peak_to_peak{-1.0f, -1.0f};
+};
+
+TEST_F(WeightedLevels, MeanOfTheUsableChannels)
+{
+    EXPECT_EQ(levels({0, 1}, {0, 10}, {0, 0}), (std::vector<float>{3.0f, 0.0f}));
+    EXPECT_EQ(peak_to_peak, std::make_pair(0.0f, 0.0f));
+    // Channels without offsets or with an invalid range neither count nor add.
+    EXPECT_EQ(levels({0, 1, 3, 4}, {0, 10}, {5, 5}), (std::vector<float>{3.0f, 0.0f}));
+    EXPECT_EQ(levels({0, 1}, {0, 0}, {5, 5}), (std::vector<float>{0.0f, 0.0f})); // r is excluded
+
+    // (i - 1) x 2 over samples 4 .. 7: the offset at sample 0 throughout.
+    factors[2] = 2.0f;
+    EXPECT_EQ(levels({2}, {4, 8}, {0, 20}), (std::vector<float>{9.0f, 17.0f}));
+    EXPECT_EQ(peak_to_peak, std::make_pair(6.0f, 38.0f));
+}
+
+TEST_F(WeightedLevels, Percentages)
+{
+    // The map's usable channels are summed, weighted; the set only gives the count.
+    const std::map<unsigned, unsigned> percentages = {{0, 50}, {1, 100}, {3, 100}};
+    const std::vector<float> got = levels({0, 1, 2}, {0, 10}, {0, 0}, &percentages);
+    EXPECT_FLOAT_EQ(got[0], 5.0f / 3.0f);
+    EXPECT_EQ(got[1], 0.0f);
+    const std::map<unsigned, unsigned> outside = {{2, 10}};
+    EXPECT_FLOAT_EQ(levels({0}, {1, 2}, {0, 0}, &outside)[0], 0.0f);
+    EXPECT_FLOAT_EQ(levels({0}, {2, 3}, {0, 0}, &outside)[0], 0.1f);
+    // No usable channel in the set: nothing to divide by.
+    EXPECT_EQ(levels({3, 4}, {0, 10}, {0, 10}, &percentages), (std::vector<float>{0.0f, 0.0f}));
+    EXPECT_EQ(peak_to_peak, std::make_pair(0.0f, 0.0f));
+}
+
+TEST_F(WeightedLevels, BaselineIsSubtractedAndExtrapolated)
+{
+    const ORV_Interpolating_Vector baseline(std::vector<float>{0.0f, 1.0f}, 10.0f, 0.0f); // i / 10
+    const std::vector<float> got = levels({0, 1}, {0, 10}, {10, 20}, nullptr, &baseline);
+    EXPECT_FLOAT_EQ(got[0], 3.0f - 0.45f);
+    EXPECT_FLOAT_EQ(got[1], 3.0f - 1.45f);
+    EXPECT_FLOAT_EQ(peak_to_peak.first, 0.9f);
+    EXPECT_FLOAT_EQ(peak_to_peak.second, 0.9f);
+}
+
+TEST_F(WeightedLevels, CheckedAccess)
+{
+    EXPECT_THROW(levels({0, 7}, {0, 10}, {0, 0}), std::out_of_range); // no channel 7
+    EXPECT_THROW(levels({0, 1}, {0, 21}, {0, 0}), std::out_of_range); // past the last sample
+    factors.resize(1);
+    EXPECT_EQ(thrown_text([&] { levels({0, 1}, {0, 10}, {0, 0}); }), levels_signature);
+    EXPECT_THROW(levels({0, 1}, {0, 10}, {0, 0}), std::out_of_range);
+    EXPECT_EQ(levels({0, 3}, {0, 10}, {0, 0}), (std::vector<float>{2.0f, 0.0f})); // 3 takes no part
 }
 
 } // namespace
