@@ -7,6 +7,8 @@
 #include "object_bytes.h"
 #include "orv/orv_event.h"
 #include "orv/orv_fs.h"
+#include "orv/orv_packed_object.h"
+#include "temp_dir.h"
 #include "utils/parseline.h"
 
 #include <gtest/gtest.h>
@@ -270,4 +272,27 @@ TEST(KVD, FileNames)
     }
     const ORV_KVD unnamed;
     EXPECT_EQ(unnamed.filename(), unnamed.timestamp().date_time_string("-", true) + ".kvd");
+}
+
+TEST(KVDFile, RecordsGoThroughTheFileStoreAsText)
+{
+    const Temp_Dir dir;
+    const ORV_FS fs(true);
+    ORV_KVD kvd;
+    kvd.add(truck());
+    fs.write_object(dir / "2010-05-12-13-45-30-123.kvd", kvd, false);
+    EXPECT_EQ(file_bytes(dir / "2010-05-12-13-45-30-123.kvd"), truck_record + "\n");
+
+    // Written elsewhere with CRLF line ends and a trailing blank line.
+    put_file(dir / "crlf.kvd", truck_record + "\r\n" + truck_record + "\r\n\r\n");
+    const ORV_Packed_Object packed = fs.read_object(dir / "crlf.kvd");
+    EXPECT_EQ(packed.class_name(), "kvd");
+    ORV_KVD back;
+    back.unpack(packed, false);
+    EXPECT_EQ(back.object_lines(), (Lines{truck_record, truck_record}));
+    EXPECT_EQ(back.filename(), "crlf.kvd");
+
+    put_file(dir / "bad.kvd", truck_record + "\nnot a record 1\n");
+    EXPECT_EQ(error_text<std::runtime_error>([&] { fs.read_object(dir / "bad.kvd"); }),
+              "orv_object::factory(kvd, _lines)");
 }
