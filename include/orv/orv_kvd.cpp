@@ -13,16 +13,19 @@
 
 namespace {
 
+// Time stamps may hold any 64-bit seconds: millisecond counts are formed in 128 bits.
+__extension__ typedef __int128 wide;
+
 // Whole milliseconds since the epoch of a time stamp cut to whole milliseconds.
-int64_t whole_ms(const Timestamp& t)
+wide whole_ms(const Timestamp& t)
 {
     const ACE_Time_Value& v = t.time_value();
-    return static_cast<int64_t>(v.sec()) * 1000 + static_cast<int64_t>(v.usec()) / 1000;
+    return static_cast<wide>(v.sec()) * 1000 + static_cast<wide>(v.usec()) / 1000;
 }
 
-int64_t floor_div(const int64_t& a, const int64_t& b)
+wide floor_div(const wide& a, const wide& b)
 {
-    const int64_t q = a / b;
+    const wide q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
@@ -37,10 +40,9 @@ struct Offset {
 
 Offset offset_of(const ORV_Vehicle& vehicle)
 {
-    const int64_t d = whole_ms(vehicle.vehicle_timestamp) - whole_ms(vehicle.event_timestamp);
-    const int64_t seconds = floor_div(d, 1000);
-    return {static_cast<unsigned>(seconds - floor_div(seconds, 60) * 60),
-            static_cast<unsigned>(d - seconds * 1000)};
+    const wide d = whole_ms(vehicle.vehicle_timestamp) - whole_ms(vehicle.event_timestamp);
+    const wide seconds = floor_div(d, 1000);
+    return {static_cast<unsigned>(seconds - floor_div(seconds, 60) * 60), static_cast<unsigned>(d - seconds * 1000)};
 }
 
 std::string g6(const float& value)

@@ -100,6 +100,7 @@ TEST(KVDLines, OffsetIsTheSecondsWithinTheMinute)
         {"both cut to milliseconds first", 0, 999, "00.123", "0.123"},
         {"0.5 s before the event", 0, 623000, "59.500", "59.500"},
         {"61 s before the event", 61, 123000, "59.000", "59.000"},
+        {"2^62 s after the event", -(int64_t(1) << 62), 123000, "04.000", "4.000"},
     };
     for (const Case& c : cases) {
         ORV_Vehicle v = truck();
