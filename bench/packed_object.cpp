@@ -75,12 +75,14 @@ size_t payload_bytes()
 void BM_Write(benchmark::State& state)
 {
     const bool compress = state.range(0) != 0;
+    const Channels& object = source(); // built before timing
+    const size_t bytes = payload_bytes();
     for (auto _ : state) {
-        const ORV_Packed_Object packed(source(), compress);
+        const ORV_Packed_Object packed(object, compress);
         Block block(packed.marshal(false));
         benchmark::DoNotOptimize(block->rd_ptr());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload_bytes()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
     state.SetLabel(compress ? "compressed" : "plain");
 }
 
@@ -125,10 +127,25 @@ void BM_Memcpy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packed.size()));
 }
 
+// The same copy into a buffer allocated for it, as every step of packing and
+// unpacking gets one: the cost of the fresh pages shows.
+void BM_MemcpyFresh(benchmark::State& state)
+{
+    const ORV_Packed_Object packed(&file(false));
+    for (auto _ : state) {
+        std::unique_ptr<char[]> out = std::make_unique_for_overwrite<char[]>(packed.size());
+        std::memcpy(out.get(), packed.data(), packed.size());
+        benchmark::DoNotOptimize(out.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packed.size()));
+}
+
 BENCHMARK(BM_Write)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Read)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MemcpyFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "orv/orv_fs.h"
+#include "orv/orv_object_factory.h"
 
 #include "orv/orv_conf.h"
 #include "orv/orv_marshal_demarshal.h"
@@ -189,30 +190,25 @@ std::string errno_text(int err)
 
 // --- objects of the text kinds ---------------------------------------------------------
 // The kinds stored as text lines, and how an object of such a kind is made from its lines
-// or from its packed form. Only the configuration is built here; the object factory,
-// which knows every class, takes these three over.
+// or from its packed form, through the object factory.
 
 bool is_text_kind(const std::string& class_name)
 {
-    return class_name == "conf" || class_name == "kvd" || class_name == "filter" || class_name == "txt";
+    return orv_object::is_text_class(class_name);
 }
 
 std::unique_ptr<ORV_Object> object_from_lines(const std::string& class_name, const std::vector<std::string>& lines)
 {
-    if (class_name != ORV_Conf::static_class_name())
-        ORV_THROW(std::runtime_error, "orv_object::factory(" + class_name + ", _lines)");
-    auto conf = std::make_unique<ORV_Conf>();
-    conf->object_lines(lines);
-    return conf;
+    return std::unique_ptr<ORV_Object>(orv_object::factory(class_name, lines));
 }
 
+// Unpacked here rather than by the factory's packed overload, so that a damaged
+// payload reports the reader's own error instead of an empty result.
 std::unique_ptr<ORV_Object> object_from_packed(const ORV_Packed_Object& packed)
 {
-    if (packed.class_name() != ORV_Conf::static_class_name())
-        ORV_THROW(std::runtime_error, "orv_object::factory(), unsupported class: " + packed.class_name());
-    auto conf = std::make_unique<ORV_Conf>();
-    conf->unpack(packed, false);
-    return conf;
+    std::unique_ptr<ORV_Object> object(orv_object::factory(packed.class_name()));
+    object->unpack(packed, false);
+    return object;
 }
 
 const char* const illegal_write = "ORV_FS::write_packed_object(), illegal write of ORV_SOp";

@@ -255,6 +255,24 @@ ACE_CDR::ULong read_count(ACE_InputCDR& cdr)
     return n;
 }
 
+// Fills `v` with `n` values straight from the stream's buffer when they are all
+// there and need no byte swapping (one pass instead of zero-filling first);
+// false, with nothing consumed, when the caller has to read them.
+template <class T, class A>
+bool copy_array(ACE_InputCDR& cdr, std::vector<T, A>& v, ACE_CDR::ULong n)
+{
+    if (cdr.do_byte_swap())
+        return false;
+    const char* at = ACE_ptr_align_binary(cdr.rd_ptr(), sizeof(T));
+    const size_t bytes = size_t(n) * sizeof(T);
+    if (at > cdr.wr_ptr() || bytes > size_t(cdr.wr_ptr() - at))
+        return false;
+    const T* first = reinterpret_cast<const T*>(at);
+    v.assign(first, first + n);
+    cdr.skip_bytes(size_t(at - cdr.rd_ptr()) + bytes);
+    return true;
+}
+
 inline bool write_count(ACE_OutputCDR& cdr, size_t n)
 {
     return cdr.write_ulong(static_cast<ACE_CDR::ULong>(n));
@@ -325,9 +343,11 @@ void demarshal(ACE_InputCDR& cdr, std::vector<T, A>& v, const unsigned& version)
 {
     const ACE_CDR::ULong n = orv_cdr::read_count<T>(cdr);
     if constexpr (orv_cdr::is_bulk<T>) {
-        v.resize(n);
-        if (n != 0)
-            orv_cdr::read_array(cdr, v.data(), n);
+        if (!orv_cdr::copy_array(cdr, v, n)) {
+            v.resize(n);
+            if (n != 0)
+                orv_cdr::read_array(cdr, v.data(), n);
+        }
     } else if constexpr (std::is_same_v<T, bool>) {
         v.resize(n);
         for (ACE_CDR::ULong i = 0; i < n; ++i) {

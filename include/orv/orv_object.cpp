@@ -91,5 +91,9 @@ void ORV_Object::unpack(const ORV_Packed_Object& packed, const bool& force)
     ::demarshal(cdr, timestamp_);
     set_path(packed.path());
     demarshal(cdr, packed.version());
+    // Readers that cannot throw leave a cut or damaged payload as a failed
+    // stream: a half-read object is never taken for a whole one.
+    if (!cdr.good_bit())
+        ORV_THROW(std::underflow_error, "Invalid ACE_Message_Block contents");
     strings_ = packed.strings();
 }

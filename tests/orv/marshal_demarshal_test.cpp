@@ -445,6 +445,13 @@ TEST(CdrReaders, HugeCountsFailWithoutAllocating)
         EXPECT_NO_THROW(demarshal(r.cdr, v, 25));
         EXPECT_FALSE(r.cdr.good_bit());
     }
+    {
+        // One double counted, its bytes cut by the pad before it.
+        Reader r(hex("01000000 00000000 0000f03f"));
+        std::vector<double> v;
+        EXPECT_NO_THROW(demarshal(r.cdr, v, 25));
+        EXPECT_FALSE(r.cdr.good_bit());
+    }
 }
 
 // Elements of types declared after the templates are found by name, and every

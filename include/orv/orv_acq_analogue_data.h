@@ -1,0 +1,128 @@
+// One sampled analogue channel of an acquired block.
+//
+// Holds the samples as single-precision floats together with the sample ranges in
+// which they are not valid, the channel's zero offsets by sample position (each
+// valid from its index on), a cache of average, maximum and minimum, a factor, a
+// description, a label and a list of (sample position, value) points. The factor and
+// the points are carried along (copied, appended, trimmed, sliced, stored); no
+// operation of the channel applies them.
+#pragma once
+
+#include <ace/CDR_Stream.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "orv/orv_object.h"
+#include "utils/intervals.h"
+
+class ORV_ACQ_Data;
+
+class ORV_ACQ_Analogue_Data : public ORV_Object {
+public:
+    // The most samples a stored channel may hold.
+    static constexpr uint32_t max_stored_samples = 1843200;
+
+    // n samples of 0.0, no invalid ranges, no offsets, no points, factor 1.0.
+    ORV_ACQ_Analogue_Data();
+    explicit ORV_ACQ_Analogue_Data(const unsigned& n);
+    ORV_ACQ_Analogue_Data(const ORV_ACQ_Analogue_Data&) = default;
+    ORV_ACQ_Analogue_Data& operator=(const ORV_ACQ_Analogue_Data&) = default;
+    ~ORV_ACQ_Analogue_Data() override;
+
+    static std::string static_class_name();
+
+    ORV_Object* create() const override;
+    ORV_Object* clone() const override;
+    // Sample count, samples, invalid ranges, factor, description, offsets, label, points.
+    void marshal(ACE_OutputCDR& cdr) const override;
+    // Reads the points only from format version 20 on. A sample count above
+    // max_stored_samples throws std::out_of_range "ORV_ACQ_Analogue_Data::demarshal()"
+    // and leaves the channel cleared; a count the stream cannot hold throws
+    // std::underflow_error "Invalid ACE_Message_Block contents".
+    void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
+    std::string class_name() const override;
+    unsigned version() const override;
+
+    uint32_t number_of_samples() const { return n_; }
+    bool empty() const { return n_ == 0; }
+
+    // Range-checked sample access; the changeable form drops the cached statistics.
+    float& operator[](const size_t& i);
+    float operator[](const size_t& i) const;
+
+    // A copy of the samples; with minus_offset each sample less the offset at sample 0.
+    std::vector<float> v(const bool& minus_offset) const;
+    // Replaces the samples; the count must equal the sample count (std::runtime_error
+    // otherwise, the channel unchanged).
+    void v(const std::vector<ACE_CDR::Float>& values);
+
+    Intervals<unsigned int>& intervals() { return invalid_; }
+    const Intervals<unsigned int>& intervals() const { return invalid_; }
+    std::map<uint32_t, float>& offsets() { return offsets_; }
+    const std::map<uint32_t, float>& offsets() const { return offsets_; }
+    bool has_offsets() const { return !offsets_.empty(); }
+    // The offset valid at sample i: that of the last entry at or before i; the first
+    // entry's before every entry; 0 without offsets.
+    float offset(const unsigned& i) const;
+
+    // Holds samples, has no invalid range and, when need_offsets is set, has offsets.
+    bool valid(const bool& need_offsets) const;
+    bool is_valid(const bool& need_offsets) const { return valid(need_offsets); }
+
+    std::string name() const { return label_; }
+    void set_label(const std::string& label);
+    std::string description() const { return description_; }
+    void set_description(const std::string& description);
+    float factor() const { return factor_; }
+    void set_factor(const float& factor);
+    const std::vector<std::pair<float, float>>& points() const { return pairs_; }
+    void set_pairs(const std::vector<std::pair<float, float>>& pairs);
+
+    // Cached statistics, computed when the cache is not valid. With minus_offset and
+    // offsets present, less the offset at sample 0. A channel without samples throws
+    // std::underflow_error.
+    float avg(const bool& minus_offset);
+    float max(const bool& minus_offset);
+    float min(const bool& minus_offset);
+    // The maximum computed afresh, leaving the cache alone.
+    float max(const bool& minus_offset) const;
+    // Fills the cache: single-precision running sum, maximum and minimum.
+    void calc_stats();
+
+    // Appends other's samples, invalid ranges, offsets (moved up by this channel's
+    // sample count) and points. A channel without samples adds nothing.
+    ORV_ACQ_Analogue_Data& operator+=(const ORV_ACQ_Analogue_Data& other);
+    // Drops the first k samples; k above the sample count throws std::out_of_range
+    // and changes nothing.
+    ORV_ACQ_Analogue_Data& operator-=(const size_t& k);
+    // A new channel of samples from through to, both included; throws
+    // std::out_of_range unless from <= to < sample count.
+    ORV_ACQ_Analogue_Data slice(const size_t& from, const size_t& to) const;
+    // No samples, invalid ranges, offsets or points; factor, description, label stay.
+    void clear();
+
+private:
+    friend class ORV_ACQ_Data;
+
+    // The cached statistic, less the offset at sample 0 when asked and present.
+    float statistic(const float& value, const bool& minus_offset) const;
+
+    uint32_t n_ = 0;
+    std::vector<float> samples_;
+    Intervals<unsigned int> invalid_;
+    std::map<uint32_t, float> offsets_;
+    bool stats_valid_ = false;
+    float avg_ = 0.0f;
+    float max_ = -std::numeric_limits<float>::max();
+    float min_ = std::numeric_limits<float>::max();
+    float factor_ = 1.0f;
+    std::string description_;
+    std::string label_;
+    std::vector<std::pair<float, float>> pairs_;
+};
