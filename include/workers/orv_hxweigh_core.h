@@ -1,0 +1,23 @@
+// Weighing by minimising the misfit of the measured signal. Type name "hxweigh".
+//
+// Holds its initial state; its processing is not built yet, so every unit of work
+// gets the log entry "Core not built" (128, flag set) and the result -1.
+#pragma once
+
+#include "workers/orv_core_base.h"
+
+#include <memory>
+#include <string>
+
+class ORV_Conf;
+
+class ORV_HxWeigh_Core : public ORV_Core_Base {
+public:
+    ORV_HxWeigh_Core(const std::string& module_name, const std::string& chain_name);
+    ~ORV_HxWeigh_Core() override;
+
+    int process_oru() override;
+
+private:
+    std::unique_ptr<ORV_Conf> conf;
+};

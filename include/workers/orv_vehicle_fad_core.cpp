@@ -1,0 +1,15 @@
+#include "workers/orv_vehicle_fad_core.h"
+
+#include "orv/orv_conf.h"
+
+ORV_Vehicle_Fad_Core::ORV_Vehicle_Fad_Core(const std::string& module_name, const std::string& chain_name)
+    : ORV_Core_Base(module_name, chain_name)
+{
+}
+
+ORV_Vehicle_Fad_Core::~ORV_Vehicle_Fad_Core() = default;
+
+int ORV_Vehicle_Fad_Core::process_oru()
+{
+    return not_built("ORV_Vehicle_Fad_Core::process_oru()");
+}
