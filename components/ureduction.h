@@ -24,6 +24,9 @@ public:
     // into the last column, x below XMin into the first. With no columns the point
     // only counts.
     void Add(double X, double Y);
+    // Files one point into column Column, which its owner has chosen (0 <= Column <
+    // NPoints); otherwise as Add.
+    void AddToColumn(int32_t Column, double X, double Y);
     // Puts the read cursor before the first column.
     void StartRead();
     // The next reduced point; false when none is left (and until the next StartRead).
@@ -31,6 +34,8 @@ public:
 
     // Points added since Init.
     int32_t GetPoints() const { return FPoints; }
+    // Columns since the last Init that succeeded.
+    int32_t GetColumns() const { return FNPoints; }
     // Smallest and largest y added since Init (+2147483647 and -2147483647 before any).
     double GetYMin() const { return FYMin; }
     double GetYMax() const { return FYMax; }
@@ -54,17 +59,15 @@ private:
 
 inline void TSimpleReduction::Add(double X, double Y)
 {
-    // Nothing here can throw, so it needs no guard. It is inline because it runs for
-    // every sample drawn, and it stores only what changes: a store that the next call
-    // has to load again costs more here than a well-predicted branch.
-    FPoints = static_cast<int32_t>(static_cast<uint32_t>(FPoints) + 1u);
-    if (Y < FYMin)
-        FYMin = Y;
-    if (Y > FYMax)
-        FYMax = Y;
     const int32_t n = FNPoints;
-    if (n <= 0)
+    if (n <= 0) {
+        FPoints = static_cast<int32_t>(static_cast<uint32_t>(FPoints) + 1u);
+        if (Y < FYMin)
+            FYMin = Y;
+        if (Y > FYMax)
+            FYMax = Y;
         return;
+    }
     int32_t c;
     if (!(FXMax > X)) {
         c = n - 1;
@@ -75,16 +78,29 @@ inline void TSimpleReduction::Add(double X, double Y)
         // Rounding can reach n; a range with infinite ends gives no number at all.
         c = q >= 0 && q < n ? static_cast<int32_t>(q) : (q >= n ? n - 1 : 0);
     }
-    double* y = &FY[4 * static_cast<size_t>(c)];
-    if (FHereBefore[c] == Used::yes) {
+    AddToColumn(c, X, Y);
+}
+
+inline void TSimpleReduction::AddToColumn(int32_t Column, double X, double Y)
+{
+    // Nothing here can throw, so it needs no guard. It is inline because it runs for
+    // every sample drawn, and it stores only what changes: a store that the next call
+    // has to load again costs more here than a well-predicted branch.
+    FPoints = static_cast<int32_t>(static_cast<uint32_t>(FPoints) + 1u);
+    if (Y < FYMin)
+        FYMin = Y;
+    if (Y > FYMax)
+        FYMax = Y;
+    double* y = &FY[4 * static_cast<size_t>(Column)];
+    if (FHereBefore[Column] == Used::yes) {
         if (Y > y[1])
             y[1] = Y;
         if (Y < y[2])
             y[2] = Y;
         y[3] = Y;
     } else {
-        FHereBefore[c] = Used::yes;
-        FX[c] = X;
+        FHereBefore[Column] = Used::yes;
+        FX[Column] = X;
         y[0] = y[1] = y[2] = y[3] = Y;
     }
 }

@@ -5,8 +5,6 @@
 // (from the third byte on) read with the format version in the second byte. A block
 // that was read is written and read again, which must give the same block, and is
 // then appended, dropped, sliced and rendered as a text table.
-#include <ace/Message_Block.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/object_input.h"
 #include "orv/orv_acq_data.h"
 #include "orv/orv_marshal_demarshal.h"
-#include "orv/orv_packed_object.h"
 
 namespace {
 
@@ -96,23 +94,5 @@ void exercise(ORV_ACQ_Data& block)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2)
-        return 0;
-    const char* bytes = reinterpret_cast<const char*>(data);
-    try {
-        if (data[0] % 2 == 0) {
-            ACE_Message_Block mb(size - 1);
-            mb.copy(bytes + 1, size - 1);
-            const ORV_Packed_Object packed(&mb);
-            ORV_ACQ_Data block(packed);
-            exercise(block);
-        } else {
-            ORV_ACQ_Data block;
-            ORV_Input_CDR cdr(bytes + 2, size - 2);
-            block.demarshal(cdr, data[1]);
-            exercise(block);
-        }
-    } catch (const std::exception&) {
-    }
-    return 0;
+    return read_object_input<ORV_ACQ_Data>(data, size, exercise);
 }

@@ -145,6 +145,7 @@ void TControl::SetColor(TColor color)
 {
     if (color != FColor) {
         FColor = color;
+        ColorChanged();
         update();
     }
 }

@@ -108,6 +108,8 @@ protected:
     TCanvas* GetCanvas() const;
     // Whether the background is filled with Color before Paint (unless csOpaque).
     void SetErasesBackground(bool v) { FErase = v; }
+    // Color changed; controls built on a Qt widget of their own pass it on.
+    virtual void ColorChanged() {}
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -581,6 +581,16 @@ const QImage& TBitmap::Image()
     return FImage;
 }
 
+uint32_t* TBitmap::ScanLine(int Row)
+{
+    if (Row < 0 || Row >= FHeight)
+        ORV_THROW(EInvalidOperation, "Scan line index out of range");
+    // A painter must never go on drawing into a copy that the picture no longer is.
+    if (!FImage.isDetached())
+        FCanvas->EndPass();
+    return reinterpret_cast<uint32_t*>(FImage.scanLine(Row));
+}
+
 void TBitmap::SetSize(int w, int h)
 {
     w = std::max(w, 0);

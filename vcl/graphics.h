@@ -264,6 +264,11 @@ public:
     // The picture, after ending the canvas' drawing pass.
     const QImage& Image();
 
+    // The pixels of row Row (Width values, $00RRGGBB in the low three bytes) to read
+    // and write in place, between drawing on the canvas as well. Writing fires no
+    // OnChange. A row outside the picture throws EInvalidOperation.
+    uint32_t* ScanLine(int Row);
+
     // Fires after every change of the picture (drawing on its canvas, resizing).
     TNotifyEvent OnChange;
 

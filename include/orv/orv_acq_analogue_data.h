@@ -33,6 +33,10 @@ public:
     explicit ORV_ACQ_Analogue_Data(const unsigned& n);
     ORV_ACQ_Analogue_Data(const ORV_ACQ_Analogue_Data&) = default;
     ORV_ACQ_Analogue_Data& operator=(const ORV_ACQ_Analogue_Data&) = default;
+    // Moving takes the contents over (the base part is copied), so that a growing
+    // list of channels does not copy their samples.
+    ORV_ACQ_Analogue_Data(ORV_ACQ_Analogue_Data&&) noexcept = default;
+    ORV_ACQ_Analogue_Data& operator=(ORV_ACQ_Analogue_Data&&) noexcept = default;
     ~ORV_ACQ_Analogue_Data() override;
 
     static std::string static_class_name();

@@ -20,6 +20,10 @@ public:
     ORV_ACQ_Digital_Data(const unsigned& n_samples, const float& value);
     ORV_ACQ_Digital_Data(const ORV_ACQ_Digital_Data&) = default;
     ORV_ACQ_Digital_Data& operator=(const ORV_ACQ_Digital_Data&) = default;
+    // Moving takes the contents over (the base part is copied), so that a growing
+    // list of channels does not copy their samples.
+    ORV_ACQ_Digital_Data(ORV_ACQ_Digital_Data&&) noexcept = default;
+    ORV_ACQ_Digital_Data& operator=(ORV_ACQ_Digital_Data&&) noexcept = default;
     ~ORV_ACQ_Digital_Data() override;
 
     static std::string static_class_name();

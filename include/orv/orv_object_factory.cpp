@@ -5,9 +5,12 @@
 
 #include "orv/orv_acq_data.h"
 #include "orv/orv_conf.h"
+#include "orv/orv_distribution.h"
+#include "orv/orv_event.h"
 #include "orv/orv_temp_and_volt.h"
 #include "orv/orv_fft.h"
 #include "orv/orv_interpolating_vector.h"
+#include "orv/orv_kvd.h"
 #include "orv/orv_messages.h"
 #include "orv/orv_object.h"
 #include "orv/orv_oru.h"
@@ -45,9 +48,9 @@ const std::vector<Row>& rows()
         // /*  6 */ row<ORV_CF>(),
         // /*  7 */ row<ORV_Channel_Map>(),
         /*  8 */ row<ORV_Conf>(),
-        // /*  9 */ row<ORV_Distribution>(),
-        // /* 10 */ row<ORV_Distributions>(),
-        // /* 11 */ row<ORV_Event>(),
+        /*  9 */ row<ORV_Distribution>(),
+        /* 10 */ row<ORV_Distributions>(),
+        /* 11 */ row<ORV_Event>(),
         /* 12 */ row<ORV_Spectrum>(),
         // /* 13 */ row<ORV_Filelist>(),
         // /* 14 */ row<ORV_GPS_Lat_Lon>(),
@@ -59,9 +62,9 @@ const std::vector<Row>& rows()
         /* 20 */ row<ORV_Interpolating_Vector>(),
         // /* 21 */ row<ORV_Module_Info>(),
         // /* 22 */ row<ORV_Modules>(),
-        // /* 23 */ row<ORV_MP_Factors>(),
-        // /* 24 */ row<ORV_MP_Time_Factors>(),
-        // /* 25 */ row<ORV_KVD>(),
+        /* 23 */ row<ORV_MP_Factors>(),
+        /* 24 */ row<ORV_MP_Time_Factors>(),
+        /* 25 */ row<ORV_KVD>(),
         // /* 26 */ row<ORV_Filter>(),
         // /* 27 */ row<ORV_Offsets>(),
         // /* 28 */ row<ORV_Plain_Text>(),

@@ -14,9 +14,12 @@
 #include "base_fields.h"
 #include "orv/orv_acq_data.h"
 #include "orv/orv_conf.h"
+#include "orv/orv_distribution.h"
+#include "orv/orv_event.h"
 #include "orv/orv_temp_and_volt.h"
 #include "orv/orv_fft.h"
 #include "orv/orv_interpolating_vector.h"
+#include "orv/orv_kvd.h"
 #include "orv/orv_messages.h"
 #include "orv/orv_oru.h"
 #include "orv/orv_packed_object.h"
@@ -48,9 +51,9 @@ const Row rows[] = {
     {"cf", nullptr},
     {"map", nullptr},
     {"conf", &typeid(ORV_Conf)},
-    {"dist", nullptr},
-    {"dists", nullptr},
-    {"event", nullptr},
+    {"dist", &typeid(ORV_Distribution)},
+    {"dists", &typeid(ORV_Distributions)},
+    {"event", &typeid(ORV_Event)},
     {"spectrum", &typeid(ORV_Spectrum)},
     {"filelist", nullptr},
     {"gpslatlon", nullptr},
@@ -62,9 +65,9 @@ const Row rows[] = {
     {"interpolating_vector", &typeid(ORV_Interpolating_Vector)},
     {"module_info", nullptr},
     {"modules", nullptr},
-    {"mpf", nullptr},
-    {"mptf", nullptr},
-    {"kvd", nullptr},
+    {"mpf", &typeid(ORV_MP_Factors)},
+    {"mptf", &typeid(ORV_MP_Time_Factors)},
+    {"kvd", &typeid(ORV_KVD)},
     {"filter", nullptr},
     {"offsets", nullptr},
     {"plain_text", nullptr},

@@ -1,0 +1,206 @@
+// Redrawing the viewer's channel graph: 16 channels of 1,843,200 samples (an hour at
+// 512 Hz each) into a graph 1,600 pixels wide, with reduction on, against one plain
+// pass over the same samples (the least any drawing of all samples has to do).
+//
+// ReducedRedraw reports, besides its time:
+//   x_plain_pass     its fastest redraw over the fastest plain pass (aim: <= 3)
+//   peak_heap_bytes  the most heap the first redraw held above what it started with
+//                    (the reductions of all channels; it follows the width, not the
+//                    number of samples)
+//   peak_rss_bytes   the growth of the process's peak resident memory over that
+//                    redraw (0 where the peak cannot be reset)
+#include "components/uxymultigraph.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <string>
+#include <vector>
+
+// --- heap accounting ---------------------------------------------------------------------
+
+namespace {
+std::atomic<long long> heapNow{0};
+std::atomic<long long> heapPeak{0};
+
+void* Counted(void* p)
+{
+    if (!p)
+        throw std::bad_alloc();
+    const long long now = heapNow += static_cast<long long>(malloc_usable_size(p));
+    long long peak = heapPeak.load();
+    while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+
+void Uncounted(void* p) noexcept
+{
+    if (p) {
+        heapNow -= static_cast<long long>(malloc_usable_size(p));
+        std::free(p);
+    }
+}
+} // namespace
+
+void* operator new(std::size_t n) { return Counted(std::malloc(n ? n : 1)); }
+void* operator new[](std::size_t n) { return Counted(std::malloc(n ? n : 1)); }
+void* operator new(std::size_t n, std::align_val_t a)
+{
+    return Counted(std::aligned_alloc(static_cast<std::size_t>(a), (n + static_cast<std::size_t>(a) - 1) & ~(static_cast<std::size_t>(a) - 1)));
+}
+void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
+void operator delete(void* p) noexcept { Uncounted(p); }
+void operator delete[](void* p) noexcept { Uncounted(p); }
+void operator delete(void* p, std::size_t) noexcept { Uncounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { Uncounted(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Uncounted(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Uncounted(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Uncounted(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Uncounted(p); }
+
+namespace {
+
+constexpr int kChannels = 16;
+constexpr int kSamples = 1843200;
+constexpr int kWidth = 1600;
+constexpr int kHeight = 400;
+
+const std::vector<std::vector<float>>& Channels()
+{
+    static const std::vector<std::vector<float>> channels = [] {
+        std::vector<std::vector<float>> c(kChannels, std::vector<float>(kSamples));
+        for (int ch = 0; ch < kChannels; ++ch)
+            for (int i = 0; i < kSamples; ++i)
+                c[ch][i] = static_cast<float>(std::sin(i * 0.001 * (ch + 1)) * 3.0 + std::sin(i * 0.37) * 0.2 + ch * 0.1);
+        return c;
+    }();
+    return channels;
+}
+
+double PlainPass()
+{
+    double sum = 0;
+    for (const std::vector<float>& channel : Channels())
+        for (float v : channel)
+            sum += v;
+    return sum;
+}
+
+void Redraw(TXYMultiGraph& graph)
+{
+    const auto& channels = Channels();
+    graph.Clear();
+    graph.BeginUpdate(0, 0);
+    for (int ch = 0; ch < kChannels; ++ch) {
+        const std::vector<float>& s = channels[ch];
+        graph.MoveTo(0, s[0], ch);
+        for (int k = 1; k < kSamples; ++k)
+            graph.LineTo(k, s[k], ch);
+    }
+    graph.EndUpdate();
+}
+
+long long ProcStatusBytes(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::atoll(line.c_str() + std::string(key).size()) * 1024;
+    return 0;
+}
+
+bool ResetPeakRss()
+{
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+template <class F>
+double Seconds(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_PlainPass(benchmark::State& state)
+{
+    Channels();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PlainPass());
+    state.SetItemsProcessed(state.iterations() * kChannels * kSamples);
+}
+
+void BM_ReducedRedraw(benchmark::State& state)
+{
+    Channels();
+    // The plain pass first, before any drawing can leave the processor's vector
+    // state in the way of scalar code.
+    double plain = 1e300;
+    for (int i = 0; i < 5; ++i)
+        plain = std::min(plain, Seconds([] { benchmark::DoNotOptimize(PlainPass()); }));
+
+    QWidget window;
+    TXYMultiGraph graph(&window);
+    graph.SetWidth(kWidth + 2);
+    graph.SetHeight(kHeight + 2);
+    graph.SetNGraphs(kChannels);
+    graph.SetXMin(0);
+    graph.SetXMax(kSamples);
+    graph.SetYMin(-5);
+    graph.SetYMax(5);
+    graph.SetReductionType(rtSimple);
+
+    // The first redraw of the program, cold: what it holds at its peak. (The
+    // benchmark may run this function more than once; later graphs reuse memory.)
+    static const auto [peakHeap, peakRss] = [&] {
+        const bool rssReset = ResetPeakRss();
+        const long long rssBefore = ProcStatusBytes("VmRSS:");
+        const long long heapBefore = heapNow.load();
+        heapPeak.store(heapBefore);
+        Redraw(graph);
+        const long long heap = heapPeak.load() - heapBefore;
+        const long long rss = rssReset ? ProcStatusBytes("VmHWM:") - rssBefore : 0;
+        return std::pair<double, double>(static_cast<double>(heap), static_cast<double>(rss));
+    }();
+    state.counters["peak_heap_bytes"] = peakHeap;
+    state.counters["peak_rss_bytes"] = peakRss;
+
+    double redraw = 1e300;
+    for (auto _ : state)
+        redraw = std::min(redraw, Seconds([&] { Redraw(graph); }));
+    state.SetItemsProcessed(state.iterations() * kChannels * kSamples);
+
+    if (state.iterations() > 0)
+        state.counters["x_plain_pass"] = redraw / plain;
+}
+
+BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReducedRedraw)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,876 @@
+#include "components/uxymultigraph.h"
+
+#include "components/guard.h"
+#include "include/utils/throw.h"
+#include "vcl/sysutils.h"
+
+#include <QScopeGuard>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <utility>
+
+using namespace vcl;
+using uxymultigraph_detail::RoundHalfEven;
+
+namespace {
+
+constexpr TColor kPalette[8] = {clGreen, clBlue, clRed, clFuchsia, clAqua, clPurple, clTeal, clYellow};
+
+constexpr double kNoYMin = 2147483647.0;
+constexpr double kNoYMax = -2147483647.0;
+
+// Pixel positions are kept within this bound so that they fit an int with room to spare.
+constexpr double kPixelLimit = 1 << 30;
+
+// Lines are clipped to the image enlarged by this many pixels on each side, so that a
+// line to a point far outside costs no more than one across the image.
+constexpr double kClipMargin = 1024;
+
+constexpr const char* kNGraphsOutOfRange = "Number of graphs must be between 1 and 1024";
+constexpr const char* kAutoScaleOutsidePass = "You can only use \"AutoScaleY\" while updating and if reduction is on";
+
+// Drawing code of the toolkit may leave the upper halves of the vector registers in
+// use; until they are cleared, the scalar arithmetic of a reduced pass runs several
+// times slower on some processors. Clearing them costs next to nothing.
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx"))) void ZeroUpperHalves()
+{
+    _mm256_zeroupper();
+}
+
+void ClearUpperVectorState()
+{
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        ZeroUpperHalves();
+}
+#else
+void ClearUpperVectorState() {}
+#endif
+
+int RoundToPixel(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    return RoundHalfEven(std::clamp(v, -kPixelLimit, kPixelLimit));
+}
+
+} // namespace
+
+// --- guards -----------------------------------------------------------------------------
+
+template <class Body>
+void TXYMultiGraph::Run(const char* where, Body&& body)
+{
+    ++FDepth;
+    {
+        const auto leave = qScopeGuard([this] { --FDepth; });
+        Guarded(where, std::forward<Body>(body));
+    }
+    if (FDepth == 0 && FHostError)
+        std::rethrow_exception(std::exchange(FHostError, nullptr));
+}
+
+// Runs a handler of the host. Inside the graph's own work its exception waits until
+// that work is done; the first one is passed on, later ones are dropped.
+template <class Handler>
+void TXYMultiGraph::Host(Handler&& handler)
+{
+    if (FDepth == 0) {
+        handler();
+        return;
+    }
+    try {
+        handler();
+    } catch (...) {
+        if (!FHostError)
+            FHostError = std::current_exception();
+    }
+}
+
+template <class Event, class... Args>
+void TXYMultiGraph::FireHost(const Event& event, Args&&... args)
+{
+    if (event)
+        Host([&] { event(std::forward<Args>(args)...); });
+}
+
+void TXYMultiGraph::CheckID(int ID, int count) const
+{
+    if (ID < 0 || ID >= count)
+        ORV_THROW(Exception, rsIDGreaterThanNumberOfGraphs);
+}
+
+// --- life ----------------------------------------------------------------------------------
+
+TXYMultiGraph::TXYMultiGraph(QWidget* AOwner) : TFrameImage(AOwner)
+{
+    try {
+        for (int i = 0; i < MaxGraphs; ++i) {
+            FColor[i] = kPalette[i % 8];
+            FWidth[i] = 1;
+        }
+        FXFactor = static_cast<double>(GetImageWidth()) - 1;
+        FYFactor = static_cast<double>(GetImageHeight()) - 1;
+        FColumns = static_cast<int32_t>(GetImageWidth()) + 2;
+        FColumnLimit = static_cast<double>(GetImageWidth()) - 0.5;
+        SetCursor(crCross);
+    } catch (const std::exception& e) {
+        LogError("TXYMultiGraph.Create", e.what(), 3, false, kLogDefaultFile);
+    }
+}
+
+TXYMultiGraph::~TXYMultiGraph() = default;
+
+// --- scales and conversions -------------------------------------------------------------
+
+int TXYMultiGraph::XToPixel(double X) const
+{
+    return RoundToPixel(XPos(X));
+}
+
+int TXYMultiGraph::YToPixel(double Y) const
+{
+    return RoundToPixel(YPos(Y));
+}
+
+double TXYMultiGraph::PixelToX(int imgX) const
+{
+    return (imgX - static_cast<double>(GetLeftMargin())) / FXFactor + FXMin;
+}
+
+double TXYMultiGraph::PixelToY(int imgY) const
+{
+    return FYMax - (imgY - static_cast<double>(GetTopMargin())) / FYFactor;
+}
+
+int TXYMultiGraph::DXToDPixel(double DX) const
+{
+    return RoundToPixel(DX * FXFactor);
+}
+
+int TXYMultiGraph::DYToDPixel(double DY) const
+{
+    return RoundToPixel(DY * FYFactor);
+}
+
+double TXYMultiGraph::DPixelToDX(int DimgX) const
+{
+    return DimgX / FXFactor;
+}
+
+double TXYMultiGraph::DPixelToDY(int DimgY) const
+{
+    return DimgY / FYFactor;
+}
+
+void TXYMultiGraph::SetFXFactor()
+{
+    Run("TXYMultiGraph.SetFXFactor", [&] {
+        const uint32_t width = GetImageWidth();
+        FDX = FXMax - FXMin;
+        FIntScrollJump = static_cast<uint32_t>(std::nearbyint(static_cast<uint32_t>(width * FScrollPercent) / 100.0));
+        if (FDX == 0) {
+            FXFactor = 1.0;
+        } else {
+            // A factor that is no number (a range too small, infinite or not a number)
+            // leaves the old one.
+            const double factor = (static_cast<double>(width) - 1) / FDX;
+            if (std::isfinite(factor))
+                FXFactor = factor;
+        }
+        FColumns = static_cast<int32_t>(std::min<uint32_t>(width, INT32_MAX - 2)) + 2;
+        FColumnLimit = static_cast<double>(width) - 0.5;
+        MappingChanged();
+    });
+}
+
+void TXYMultiGraph::SetFYFactor()
+{
+    Run("TXYMultiGraph.SetFYFactor", [&] {
+        if (FYMax == FYMin) {
+            FYFactor = 1.0;
+            return;
+        }
+        const double factor = (static_cast<double>(GetImageHeight()) - 1) / (FYMax - FYMin);
+        if (std::isfinite(factor))
+            FYFactor = factor;
+    });
+}
+
+// Stores one end of a range, recomputes that axis' scale and fires its event.
+void TXYMultiGraph::SetRangeEnd(const char* where, double& end, double Value, bool x)
+{
+    Run(where, [&] {
+        end = Value;
+        if (x)
+            SetFXFactor();
+        else
+            SetFYFactor();
+        FireHost(x ? OnXScaleChange : OnYScaleChange, this);
+    });
+}
+
+void TXYMultiGraph::SetXMin(double Value)
+{
+    SetRangeEnd("TXYMultiGraph.SetXMin", FXMin, Value, true);
+}
+
+void TXYMultiGraph::SetXMax(double Value)
+{
+    SetRangeEnd("TXYMultiGraph.SetXMax", FXMax, Value, true);
+}
+
+void TXYMultiGraph::SetYMin(double Value)
+{
+    SetRangeEnd("TXYMultiGraph.SetYMin", FYMin, Value, false);
+}
+
+void TXYMultiGraph::SetYMax(double Value)
+{
+    SetRangeEnd("TXYMultiGraph.SetYMax", FYMax, Value, false);
+}
+
+void TXYMultiGraph::Resize()
+{
+    TFrameImage::Resize();
+    Run("TXYMultiGraph.Resize", [&] {
+        SetFXFactor();
+        SetFYFactor();
+        DrawAxis();
+    });
+}
+
+// --- properties -----------------------------------------------------------------------------
+
+void TXYMultiGraph::SetNGraphs(int n)
+{
+    Run("TXYMultiGraph.SetNGraphs", [&] {
+        if (n < 1 || n > MaxGraphs)
+            ORV_THROW(Exception, kNGraphsOutOfRange);
+        FNGraphs = n - 1;
+        std::fill(FPass.begin() + n, FPass.end(), PassTrace{});
+    });
+}
+
+void TXYMultiGraph::SetGraphType(TGraphType Value)
+{
+    Run("TXYMultiGraph.SetGraphType", [&] {
+        if (FUpdating || Value == FGraphType)
+            return;
+        FGraphType = Value;
+        UpdateFastPath();
+    });
+}
+
+void TXYMultiGraph::SetReductionType(TReductionType Value)
+{
+    Run("TXYMultiGraph.SetReductionType", [&] {
+        if (FUpdating || Value == FReductionType)
+            return;
+        FReductionType = Value;
+        UpdateFastPath();
+    });
+}
+
+// One trace's entry of a per-trace table; `fallback` for a trace that does not exist.
+template <class T>
+T TXYMultiGraph::TraceValue(const char* where, const std::array<T, MaxGraphs>& table, int ID, T fallback)
+{
+    T value = fallback;
+    Run(where, [&] {
+        CheckID(ID, MaxGraphs);
+        value = table[ID];
+    });
+    return value;
+}
+
+template <class T>
+void TXYMultiGraph::SetTraceValue(const char* where, std::array<T, MaxGraphs>& table, int ID, T Value)
+{
+    Run(where, [&] {
+        CheckID(ID, MaxGraphs);
+        table[ID] = Value;
+    });
+}
+
+double TXYMultiGraph::LastX(int ID)
+{
+    return TraceValue("TXYMultiGraph.LastX", FLastX, ID, 0.0);
+}
+
+double TXYMultiGraph::LastY(int ID)
+{
+    return TraceValue("TXYMultiGraph.LastY", FLastY, ID, 0.0);
+}
+
+TColor TXYMultiGraph::GetLineColor(int ID)
+{
+    return TraceValue("TXYMultiGraph.GetLineColor", FColor, ID, clBlack);
+}
+
+void TXYMultiGraph::SetLineColor(TColor Value, int ID)
+{
+    SetTraceValue("TXYMultiGraph.SetLineColor", FColor, ID, Value);
+}
+
+int TXYMultiGraph::GetLineWidth(int ID)
+{
+    return TraceValue("TXYMultiGraph.GetLineWidth", FWidth, ID, 0);
+}
+
+void TXYMultiGraph::SetLineWidth(int Value, int ID)
+{
+    SetTraceValue("TXYMultiGraph.SetLineWidth", FWidth, ID, Value);
+}
+
+// --- pixels and lines on the image ---------------------------------------------------------
+
+bool TXYMultiGraph::Inside(PixelF p) const
+{
+    return p.x >= -kClipMargin && p.x <= GetImageWidth() + kClipMargin && p.y >= -kClipMargin &&
+           p.y <= GetImageHeight() + kClipMargin;
+}
+
+// Moves the image pen to p, remembering p before rounding.
+void TXYMultiGraph::PenTo(PixelF p)
+{
+    FPenF = p;
+    FPenI = Point(RoundToPixel(p.x), RoundToPixel(p.y));
+    ImageCanvas()->MoveTo(FPenI.X, FPenI.Y);
+}
+
+void TXYMultiGraph::MovePenToLastPoint(int ID)
+{
+    PenTo({XPos(FLastX[ID]), YPos(FLastY[ID])});
+}
+
+// A line from a to b, end pixel left out, with the parts far outside the image clipped
+// away (Liang-Barsky). The image pen ends at b.
+void TXYMultiGraph::Segment(PixelF a, PixelF b)
+{
+    TCanvas* canvas = ImageCanvas();
+    if (Inside(a) && Inside(b)) {
+        canvas->MoveTo(RoundToPixel(a.x), RoundToPixel(a.y));
+        canvas->LineTo(RoundToPixel(b.x), RoundToPixel(b.y));
+        return;
+    }
+    const double lo[2] = {-kClipMargin, -kClipMargin};
+    const double hi[2] = {GetImageWidth() + kClipMargin, GetImageHeight() + kClipMargin};
+    const double p0[2] = {a.x, a.y};
+    const double d[2] = {b.x - a.x, b.y - a.y};
+    double t0 = 0, t1 = 1;
+    bool visible = std::isfinite(d[0]) && std::isfinite(d[1]);
+    for (int k = 0; k < 2 && visible; ++k) {
+        if (d[k] == 0) {
+            visible = p0[k] >= lo[k] && p0[k] <= hi[k];
+            continue;
+        }
+        double ta = (lo[k] - p0[k]) / d[k];
+        double tb = (hi[k] - p0[k]) / d[k];
+        if (ta > tb)
+            std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        visible = t0 <= t1;
+    }
+    if (visible) {
+        canvas->MoveTo(RoundToPixel(a.x + t0 * d[0]), RoundToPixel(a.y + t0 * d[1]));
+        canvas->LineTo(RoundToPixel(a.x + t1 * d[0]), RoundToPixel(a.y + t1 * d[1]));
+    }
+    canvas->MoveTo(RoundToPixel(b.x), RoundToPixel(b.y));
+}
+
+// A line from the image pen to p; the pen ends at p.
+void TXYMultiGraph::LineToPixel(PixelF p)
+{
+    const TPoint pen = ImageCanvas()->GetPenPos();
+    // Someone else may have moved the pen since the graph last did.
+    const PixelF from = pen == FPenI ? FPenF : PixelF{static_cast<double>(pen.X), static_cast<double>(pen.Y)};
+    Segment(from, p);
+    FPenF = p;
+    FPenI = ImageCanvas()->GetPenPos();
+}
+
+// Lines through the points, the last point left out; runs near the image go to the
+// canvas in one call.
+void TXYMultiGraph::Polyline(const std::vector<PixelF>& points)
+{
+    TCanvas* canvas = ImageCanvas();
+    FRun.clear();
+    auto flush = [&] {
+        if (FRun.size() > 1)
+            canvas->Polyline(FRun);
+        FRun.clear();
+    };
+    for (size_t k = 0; k < points.size(); ++k) {
+        const PixelF p = points[k];
+        if (Inside(p)) {
+            FRun.push_back(Point(RoundToPixel(p.x), RoundToPixel(p.y)));
+            continue;
+        }
+        flush();
+        if (k > 0)
+            Segment(points[k - 1], p);
+        if (k + 1 < points.size() && Inside(points[k + 1]))
+            Segment(p, points[k + 1]);
+    }
+    flush();
+}
+
+// A reduced trace drawn with a thin pen. The reduction gives four points per column,
+// all at the column's x, and the lines through them cover exactly the rows from the
+// column's highest to its lowest point: those rows are filled in place, and only the
+// lines between columns go to the canvas. The trace's last column is drawn line by
+// line, because its last point is left out; so is any column near points far outside.
+void TXYMultiGraph::ThinReducedTrace(const std::vector<PixelF>& points, TColor color)
+{
+    TBitmap* image = GetGraphic();
+    const int width = image->GetWidth();
+    const int height = image->GetHeight();
+    uint32_t* row0 = height > 0 ? image->ScanLine(0) : nullptr;
+    const ptrdiff_t stride = height > 1 ? image->ScanLine(1) - row0 : 0;
+    const uint32_t ink = ColorToQColor(color).rgb();
+    const size_t n = points.size() - points.size() % 4;
+    for (size_t k = 0; k < n; k += 4) {
+        const PixelF* p = &points[k];
+        const bool last = k + 4 == n;
+        if (!last && row0 && Inside(p[0]) && Inside(p[1]) && Inside(p[2]) && Inside(p[3])) {
+            const int x = RoundToPixel(p[0].x);
+            int top = RoundToPixel(p[0].y), bottom = top;
+            for (int i = 1; i < 4; ++i) {
+                const int row = RoundToPixel(p[i].y);
+                top = std::min(top, row);
+                bottom = std::max(bottom, row);
+            }
+            top = std::max(top, 0);
+            bottom = std::min(bottom, height - 1);
+            if (x >= 0 && x < width)
+                for (uint32_t* q = row0 + top * stride + x; top <= bottom; ++top, q += stride)
+                    *q = ink;
+        } else {
+            Segment(p[0], p[1]);
+            Segment(p[1], p[2]);
+            Segment(p[2], p[3]);
+        }
+        if (!last)
+            Segment(p[3], p[4]);
+    }
+}
+
+// --- drawing -----------------------------------------------------------------------------------
+
+void TXYMultiGraph::PutPixel(double X, double Y, int ID)
+{
+    Draw(dkPixel, X, Y, ID);
+}
+
+void TXYMultiGraph::MoveTo(double X, double Y, int ID)
+{
+    Draw(dkMove, X, Y, ID);
+}
+
+void TXYMultiGraph::Draw(DrawKind kind, double X, double Y, int ID)
+{
+    static constexpr const char* kWhere[] = {"TXYMultiGraph.PutPixel", "TXYMultiGraph.MoveTo", "TXYMultiGraph.LineTo"};
+    Run(kWhere[kind], [&] {
+        if (FGraphType != gtFixed)
+            CheckBound(X);
+        const PixelF p{XPos(X), YPos(Y)};
+        CheckID(ID, GetNGraphs());
+        if (FReductionType == rtSimple) {
+            AddToReduction(ID, X, Y);
+            return;
+        }
+        TCanvas* canvas = ImageCanvas();
+        switch (kind) {
+        case dkPixel:
+            canvas->Pixels(RoundToPixel(p.x), RoundToPixel(p.y)) = FColor[ID];
+            PenTo(p);
+            break;
+        case dkMove:
+            if (ID != FLastID) {
+                canvas->GetPen()->SetColor(FColor[ID]);
+                canvas->GetPen()->SetWidth(FWidth[ID]);
+            }
+            PenTo(p);
+            break;
+        case dkLine:
+            if (ID != FLastID) {
+                canvas->GetPen()->SetColor(FColor[ID]);
+                canvas->GetPen()->SetWidth(FWidth[ID]);
+                MovePenToLastPoint(ID);
+            }
+            LineToPixel(p);
+            break;
+        }
+        FLastX[ID] = X;
+        FLastY[ID] = Y;
+        FLastID = ID;
+    });
+    if (FFast)
+        ClearUpperVectorState(); // the host may have drawn since the last point
+}
+
+void TXYMultiGraph::Clear()
+{
+    Run("TXYMultiGraph.Clear", [&] {
+        TFrameImage::Clear();
+        DrawAxis();
+    });
+}
+
+void TXYMultiGraph::DrawAxis()
+{
+    Run("TXYMultiGraph.DrawAxis", [&] {
+        if (!FDrawXAxis && !FDrawYAxis)
+            return;
+        TCanvas* canvas = ImageCanvas();
+        TPen saved;
+        saved.Assign(*canvas->GetPen());
+        const TPoint pen = canvas->GetPenPos();
+        const auto restore = qScopeGuard([&] {
+            canvas->GetPen()->Assign(saved);
+            canvas->MoveTo(pen.X, pen.Y);
+        });
+        canvas->GetPen()->SetColor(clGray);
+        const double w = GetImageWidth();
+        const double h = GetImageHeight();
+        if (FDrawXAxis) {
+            const double y = YToPixel(0);
+            Segment({0, y}, {w, y});
+        }
+        if (FDrawYAxis) {
+            const double x = XToPixel(0);
+            Segment({x, 0}, {x, h});
+        }
+    });
+}
+
+// --- moving range ------------------------------------------------------------------------------
+
+// Moves the x range right by the least whole number of steps after which it holds X,
+// and returns that number; 0 when no number of steps can (a step of zero or no
+// number, X not finite). Never loops more than a few times.
+double TXYMultiGraph::Advance(double X, double step)
+{
+    if (!(step > 0) || !std::isfinite(step) || !std::isfinite(X))
+        return 0;
+    const double xmin = FXMin;
+    auto maxAfter = [&](double n) { return xmin + n * step + FDX; };
+    double n = std::ceil((X - FXMax) / step);
+    if (!std::isfinite(n))
+        return 0;
+    n = std::max(n, 1.0);
+    for (int i = 0; i < 2 && n > 1 && X <= maxAfter(n - 1); ++i)
+        n -= 1;
+    for (int i = 0; i < 2 && X > maxAfter(n); ++i)
+        n += 1;
+    FXMin = xmin + n * step;
+    FXMax = FXMin + FDX;
+    MappingChanged();
+    return n;
+}
+
+void TXYMultiGraph::CheckBound(double X)
+{
+    Run("TXYMultiGraph.CheckBound", [&] {
+        if (FGraphType == gtFixed || !(X > FXMax))
+            return;
+        switch (FGraphType) {
+        case gtSweep:
+            if (Advance(X, FDX) == 0)
+                return;
+            TFrameImage::Clear();
+            MovePenToLastPoint(0);
+            break;
+        case gtScroll: {
+            const double steps = Advance(X, FScrollPercent * FDX / 100);
+            if (steps == 0)
+                return;
+            FJumps += static_cast<uint32_t>(std::min<double>(steps, UINT32_MAX - FJumps));
+            if (!(FReductionType == rtSimple && FUpdating)) {
+                Scroll();
+                MovePenToLastPoint(0);
+            }
+            break;
+        }
+        case gtFollow: {
+            FXMin = X - 0.25 * FDX;
+            FXMax = FXMin + FDX;
+            MappingChanged();
+            TFrameImage::Clear();
+            MovePenToLastPoint(0);
+            TCanvas* canvas = ImageCanvas();
+            const TPoint pen = canvas->GetPenPos();
+            canvas->Pixels(pen.X, pen.Y) = canvas->GetPen()->GetColor();
+            break;
+        }
+        case gtFixed: break;
+        }
+    });
+}
+
+void TXYMultiGraph::Scroll()
+{
+    Run("TXYMultiGraph.Scroll", [&] {
+        const uint64_t shift = uint64_t{FJumps} * FIntScrollJump;
+        const uint32_t width = GetImageWidth();
+        if (shift < width) {
+            TBitmap kept;
+            kept.SetSize(static_cast<int>(width - shift), static_cast<int>(GetImageHeight()));
+            kept.GetCanvas()->Draw(-static_cast<int>(shift), 0, GetGraphic());
+            TFrameImage::Clear();
+            ImageCanvas()->Draw(0, 0, &kept);
+        } else {
+            TFrameImage::Clear();
+        }
+        DrawAxis();
+        FJumps = 0;
+        FireHost(OnXScaleChange, this);
+    });
+}
+
+// --- drawing passes and reduction ----------------------------------------------------------
+
+void TXYMultiGraph::UpdateFastPath()
+{
+    FFast = FUpdating && FReductionType == rtSimple && FGraphType == gtFixed && FBinned;
+}
+
+void TXYMultiGraph::MappingChanged()
+{
+    FBinned = false;
+    UpdateFastPath();
+}
+
+void TXYMultiGraph::AddToReduction(int ID, double X, double Y)
+{
+    if (!FUpdating)
+        return; // outside a pass nothing is shown
+    if (!FBinned)
+        Rebin();
+    PassTrace& t = FPass[ID];
+    if (!t.reduction) {
+        std::unique_ptr<TSimpleReduction>& owned = FReduction[ID];
+        if (!owned)
+            owned = std::make_unique<TSimpleReduction>();
+        owned->Reset();
+        owned->Init(FXMin, FXMax, FColumns);
+        if (owned->GetColumns() != FColumns)
+            ORV_THROW(std::bad_alloc); // the reduction has logged why
+        t = PassTrace{};
+        t.reduction = owned.get();
+    }
+    Reduce(t, X, Y);
+}
+
+void TXYMultiGraph::FileRun(PassTrace& t)
+{
+    if (t.column < 0)
+        return;
+    TSimpleReduction* r = t.reduction;
+    r->AddToColumn(t.column, t.x, t.first);
+    r->AddToColumn(t.column, t.x, t.max);
+    r->AddToColumn(t.column, t.x, t.min);
+    r->AddToColumn(t.column, t.x, t.last);
+    t.column = -1;
+}
+
+// Out of line, so that the inline part of a reduced LineTo keeps nothing across a call.
+void TXYMultiGraph::StartRun(PassTrace& t, int32_t column, double X, double Y)
+{
+    FileRun(t);
+    t.column = column;
+    t.x = X;
+    t.first = t.max = t.min = t.last = Y;
+}
+
+void TXYMultiGraph::FileRuns()
+{
+    for (PassTrace& t : FPass)
+        if (t.reduction)
+            FileRun(t);
+}
+
+// Files the points reduced so far into the columns of the current x mapping.
+void TXYMultiGraph::Rebin()
+{
+    FileRuns();
+    for (PassTrace& t : FPass) {
+        TSimpleReduction* r = t.reduction;
+        if (!r)
+            continue;
+        FRebin.clear();
+        r->StartRead();
+        double x = 0, y = 0;
+        while (r->Read(x, y))
+            FRebin.emplace_back(x, y);
+        r->Reset();
+        r->Init(FXMin, FXMax, FColumns);
+        if (r->GetColumns() != FColumns) {
+            t = PassTrace{}; // the reduction has logged why; the trace leaves this pass
+            continue;
+        }
+        for (const auto& [px, py] : FRebin)
+            r->AddToColumn(Bin(px), px, py);
+    }
+    FBinned = true;
+    UpdateFastPath();
+    ClearUpperVectorState();
+}
+
+void TXYMultiGraph::BeginUpdate(long double, long double)
+{
+    Run("TXYMultiGraph.BeginUpdate", [&] {
+        TFrameImage::BeginUpdate();
+        FUpdating = true;
+        FPass.fill(PassTrace{});
+        if (FReductionType == rtSimple)
+            for (int i = FNGraphs + 1; i < MaxGraphs; ++i)
+                FReduction[i].reset();
+        if (FGraphType == gtScroll)
+            FJumps = 0;
+        FBinned = true;
+        UpdateFastPath();
+    });
+    ClearUpperVectorState();
+}
+
+void TXYMultiGraph::EndUpdate()
+{
+    Run("TXYMultiGraph.EndUpdate", [&] {
+        FUpdating = false;
+        UpdateFastPath();
+        if (FGraphType == gtScroll && FJumps > 0)
+            Scroll();
+        if (FReductionType == rtSimple)
+            DrawReduced();
+        TFrameImage::EndUpdate();
+    });
+}
+
+void TXYMultiGraph::AutoScaleY()
+{
+    Run("TXYMultiGraph.AutoScaleY", [&] {
+        if (!FUpdating || FReductionType == rtNone)
+            ORV_THROW(Exception, kAutoScaleOutsidePass);
+        FDeferredAutoScale = true;
+    });
+}
+
+void TXYMultiGraph::ApplyAutoScale()
+{
+    double lo = kNoYMin;
+    double hi = kNoYMax;
+    for (int i = 0; i <= FNGraphs; ++i) {
+        if (const TSimpleReduction* r = FPass[i].reduction) {
+            lo = std::min(lo, r->GetYMin());
+            hi = std::max(hi, r->GetYMax());
+        }
+    }
+    if (lo == kNoYMin)
+        lo = 0;
+    if (hi == kNoYMax)
+        hi = 0;
+    if (hi == lo) {
+        SetYMax(hi + 0.01);
+        SetYMin(lo - 0.01);
+    } else {
+        SetYMax(hi);
+        SetYMin(lo);
+        Clear();
+    }
+    FireHost(OnYScaleChange, this);
+}
+
+void TXYMultiGraph::DrawReduced()
+{
+    Run("TXYMultiGraph.DrawReduced", [&] {
+        FileRuns();
+        if (!FBinned)
+            Rebin();
+        if (FDeferredAutoScale) {
+            FDeferredAutoScale = false;
+            ApplyAutoScale();
+        }
+        TBitmap* image = GetGraphic();
+        TCanvas* canvas = image->GetCanvas();
+        // The traces replace the picture: drawn with a pen of their own on white, shown
+        // with one repaint, and the canvas keeps the pen and brush it had.
+        TNotifyEvent changed = std::exchange(image->OnChange, nullptr);
+        TPen pen;
+        pen.Assign(*canvas->GetPen());
+        TBrush brush;
+        brush.Assign(*canvas->GetBrush());
+        const TPoint penPos = canvas->GetPenPos();
+        const auto restore = qScopeGuard([&] {
+            canvas->GetPen()->Assign(pen);
+            canvas->GetBrush()->Assign(brush);
+            canvas->MoveTo(penPos.X, penPos.Y);
+            image->OnChange = std::move(changed);
+            PictureChanged(image);
+        });
+        canvas->GetBrush()->SetColor(clWhite);
+        canvas->GetBrush()->SetStyle(bsSolid);
+        canvas->FillRect(Rect(0, 0, image->GetWidth(), image->GetHeight()));
+        canvas->GetPen()->SetMode(pmCopy);
+        canvas->GetPen()->SetStyle(psSolid);
+        for (int i = 0; i <= FNGraphs; ++i) {
+            TSimpleReduction* r = FPass[i].reduction;
+            if (!r)
+                continue;
+            canvas->GetPen()->SetColor(FColor[i]);
+            canvas->GetPen()->SetWidth(FWidth[i]);
+            FPolyline.clear();
+            r->StartRead();
+            double x = 0, y = 0;
+            while (r->Read(x, y))
+                FPolyline.push_back({XPos(x), YPos(y)});
+            if (FWidth[i] <= 1)
+                ThinReducedTrace(FPolyline, FColor[i]);
+            else
+                Polyline(FPolyline);
+            FLastID = i;
+        }
+    });
+    DrawAxis();
+}
+
+// --- mouse ----------------------------------------------------------------------------------
+
+void TXYMultiGraph::MouseEnter()
+{
+    Run("TXYMultiGraph.CMMouseEnter", [&] {
+        Host([&] { TFrameImage::MouseEnter(); });
+        FCoordsValid = true;
+        FireHost(OnCoordsValid, this);
+    });
+}
+
+void TXYMultiGraph::MouseLeave()
+{
+    Run("TXYMultiGraph.CMMouseLeave", [&] {
+        Host([&] { TFrameImage::MouseLeave(); });
+        FCoordsValid = false;
+        FireHost(OnCoordsInvalid, this);
+    });
+}
+
+void TXYMultiGraph::MouseMove(TShiftState Shift, int X, int Y)
+{
+    Run("TXYMultiGraph.WMMouseMove", [&] {
+        Host([&] { TFrameImage::MouseMove(Shift, X, Y); });
+        if (!FCoordsValid)
+            return;
+        FCoordsX = PixelToX(X);
+        FCoordsY = PixelToY(Y);
+        FireHost(OnCoordsChange, this, FCoordsX, FCoordsY);
+    });
+}

@@ -1,0 +1,582 @@
+#include "components/uxymultigraph.h"
+
+#include "log_capture.h"
+#include "vcl/forms.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace vcl;
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A graph whose image is w x h pixels, value ranges [0, w - 1] x [0, h - 1] so that
+// one value unit is one pixel: x = value, row = h - 1 - value.
+class GraphTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(700, 400);
+        graph = new TXYMultiGraph(&window);
+        Size(101, 101);
+    }
+
+    void Size(int w, int h)
+    {
+        graph->SetWidth(static_cast<uint32_t>(w + 2));
+        graph->SetHeight(static_cast<uint32_t>(h + 2));
+        graph->SetXMin(0);
+        graph->SetXMax(w - 1);
+        graph->SetYMin(0);
+        graph->SetYMax(h - 1);
+    }
+
+    // The image as the control renders it.
+    QImage Rendered()
+    {
+        return graph->grab().toImage().copy(static_cast<int>(graph->GetLeftMargin()),
+                                            static_cast<int>(graph->GetTopMargin()),
+                                            static_cast<int>(graph->GetImageWidth()),
+                                            static_cast<int>(graph->GetImageHeight()));
+    }
+
+    static QRgb Rgb(TColor c) { return ColorToQColor(c).rgb(); }
+
+    // Log lines without their time stamps.
+    std::vector<std::string> Logged() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& l : log.Lines())
+            lines.push_back(l.substr(22));
+        return lines;
+    }
+
+    LogCapture log;
+    QWidget window;
+    TXYMultiGraph* graph = nullptr;
+};
+
+TEST_F(GraphTest, NewGraphHasTheDocumentedState)
+{
+    TXYMultiGraph fresh(&window);
+    EXPECT_EQ(fresh.GetNGraphs(), 1);
+    EXPECT_EQ(fresh.GetGraphType(), gtFixed);
+    EXPECT_EQ(fresh.GetReductionType(), rtNone);
+    EXPECT_EQ(fresh.GetScrollPercent(), 25);
+    EXPECT_EQ(fresh.GetXMax(), 1);
+    EXPECT_EQ(fresh.GetYMax(), 1);
+    EXPECT_EQ(fresh.GetCursor(), crCross);
+    EXPECT_EQ(fresh.XToPixel(1), 102); // 102 pixels per unit at the default size
+    EXPECT_EQ(fresh.YToPixel(0), 102);
+    const TColor palette[] = {clGreen, clBlue, clRed, clFuchsia, clAqua, clPurple, clTeal, clYellow};
+    for (int i : {0, 3, 7, 8, 1023})
+        EXPECT_EQ(fresh.GetLineColor(i), palette[i % 8]) << i;
+    EXPECT_EQ(fresh.GetLineWidth(1023), 1);
+}
+
+TEST_F(GraphTest, ConversionsFollowTheScales)
+{
+    const struct {
+        const char* what;
+        std::function<double(TXYMultiGraph&)> actual;
+        double expected;
+    } cases[] = {
+        // x range [0, 10] on 101 columns: 10 pixels per unit
+        {"XToPixel(5)", [](TXYMultiGraph& g) { g.SetXMax(10); return g.XToPixel(5); }, 50},
+        {"PixelToX(51) with LeftMargin 1", [](TXYMultiGraph& g) { g.SetXMax(10); return g.PixelToX(51); }, 5},
+        {"DXToDPixel(0.26)", [](TXYMultiGraph& g) { g.SetXMax(10); return g.DXToDPixel(0.26); }, 3},
+        {"DPixelToDX(25)", [](TXYMultiGraph& g) { g.SetXMax(10); return g.DPixelToDX(25); }, 2.5},
+        // y range [0, 1] on 101 rows
+        {"YToPixel(1)", [](TXYMultiGraph& g) { g.SetYMax(1); return g.YToPixel(1); }, 0},
+        {"YToPixel(0)", [](TXYMultiGraph& g) { g.SetYMax(1); return g.YToPixel(0); }, 100},
+        {"PixelToY(51) with TopMargin 1", [](TXYMultiGraph& g) { g.SetYMax(1); return g.PixelToY(51); }, 0.5},
+        {"DYToDPixel(0.5)", [](TXYMultiGraph& g) { g.SetYMax(1); return g.DYToDPixel(0.5); }, 50},
+        {"DPixelToDY(20)", [](TXYMultiGraph& g) { g.SetYMax(1); return g.DPixelToDY(20); }, 0.2},
+        // one pixel per unit: halves round to even
+        {"XToPixel(2.5)", [](TXYMultiGraph& g) { return g.XToPixel(2.5); }, 2},
+        {"XToPixel(3.5)", [](TXYMultiGraph& g) { return g.XToPixel(3.5); }, 4},
+        {"XToPixel(-1.5)", [](TXYMultiGraph& g) { return g.XToPixel(-1.5); }, -2},
+        {"YToPixel(97.5)", [](TXYMultiGraph& g) { return g.YToPixel(97.5); }, 2},
+        {"DYToDPixel(-0.5)", [](TXYMultiGraph& g) { return g.DYToDPixel(-0.5); }, 0},
+        // an empty x range gives one pixel per unit
+        {"XToPixel(XMin + 3), XMax = XMin",
+         [](TXYMultiGraph& g) { g.SetXMin(7); g.SetXMax(7); return g.XToPixel(10); }, 3},
+        {"YToPixel(YMax - 3), YMin = YMax",
+         [](TXYMultiGraph& g) { g.SetYMin(7); g.SetYMax(7); return g.YToPixel(4); }, 3},
+        // no number, or too far to fit: clamped, never undefined
+        {"XToPixel(NaN)", [](TXYMultiGraph& g) { return g.XToPixel(kNaN); }, 0},
+        {"XToPixel(1e300) stays positive", [](TXYMultiGraph& g) { return g.XToPixel(1e300) > 1e9; }, 1},
+    };
+    for (const auto& c : cases) {
+        Size(101, 101);
+        EXPECT_DOUBLE_EQ(c.actual(*graph), c.expected) << c.what;
+    }
+    EXPECT_TRUE(Logged().empty());
+}
+
+TEST_F(GraphTest, RangesMoveAsTheGraphTypeSays)
+{
+    const struct {
+        TGraphType type;
+        double x;
+        double xmin, xmax; // range afterwards
+        int shift;         // columns the picture moved left; -1: cleared
+        int scaleEvents;
+    } cases[] = {
+        {gtFixed, 25, 0, 10, 0, 0},
+        {gtSweep, 10, 0, 10, 0, 0},     // at XMax nothing moves
+        {gtSweep, 25, 20, 30, -1, 0},   // two whole widths
+        {gtScroll, 12.6, 5, 15, 50, 1}, // two steps of 25 %: twice 25 pixels
+        {gtScroll, 40, 30, 40, -1, 1},  // twelve steps: more than the image
+        {gtFollow, 12, 9.5, 19.5, -1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type << ", x " << c.x);
+        Size(101, 101);
+        graph->SetXMax(10);
+        graph->SetGraphType(c.type);
+        int scaleEvents = 0;
+        graph->OnXScaleChange = [&](TObject* sender) {
+            EXPECT_EQ(sender, graph);
+            ++scaleEvents;
+        };
+        graph->GetCanvas()->Pixels(80, 40) = clRed;
+        graph->MoveTo(c.x, 50, 0);
+        EXPECT_DOUBLE_EQ(graph->GetXMin(), c.xmin);
+        EXPECT_DOUBLE_EQ(graph->GetXMax(), c.xmax);
+        EXPECT_EQ(scaleEvents, c.scaleEvents);
+        const QImage image = Rendered();
+        if (c.shift >= 0) {
+            EXPECT_EQ(image.pixel(80 - c.shift, 40), Rgb(clRed));
+        }
+        if (c.shift != 0) {
+            EXPECT_EQ(image.pixel(80, 40), Rgb(clWhite));
+        }
+        graph->OnXScaleChange = nullptr;
+        graph->SetGraphType(gtFixed);
+    }
+    EXPECT_TRUE(Logged().empty());
+}
+
+TEST_F(GraphTest, ScrollStepInPixelsFollowsAPercentageChangeOnlyAtTheNextScale)
+{
+    graph->SetXMax(10);
+    graph->SetGraphType(gtScroll);
+    graph->SetScrollPercent(50);
+    graph->GetCanvas()->Pixels(80, 40) = clRed;
+    graph->MoveTo(12, 50, 0); // one step of the new 5 units, the old 25 pixels
+    EXPECT_DOUBLE_EQ(graph->GetXMin(), 5);
+    EXPECT_EQ(Rendered().pixel(55, 40), Rgb(clRed));
+}
+
+TEST_F(GraphTest, RangesThatCannotMoveNeverHang)
+{
+    const struct {
+        const char* what;
+        TGraphType type;
+        double xmin, xmax;
+        uint8_t percent;
+        double x;
+    } cases[] = {
+        {"empty range", gtSweep, 5, 5, 25, 6},
+        {"empty range", gtScroll, 5, 5, 25, 6},
+        {"range too small for a step", gtSweep, 0, 1e-320, 25, 1},
+        {"no scroll step", gtScroll, 0, 10, 0, 11},
+        {"infinite x", gtSweep, 0, 10, 25, kInf},
+        {"infinite x", gtScroll, 0, 10, 25, kInf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.what << ", type " << c.type);
+        graph->SetGraphType(gtFixed);
+        graph->SetXMin(c.xmin);
+        graph->SetXMax(c.xmax);
+        graph->SetScrollPercent(c.percent);
+        graph->SetGraphType(c.type);
+        graph->LineTo(c.x, 1, 0);
+        EXPECT_EQ(graph->GetXMin(), c.xmin);
+        EXPECT_EQ(graph->GetXMax(), c.xmax);
+    }
+    // A point very far out moves the range in one go, in either type.
+    for (TGraphType type : {gtSweep, gtScroll}) {
+        graph->SetGraphType(gtFixed);
+        graph->SetXMin(0);
+        graph->SetXMax(10);
+        graph->SetGraphType(type);
+        graph->LineTo(1e300, 1, 0);
+        EXPECT_LE(graph->GetXMin(), 1e300);
+        EXPECT_GE(graph->GetXMax(), 1e300);
+    }
+    EXPECT_TRUE(Logged().empty());
+}
+
+TEST_F(GraphTest, BadTraceIDsAndCountsAreRefusedAndLogged)
+{
+    graph->SetNGraphs(3);
+    const struct {
+        std::function<void(TXYMultiGraph&)> call;
+        const char* line;
+    } cases[] = {
+        {[](TXYMultiGraph& g) { g.MoveTo(1, 1, 3); }, "[E::TXYMultiGraph.MoveTo] ID is greater than number of graphs"},
+        {[](TXYMultiGraph& g) { g.LineTo(50, 50, -1); }, "[E::TXYMultiGraph.LineTo] ID is greater than number of graphs"},
+        {[](TXYMultiGraph& g) { g.PutPixel(50, 50, 1024); }, "[E::TXYMultiGraph.PutPixel] ID is greater than number of graphs"},
+        {[](TXYMultiGraph& g) { g.SetLineColor(clRed, 1024); }, "[E::TXYMultiGraph.SetLineColor] ID is greater than number of graphs"},
+        {[](TXYMultiGraph& g) { g.SetNGraphs(1025); }, "[E::TXYMultiGraph.SetNGraphs] Number of graphs must be between 1 and 1024"},
+        {[](TXYMultiGraph& g) { g.SetNGraphs(0); }, "[E::TXYMultiGraph.SetNGraphs] Number of graphs must be between 1 and 1024"},
+    };
+    size_t lines = 0;
+    for (const auto& c : cases) {
+        c.call(*graph);
+        const auto logged = Logged();
+        ASSERT_EQ(logged.size(), ++lines) << c.line;
+        EXPECT_EQ(logged.back(), c.line);
+    }
+    EXPECT_EQ(graph->GetNGraphs(), 3);
+    const QImage image = Rendered();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(image.pixel(x, y), Rgb(clWhite)) << x << "," << y;
+
+    graph->SetNGraphs(1024);
+    graph->MoveTo(10, 50, 1023);
+    graph->LineTo(90, 50, 1023);
+    EXPECT_EQ(Rendered().pixel(50, 50), Rgb(graph->GetLineColor(1023)));
+    EXPECT_EQ(Logged().size(), lines);
+}
+
+TEST_F(GraphTest, TracesKeepTheirOwnPenPositionsAndReloadPensOnlyOnASwitch)
+{
+    graph->SetNGraphs(3);
+    graph->SetLineColor(clRed, 1);
+    graph->SetLineColor(clBlue, 2);
+    const int row1 = graph->YToPixel(50), row2 = graph->YToPixel(80), row0 = graph->YToPixel(10);
+
+    graph->MoveTo(10, 80, 2);
+    graph->MoveTo(10, 50, 1);
+    graph->LineTo(40, 50, 1);
+    graph->LineTo(40, 80, 2); // from trace 2's own last point, in its colour
+    QImage image = Rendered();
+    EXPECT_EQ(image.pixel(25, row1), Rgb(clRed));
+    EXPECT_EQ(image.pixel(25, row2), Rgb(clBlue));
+    EXPECT_EQ(image.pixel(25, (row1 + row2) / 2), Rgb(clWhite)); // no line between the traces
+    EXPECT_DOUBLE_EQ(graph->LastX(2), 40);
+    EXPECT_DOUBLE_EQ(graph->LastY(2), 80);
+
+    graph->SetLineColor(clBlack, 2);
+    graph->LineTo(70, 80, 2); // the pen is only reloaded when the trace changes
+    graph->LineTo(70, 50, 1);
+    graph->LineTo(90, 80, 2);
+    image = Rendered();
+    EXPECT_EQ(image.pixel(55, row2), Rgb(clBlue));
+    EXPECT_EQ(image.pixel(55, row1), Rgb(clRed));
+    EXPECT_EQ(image.pixel(80, row2), Rgb(clBlack));
+
+    graph->PutPixel(10, 10, 0); // in trace 0's colour, but without loading its pen
+    EXPECT_EQ(Rendered().pixel(10, row0), Rgb(graph->GetLineColor(0)));
+    graph->LineTo(40, 10, 0);
+    EXPECT_EQ(Rendered().pixel(25, row0), Rgb(clBlack));
+    EXPECT_TRUE(Logged().empty());
+}
+
+TEST_F(GraphTest, LinesToPointsFarOutsideKeepTheirDirection)
+{
+    // From pixel (0, 0) towards a point ten billion pixels off, two rows down for
+    // every column across: the visible part keeps that direction.
+    graph->MoveTo(0, 100, 0);
+    graph->LineTo(1e10, 100 - 2e10, 0);
+    QImage image = Rendered();
+    const QRgb ink = Rgb(graph->GetLineColor(0));
+    for (int k = 0; k <= 50; ++k)
+        EXPECT_EQ(image.pixel(k, 2 * k), ink) << k;
+    EXPECT_EQ(image.pixel(60, 40), Rgb(clWhite));
+    // And back from there to pixel (50, 0), in the same direction.
+    graph->LineTo(50, 100, 0);
+    image = Rendered();
+    EXPECT_EQ(image.pixel(75, 50), ink);
+    EXPECT_EQ(image.pixel(100, 50), Rgb(clWhite));
+}
+
+TEST_F(GraphTest, ClearDrawsTheAxesThroughZeroInGrey)
+{
+    graph->SetXMin(-20);
+    graph->SetXMax(80);
+    graph->SetYMin(-30);
+    graph->SetYMax(70);
+    graph->SetDrawXAxis(true);
+    graph->SetDrawYAxis(true);
+    TCanvas* canvas = graph->GetCanvas();
+    canvas->GetPen()->SetColor(clRed);
+    canvas->MoveTo(5, 6);
+    graph->Clear();
+    const QImage image = Rendered();
+    EXPECT_EQ(image.pixel(90, 70), Rgb(clGray)); // y = 0
+    EXPECT_EQ(image.pixel(20, 10), Rgb(clGray)); // x = 0
+    EXPECT_EQ(image.pixel(50, 50), Rgb(clWhite));
+    EXPECT_EQ(canvas->GetPen()->GetColor(), clRed);
+    EXPECT_EQ(canvas->GetPenPos(), Point(5, 6));
+}
+
+// --- reduction --------------------------------------------------------------------------------
+
+// Per image column, the first and last row that is not white; (-1, -1) for none.
+std::vector<std::pair<int, int>> ColumnExtents(const QImage& image)
+{
+    std::vector<std::pair<int, int>> extents(static_cast<size_t>(image.width()), {-1, -1});
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != qRgb(255, 255, 255)) {
+                if (extents[x].first < 0)
+                    extents[x].first = y;
+                extents[x].second = y;
+            }
+        }
+    }
+    return extents;
+}
+
+TEST_F(GraphTest, ReducedDrawingHasTheColumnExtentsOfThePlainDrawing)
+{
+    constexpr int n = 1000000;
+    auto value = [](int k) {
+        const double t = 2 * std::numbers::pi * k / n;
+        return std::sin(3 * t) + 0.2 * std::sin(997 * t);
+    };
+    auto drawn = [&](TReductionType reduction) {
+        Size(400, 200);
+        graph->SetXMin(0);
+        graph->SetXMax(n - 1);
+        graph->SetYMin(-1.25);
+        graph->SetYMax(1.25);
+        graph->SetReductionType(reduction);
+        graph->Clear();
+        graph->BeginUpdate(0, 0);
+        graph->MoveTo(0, value(0), 0);
+        for (int k = 1; k < n; ++k)
+            graph->LineTo(k, value(k), 0);
+        graph->EndUpdate();
+        return Rendered();
+    };
+    const auto plain = ColumnExtents(drawn(rtNone));
+    const auto reduced = ColumnExtents(drawn(rtSimple));
+    ASSERT_EQ(plain.size(), 400u);
+    EXPECT_EQ(reduced, plain);
+    int tall = 0;
+    for (const auto& [top, bottom] : plain) {
+        ASSERT_GE(top, 0);
+        tall += bottom - top > 10;
+    }
+    EXPECT_GT(tall, 200); // the fast component fills the columns
+    EXPECT_TRUE(Logged().empty());
+}
+
+TEST_F(GraphTest, ReducedPassShowsOnlyTheTracesDrawnInIt)
+{
+    graph->SetNGraphs(2);
+    graph->SetReductionType(rtSimple);
+    graph->SetLineColor(clRed, 0);
+    graph->SetLineColor(clBlue, 1);
+    auto pass = [&](std::vector<int> traces) {
+        graph->BeginUpdate(0, 0);
+        for (int t : traces) {
+            graph->MoveTo(0, 20 + 40 * t, t);
+            graph->LineTo(100, 20 + 40 * t, t);
+        }
+        graph->EndUpdate();
+    };
+    auto has = [&](TColor c) {
+        const QImage image = Rendered();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == Rgb(c))
+                    return true;
+        return false;
+    };
+    pass({0, 1});
+    EXPECT_TRUE(has(clRed));
+    EXPECT_TRUE(has(clBlue));
+    pass({1});
+    EXPECT_FALSE(has(clRed));
+    EXPECT_TRUE(has(clBlue));
+
+    // Outside a pass nothing is drawn, nor kept for the next one.
+    graph->MoveTo(0, 20, 0);
+    graph->LineTo(100, 20, 0);
+    EXPECT_FALSE(has(clRed));
+    pass({});
+    EXPECT_FALSE(has(clRed));
+    EXPECT_FALSE(has(clBlue));
+
+    // The graph type cannot change during a pass.
+    graph->BeginUpdate(0, 0);
+    graph->SetGraphType(gtSweep);
+    graph->SetReductionType(rtNone);
+    graph->EndUpdate();
+    EXPECT_EQ(graph->GetGraphType(), gtFixed);
+    EXPECT_EQ(graph->GetReductionType(), rtSimple);
+    EXPECT_TRUE(Logged().empty());
+}
+
+TEST_F(GraphTest, RangeChangeDuringAReducedPassMovesThePointsReducedSoFar)
+{
+    graph->SetReductionType(rtSimple);
+    graph->BeginUpdate(0, 0);
+    graph->MoveTo(0, 75, 0);
+    for (int k = 1; k < 400; ++k)
+        graph->LineTo(k * 0.25, 75, 0); // x up to 100 at y 75: the whole width
+    graph->SetXMax(200);                // now the left half
+    for (int k = 400; k < 800; ++k)
+        graph->LineTo(k * 0.25, 25, 0); // the right half at y 25
+    graph->EndUpdate();
+    const auto extents = ColumnExtents(Rendered());
+    const int high = graph->YToPixel(75), low = graph->YToPixel(25);
+    for (int x = 0; x < 45; ++x)
+        EXPECT_EQ(extents[x], std::make_pair(high, high)) << x;
+    for (int x = 55; x < 99; ++x)
+        EXPECT_EQ(extents[x], std::make_pair(low, low)) << x;
+}
+
+TEST_F(GraphTest, AutoScaleYFitsTheYRangeToThePass)
+{
+    graph->SetReductionType(rtSimple);
+    graph->SetNGraphs(2);
+    const struct {
+        std::vector<std::vector<double>> traces;
+        double ymin, ymax;
+        int scaleEvents;
+    } cases[] = {
+        {{{3, 3, 3}}, 2.99, 3.01, 3},
+        {{}, -0.01, 0.01, 3},
+        {{{1, -2, 0.5}, {4, 5}}, -2, 5, 3},
+    };
+    for (const auto& c : cases) {
+        int scaleEvents = 0;
+        graph->OnYScaleChange = [&](TObject*) { ++scaleEvents; };
+        graph->BeginUpdate(0, 0);
+        for (size_t t = 0; t < c.traces.size(); ++t)
+            for (size_t k = 0; k < c.traces[t].size(); ++k)
+                graph->LineTo(static_cast<double>(k), c.traces[t][k], static_cast<int>(t));
+        graph->AutoScaleY();
+        graph->EndUpdate();
+        EXPECT_DOUBLE_EQ(graph->GetYMin(), c.ymin);
+        EXPECT_DOUBLE_EQ(graph->GetYMax(), c.ymax);
+        EXPECT_EQ(scaleEvents, c.scaleEvents);
+    }
+    graph->OnYScaleChange = nullptr;
+    EXPECT_TRUE(Logged().empty());
+
+    const std::string refused =
+        "[E::TXYMultiGraph.AutoScaleY] You can only use \"AutoScaleY\" while updating and if reduction is on";
+    graph->AutoScaleY(); // outside a pass
+    graph->SetReductionType(rtNone);
+    graph->BeginUpdate(0, 0);
+    graph->LineTo(1, 1000, 0);
+    graph->AutoScaleY(); // without reduction
+    graph->EndUpdate();
+    EXPECT_EQ(Logged(), (std::vector<std::string>{refused, refused}));
+    EXPECT_DOUBLE_EQ(graph->GetYMax(), 5);
+}
+
+// --- mouse and the host's handlers ---------------------------------------------------------
+
+class GraphMouseTest : public GraphTest {
+protected:
+    void SetUp() override
+    {
+        GraphTest::SetUp();
+        graph->SetBounds(20, 30, 103, 103);
+        graph->SetXMax(10);
+        graph->SetYMax(1);
+        graph->OnMouseMove = [this](TObject*, TShiftState, int x, int y) {
+            seen.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+        };
+        graph->OnCoordsChange = [this](TObject* sender, double x, double y) {
+            EXPECT_EQ(sender, graph);
+            seen.push_back("coords " + std::to_string(x) + "," + std::to_string(y));
+        };
+        graph->OnCoordsValid = [this](TObject*) { seen.push_back("valid"); };
+        graph->OnCoordsInvalid = [this](TObject*) { seen.push_back("invalid"); };
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseMove(window.windowHandle(), QPoint(400, 300));
+        seen.clear();
+    }
+
+    void TearDown() override { Application->OnException = nullptr; }
+
+    std::vector<std::string> seen;
+};
+
+TEST_F(GraphMouseTest, MovingFiresOnMouseMoveThenTheValueCoordinatesAndLeavingInvalidates)
+{
+    QWindow* w = window.windowHandle();
+    QTest::mouseMove(w, QPoint(20 + 51, 30 + 51));
+    QTest::mouseMove(w, QPoint(20 + 11, 30 + 91));
+    QTest::mouseMove(w, QPoint(400, 300));
+    const std::vector<std::string> expected = {
+        "valid",
+        "move 51,51",
+        "coords " + std::to_string(5.0) + "," + std::to_string(0.5),
+        "move 11,91",
+        "coords " + std::to_string(1.0) + "," + std::to_string(0.1),
+        "invalid",
+    };
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(Logged().empty());
+}
+
+TEST_F(GraphMouseTest, HostHandlerExceptionsReachTheApplicationReportNotTheLog)
+{
+    std::vector<std::pair<TObject*, std::string>> reported;
+    Application->OnException = [&](TObject* sender, std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            reported.push_back({sender, x.what()});
+        }
+    };
+    graph->OnMouseMove = [](TObject*, TShiftState, int, int) { throw std::runtime_error("from OnMouseMove"); };
+    graph->OnCoordsChange = [&](TObject*, double, double) {
+        seen.push_back("coords");
+        throw std::runtime_error("from OnCoordsChange");
+    };
+    QTest::mouseMove(window.windowHandle(), QPoint(20 + 51, 30 + 51));
+    // The graph's own work goes on; the first of the host's exceptions is reported.
+    EXPECT_EQ(seen, (std::vector<std::string>{"valid", "coords"}));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].first, graph);
+    EXPECT_EQ(reported[0].second, "from OnMouseMove");
+    EXPECT_TRUE(Logged().empty());
+}
+
+TEST_F(GraphTest, HostHandlerExceptionsReachTheCallerAfterTheGraphsWork)
+{
+    graph->SetReductionType(rtSimple);
+    graph->OnYScaleChange = [](TObject*) { throw std::runtime_error("from OnYScaleChange"); };
+    graph->BeginUpdate(0, 0);
+    graph->MoveTo(0, -4, 0);
+    graph->LineTo(100, 6, 0);
+    graph->AutoScaleY();
+    EXPECT_THROW(graph->EndUpdate(), std::runtime_error);
+    // The pass is complete: both ends of the range set, the trace drawn and shown.
+    EXPECT_DOUBLE_EQ(graph->GetYMin(), -4);
+    EXPECT_DOUBLE_EQ(graph->GetYMax(), 6);
+    EXPECT_EQ(Rendered().pixel(50, 50), Rgb(graph->GetLineColor(0)));
+
+    graph->OnXScaleChange = [](TObject*) { throw std::runtime_error("from OnXScaleChange"); };
+    EXPECT_THROW(graph->SetXMax(50), std::runtime_error);
+    EXPECT_DOUBLE_EQ(graph->GetXMax(), 50);
+    EXPECT_EQ(graph->XToPixel(25), 50);
+    EXPECT_TRUE(Logged().empty());
+}
+
+} // namespace
