@@ -3,6 +3,7 @@
 #include "orv/orv_acq_data.h"
 #include "orv/orv_conf.h"
 #include "orv/orv_conf_keys.h"
+#include "orv/orv_event.h"
 #include "orv/orv_oru.h"
 
 #include <algorithm>
@@ -42,9 +43,13 @@ int ORV_Offset_Core::process_oru()
         log(orv_log::error, "ORV_Offset_Core::process_oru()", "Conf not loaded", true);
         return 0;
     }
-    if (data->class_name() == ORV_ACQ_Data::static_class_name()) {
+    const std::string kind = data->class_name();
+    if (kind == ORV_ACQ_Data::static_class_name()) {
         if (auto* block = dynamic_cast<ORV_ACQ_Data*>(data))
             return process_acqdata(*block);
+    } else if (kind == ORV_Event::static_class_name()) {
+        if (auto* event = dynamic_cast<ORV_Event*>(data))
+            return process_acqdata(event->acq_data);
     }
     return 0;
 }

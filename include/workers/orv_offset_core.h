@@ -1,6 +1,6 @@
 // Offset removal ("offset"): finds the zero level of every usable analogue channel of an
-// acquisition block and records it among the channel's offsets; the samples stay as
-// they are.
+// acquisition block, or of an event's block, and records it among the channel's
+// offsets; the samples stay as they are.
 //
 // The block is cut into subintervals of subinterval_length__s from its start; of the
 // first max_subintervals of them, every one whose peak-to-peak range is at most
