@@ -56,6 +56,9 @@ public:
     ORV_ACQ_Data(const Vala_NACQ_File& file, const unsigned& detector_channels, float hour_correction);
     ORV_ACQ_Data(const ORV_ACQ_Data&) = default;
     ORV_ACQ_Data& operator=(const ORV_ACQ_Data&) = default;
+    // Moving takes the channels over (the base part is copied).
+    ORV_ACQ_Data(ORV_ACQ_Data&&) noexcept = default;
+    ORV_ACQ_Data& operator=(ORV_ACQ_Data&&) noexcept = default;
     ~ORV_ACQ_Data() override;
 
     static std::string static_class_name();

@@ -63,6 +63,9 @@ public:
     explicit ORV_Event(const ORV_Packed_Object& packed);
     ORV_Event(const ORV_Event&) = default;
     ORV_Event& operator=(const ORV_Event&) = default;
+    // Moving takes the members over (the base part is copied).
+    ORV_Event(ORV_Event&&) noexcept = default;
+    ORV_Event& operator=(ORV_Event&&) noexcept = default;
     ~ORV_Event() override;
 
     static std::string static_class_name() { return "event"; }
