@@ -214,6 +214,9 @@ namespace {
 // Detector samples above this many volts count as on.
 constexpr float detector_threshold = 1.8f;
 
+// Far more channels than any station records (their labels have two digits).
+constexpr unsigned max_channels = 65535;
+
 } // namespace
 
 ORV_ACQ_Data::ORV_ACQ_Data(const Vala_NACQ_File& file, const unsigned& detector_channels, float hour_correction)
@@ -222,6 +225,10 @@ ORV_ACQ_Data::ORV_ACQ_Data(const Vala_NACQ_File& file, const unsigned& detector_
     static_assert(std::endian::native == std::endian::little, "samples are stored little-endian");
     const char* const signature_text = "ORV_ACQ_Data::ORV_ACQ_Data(const Vala_NACQ_File&, const unsigned&, float)";
     if (!file.data_ || detector_channels > file.channels())
+        ORV_THROW(std::invalid_argument, signature_text);
+    // Without samples the sample block cannot bound the channel count, and each
+    // channel is an object of its own: a damaged header must not make billions.
+    if (file.channels() > max_channels)
         ORV_THROW(std::invalid_argument, signature_text);
 
     // Whole seconds of the correction, cut toward zero.

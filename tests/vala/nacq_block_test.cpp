@@ -128,4 +128,8 @@ TEST(NacqBlock, RefusesWhatTheFileCannotFill)
     const Vala_NACQ_File six(fixtures + "six_channels.nacq", 0);
     EXPECT_THROW(ORV_ACQ_Data(six, 7, 0.0f), std::invalid_argument);
     EXPECT_NO_THROW(ORV_ACQ_Data(six, 6, 0.0f));
+    // No samples to bound it: a channel count no station has is refused, not allocated.
+    const Vala_NACQ_File countless(fixtures + "countless_channels.nacq", 0);
+    EXPECT_EQ(countless.channels(), 4000000000u);
+    EXPECT_THROW(ORV_ACQ_Data(countless, 0, 0.0f), std::invalid_argument);
 }
