@@ -5,7 +5,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "orv/orv_acq_cdr.h"
 #include "orv/orv_marshal_demarshal.h"
 #include "utils/throw.h"
 
@@ -74,7 +73,7 @@ void ORV_ACQ_Analogue_Data::demarshal(ACE_InputCDR& cdr, const unsigned& version
     ::demarshal(cdr, invalid_);
     ::demarshal(cdr, factor_);
     ::demarshal(cdr, description_);
-    const ACE_CDR::ULong n_offsets = orv_acq::read_count(cdr, 8);
+    const ACE_CDR::ULong n_offsets = orv_cdr::read_count(cdr, 8);
     for (ACE_CDR::ULong i = 0; i < n_offsets && cdr.good_bit(); ++i) {
         ACE_CDR::ULong index = 0;
         float value = 0;
@@ -86,7 +85,7 @@ void ORV_ACQ_Analogue_Data::demarshal(ACE_InputCDR& cdr, const unsigned& version
     ::demarshal(cdr, label_);
 
     if (version >= 20) {
-        const ACE_CDR::ULong n_pairs = orv_acq::read_count(cdr, 8);
+        const ACE_CDR::ULong n_pairs = orv_cdr::read_count(cdr, 8);
         std::vector<float> ends(2 * static_cast<size_t>(n_pairs));
         if (n_pairs != 0)
             cdr.read_float_array(ends.data(), 2 * n_pairs);

@@ -6,7 +6,6 @@
 #include <limits>
 #include <stdexcept>
 
-#include "orv/orv_acq_cdr.h"
 #include "orv/orv_interpolating_vector.h"
 #include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_packed_object.h"
@@ -143,9 +142,9 @@ void ORV_ACQ_Data::demarshal(ACE_InputCDR& cdr, const unsigned& version)
     ORV_Temp_And_Volt temp_and_volt;
 
     ::demarshal(cdr, rate);
-    const ACE_CDR::ULong n_analogue = orv_acq::read_count(cdr, min_analogue_bytes);
+    const ACE_CDR::ULong n_analogue = orv_cdr::read_count(cdr, min_analogue_bytes);
     ::demarshal(cdr, n_samples);
-    const ACE_CDR::ULong n_anchors = orv_acq::read_count(cdr, anchor_bytes);
+    const ACE_CDR::ULong n_anchors = orv_cdr::read_count(cdr, anchor_bytes);
     for (ACE_CDR::ULong i = 0; i < n_anchors && cdr.good_bit(); ++i) {
         uint32_t index = 0;
         Timestamp time;
@@ -161,7 +160,7 @@ void ORV_ACQ_Data::demarshal(ACE_InputCDR& cdr, const unsigned& version)
     std::vector<ORV_ACQ_Analogue_Data> analogue;
     for (ACE_CDR::ULong i = 0; i < n_analogue && cdr.good_bit(); ++i)
         analogue.emplace_back().demarshal(cdr, version);
-    const ACE_CDR::ULong n_digital = orv_acq::read_count(cdr, min_digital_bytes);
+    const ACE_CDR::ULong n_digital = orv_cdr::read_count(cdr, min_digital_bytes);
     std::vector<ORV_ACQ_Digital_Data> digital;
     for (ACE_CDR::ULong i = 0; i < n_digital && cdr.good_bit(); ++i)
         digital.emplace_back().demarshal(cdr, version);

@@ -12,21 +12,6 @@
 
 namespace {
 
-// A count followed by `count` items of at least `item_size` bytes each: throws when
-// the count cannot be read or the stream cannot hold that many items.
-ACE_CDR::ULong read_checked_count(ACE_InputCDR& cdr, const size_t& item_size)
-{
-    ACE_CDR::ULong n = 0;
-    cdr.read_ulong(n);
-    if (!cdr.good_bit())
-        orv_cdr::throw_invalid_contents();
-    if (!orv_cdr::fits(cdr, n, item_size)) {
-        orv_cdr::fail(cdr);
-        orv_cdr::throw_invalid_contents();
-    }
-    return n;
-}
-
 // Channel number k - 1 of a key "ch<k>_..." that matched the pattern as a whole; false
 // when the key does not match.
 bool channel_of_key(const std::string& key, const std::string& pattern, unsigned& channel)
@@ -70,10 +55,10 @@ void ORV_Strip_Channels::marshal(ACE_OutputCDR& cdr) const
 
 void ORV_Strip_Channels::demarshal(ACE_InputCDR& cdr, const unsigned& /*version*/)
 {
-    const ACE_CDR::ULong n = read_checked_count(cdr, 4);
+    const ACE_CDR::ULong n = orv_cdr::read_count(cdr, 4);
     strips.resize(n);
     for (ORV_Single_Strip_Channels& strip : strips) {
-        const ACE_CDR::ULong pairs = read_checked_count(cdr, 8);
+        const ACE_CDR::ULong pairs = orv_cdr::read_count(cdr, 8);
         strip.clear();
         for (ACE_CDR::ULong i = 0; i < pairs; ++i) {
             unsigned channel = 0;
@@ -215,7 +200,7 @@ void ORV_MP_Time_Factors::marshal(ACE_OutputCDR& cdr) const
 void ORV_MP_Time_Factors::demarshal(ACE_InputCDR& cdr, const unsigned& version)
 {
     // Each entry holds at least its channel and the vector's step, start and count.
-    const ACE_CDR::ULong n = read_checked_count(cdr, 16);
+    const ACE_CDR::ULong n = orv_cdr::read_count(cdr, 16);
     factors_.clear();
     for (ACE_CDR::ULong i = 0; i < n && cdr.good_bit(); ++i) {
         unsigned channel = 0;
@@ -389,7 +374,7 @@ void ORV_Distributions::marshal(ACE_OutputCDR& cdr) const
 void ORV_Distributions::demarshal(ACE_InputCDR& cdr, const unsigned& version)
 {
     // Each entry holds at least its lane and its value count.
-    const ACE_CDR::ULong n = read_checked_count(cdr, 8);
+    const ACE_CDR::ULong n = orv_cdr::read_count(cdr, 8);
     distributions.clear();
     for (ACE_CDR::ULong i = 0; i < n; ++i) {
         unsigned lane = 0;

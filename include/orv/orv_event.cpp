@@ -7,26 +7,11 @@
 
 namespace {
 
-// A count of items of at least `item_size` bytes each; throws when it cannot be read
-// or the stream cannot hold that many items.
-ACE_CDR::ULong read_count(ACE_InputCDR& cdr, const size_t& item_size)
-{
-    ACE_CDR::ULong n = 0;
-    cdr.read_ulong(n);
-    if (!cdr.good_bit())
-        orv_cdr::throw_invalid_contents();
-    if (!orv_cdr::fits(cdr, n, item_size)) {
-        orv_cdr::fail(cdr);
-        orv_cdr::throw_invalid_contents();
-    }
-    return n;
-}
-
 // Count, then the vehicles, appended to an emptied list while the stream holds them.
 void read_vehicles(ACE_InputCDR& cdr, std::vector<ORV_Vehicle>& list, const unsigned& version)
 {
     list.clear();
-    const ACE_CDR::ULong n = read_count(cdr, orv_cdr::min_size<ORV_Vehicle>::value);
+    const ACE_CDR::ULong n = orv_cdr::read_count(cdr, orv_cdr::min_size<ORV_Vehicle>::value);
     for (ACE_CDR::ULong i = 0; i < n && cdr.good_bit(); ++i) {
         ORV_Vehicle vehicle;
         vehicle.demarshal(cdr, version);
@@ -42,7 +27,7 @@ template <class T>
 void read_named(ACE_InputCDR& cdr, std::map<std::string, T>& map, const unsigned& version)
 {
     // A name's byte count and at least one word of the object.
-    const ACE_CDR::ULong n = read_count(cdr, 8);
+    const ACE_CDR::ULong n = orv_cdr::read_count(cdr, 8);
     map.clear();
     for (ACE_CDR::ULong i = 0; i < n && cdr.good_bit(); ++i) {
         std::string name;
@@ -148,7 +133,7 @@ void ORV_Event::demarshal(ACE_InputCDR& cdr, const unsigned& version)
     distributions.demarshal(cdr, version);
     if (version >= 5) {
         // Two byte counts per entry.
-        const ACE_CDR::ULong n = read_count(cdr, 8);
+        const ACE_CDR::ULong n = orv_cdr::read_count(cdr, 8);
         texts.clear();
         for (ACE_CDR::ULong i = 0; i < n && cdr.good_bit(); ++i) {
             std::string name;

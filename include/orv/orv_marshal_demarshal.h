@@ -238,21 +238,27 @@ bool read_array(ACE_InputCDR& cdr, T* x, ACE_CDR::ULong n)
         return cdr.read_ushort_array(x, n);
 }
 
-// The element count of a vector or set: throws when it cannot be read, when the
-// stream had failed before it, or when the stream cannot hold that many
-// elements.
-template <class T>
-ACE_CDR::ULong read_count(ACE_InputCDR& cdr)
+// A count of items that take at least `item_size` bytes each: throws when it
+// cannot be read, when the stream had failed before it, or when the stream
+// cannot hold that many items (the stream is then failed too).
+inline ACE_CDR::ULong read_count(ACE_InputCDR& cdr, const size_t& item_size)
 {
     ACE_CDR::ULong n = 0;
     cdr.read_ulong(n);
     if (!cdr.good_bit())
         throw_invalid_contents();
-    if (!fits(cdr, n, min_size<T>::value)) {
+    if (!fits(cdr, n, item_size)) {
         fail(cdr);
         throw_invalid_contents();
     }
     return n;
+}
+
+// The element count of a vector or set of T.
+template <class T>
+ACE_CDR::ULong read_count(ACE_InputCDR& cdr)
+{
+    return read_count(cdr, min_size<T>::value);
 }
 
 // Fills `v` with `n` values straight from the stream's buffer when they are all

@@ -31,21 +31,6 @@ public:
     ORV_THROW(std::underflow_error, "Invalid ACE_Message_Block contents");
 }
 
-// A count of items that take at least `min_size` bytes each; throws when it
-// cannot be read or the stream cannot hold that many items.
-ACE_CDR::ULong read_count(ACE_InputCDR& cdr, size_t min_size)
-{
-    ACE_CDR::ULong n = 0;
-    cdr.read_ulong(n);
-    if (!cdr.good_bit())
-        invalid_contents();
-    if (!orv_cdr::fits(cdr, n, min_size)) {
-        orv_cdr::fail(cdr);
-        invalid_contents();
-    }
-    return n;
-}
-
 size_t count_objects(const ORU_Vector& objects)
 {
     size_t n = 0;
@@ -127,11 +112,11 @@ void ORV_ORU::demarshal(ACE_InputCDR& cdr, const unsigned& version)
 
     // A tag is at least its string's count and its object count; an object at
     // least its class name's count.
-    const ACE_CDR::ULong tags = read_count(cdr, 8);
+    const ACE_CDR::ULong tags = orv_cdr::read_count(cdr, 8);
     for (ACE_CDR::ULong t = 0; t < tags; ++t) {
         std::string tag;
         ::demarshal(cdr, tag);
-        const ACE_CDR::ULong n = read_count(cdr, 4);
+        const ACE_CDR::ULong n = orv_cdr::read_count(cdr, 4);
         ORU_Vector& vector = objects[tag];
         for (ACE_CDR::ULong i = 0; i < n; ++i) {
             std::string name;

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "orv/orv_acq_cdr.h"
 #include "orv/orv_marshal_demarshal.h"
 #include "utils/convert.h"
 #include "utils/throw.h"
@@ -54,7 +53,7 @@ void ORV_Temp_And_Volt::marshal(ACE_OutputCDR& cdr) const
 void ORV_Temp_And_Volt::demarshal(ACE_InputCDR& cdr, const unsigned& /*version*/)
 {
     // An entry takes at least a name count and a value.
-    const ACE_CDR::ULong n = orv_acq::read_count(cdr, 8);
+    const ACE_CDR::ULong n = orv_cdr::read_count(cdr, 8);
     values_.clear();
     for (ACE_CDR::ULong i = 0; i < n && cdr.good_bit(); ++i) {
         std::string name;
