@@ -322,9 +322,15 @@ TEST(Timestamp, ZoneBiasFollowsTheZoneAndItsDaylightSaving)
 TEST(Timestamp, NowIsLocalWallClockTime)
 {
     TzGuard zone("XST-1XDT-2,0/0,J365/25");
-    const std::time_t before = std::time(nullptr);
+    // std::time reads the coarse clock, which may lag the precise one by a tick
+    const auto precise_seconds = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return static_cast<std::time_t>(ts.tv_sec);
+    };
+    const std::time_t before = precise_seconds();
     const Timestamp now = Timestamp::now();
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = precise_seconds();
     EXPECT_GE(sec_of(now), static_cast<int64_t>(before) + 7200);
     EXPECT_LE(sec_of(now), static_cast<int64_t>(after) + 7200);
     EXPECT_GE(now.usec(), 0);
