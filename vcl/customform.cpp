@@ -10,7 +10,6 @@ TCustomForm::TCustomForm(QWidget* AOwner) : TControl(nullptr)
 {
     setParent(AOwner, Qt::Window);
     hide();
-    WindowProc = [this](TMessage& Message) { WndProc(Message); };
 }
 
 TCustomForm::~TCustomForm() = default;
@@ -75,20 +74,10 @@ void TCustomForm::Release()
     deleteLater();
 }
 
-intptr_t TCustomForm::Perform(unsigned Msg, intptr_t WParam, intptr_t LParam)
-{
-    TMessage message{Msg, WParam, LParam, 0};
-    if (WindowProc)
-        WindowProc(message);
-    return message.Result;
-}
-
 void TCustomForm::DoClose(TCloseAction& Action)
 {
     Fire(OnClose, this, Action);
 }
-
-void TCustomForm::WndProc(TMessage&) {}
 
 void TCustomForm::closeEvent(QCloseEvent* event)
 {

@@ -15,7 +15,7 @@ enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 
-class TCustomForm : public TControl {
+class TCustomForm : public TControl, public TMessageTarget {
 public:
     explicit TCustomForm(QWidget* AOwner);
     ~TCustomForm() override;
@@ -35,19 +35,11 @@ public:
     // Destroys the form once the event in progress is handled.
     void Release();
 
-    // Sends a message through WindowProc and returns its result.
-    intptr_t Perform(unsigned Msg, intptr_t WParam = 0, intptr_t LParam = 0);
-    // Where messages go; starts as WndProc.
-    TWndMethod WindowProc;
-
     TCloseEvent OnClose;
 
 protected:
     // Fires OnClose.
     virtual void DoClose(TCloseAction& Action);
-    // The form's own handling of messages; the default handles none.
-    virtual void WndProc(TMessage& Message);
-
     void closeEvent(QCloseEvent* event) override;
 
 private:

@@ -153,6 +153,7 @@ TEST_F(DockPageControlTest, OnlyALeftDoubleClickFloats)
     QTest::mouseClick(pages, Qt::LeftButton, {}, p);
     DoubleClick(0, Qt::RightButton);
     QTest::mouseDClick(pages, Qt::MiddleButton, {}, p);
+    QTest::mouseRelease(pages, Qt::MiddleButton, {}, p);
     EXPECT_EQ(pages->FloatingCount(), 0u);
     EXPECT_EQ(downs, 4) << "the inherited handler runs for each";
     EXPECT_TRUE(ControlsIn(0, sheets[0]));
@@ -171,6 +172,7 @@ TEST_F(DockPageControlTest, TheCaptionIsThePageCaptionAloneUnderAPlainWindow)
     const QPoint p((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     QTest::mousePress(other, Qt::LeftButton, {}, p);
     QTest::mouseDClick(other, Qt::LeftButton, {}, p);
+    QTest::mouseRelease(other, Qt::LeftButton, {}, p);
     ASSERT_NE(other->FloatingForm(0), nullptr);
     EXPECT_EQ(other->FloatingForm(0)->GetCaption(), "Lone");
 }
@@ -217,6 +219,7 @@ TEST_F(DockPageControlTest, WithoutPagesADoubleClickTouchesNothing)
     plain.show();
     QTest::mousePress(empty, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseDClick(empty, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(empty, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(empty->FloatingCount(), 0u);
 }
 
