@@ -330,38 +330,36 @@ void TCustomListView::PaintRow(TCanvas& canvas, TListItem& item, int top)
 
 namespace {
 
-// The event moved into client coordinates.
-QMouseEvent ToClient(const QMouseEvent* e)
+// Runs handler with the event moved into client coordinates.
+template <class Handler>
+void AsClient(const QMouseEvent* e, Handler handler)
 {
     const QPointF offset(TCustomListView::Edge, TCustomListView::Edge);
-    return QMouseEvent(e->type(), e->position() - offset, e->scenePosition(), e->globalPosition(), e->button(),
-                       e->buttons(), e->modifiers(), e->pointingDevice());
+    QMouseEvent moved(e->type(), e->position() - offset, e->scenePosition(), e->globalPosition(), e->button(),
+                      e->buttons(), e->modifiers(), e->pointingDevice());
+    handler(&moved);
 }
 
 } // namespace
 
 void TCustomListView::mousePressEvent(QMouseEvent* event)
 {
-    QMouseEvent e = ToClient(event);
-    TCustomControl::mousePressEvent(&e);
+    AsClient(event, [this](QMouseEvent* e) { TCustomControl::mousePressEvent(e); });
 }
 
 void TCustomListView::mouseReleaseEvent(QMouseEvent* event)
 {
-    QMouseEvent e = ToClient(event);
-    TCustomControl::mouseReleaseEvent(&e);
+    AsClient(event, [this](QMouseEvent* e) { TCustomControl::mouseReleaseEvent(e); });
 }
 
 void TCustomListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    QMouseEvent e = ToClient(event);
-    TCustomControl::mouseDoubleClickEvent(&e);
+    AsClient(event, [this](QMouseEvent* e) { TCustomControl::mouseDoubleClickEvent(e); });
 }
 
 void TCustomListView::mouseMoveEvent(QMouseEvent* event)
 {
-    QMouseEvent e = ToClient(event);
-    TCustomControl::mouseMoveEvent(&e);
+    AsClient(event, [this](QMouseEvent* e) { TCustomControl::mouseMoveEvent(e); });
 }
 
 void TCustomListView::wheelEvent(QWheelEvent* event)
