@@ -76,8 +76,11 @@ bool TEditListView::BeginCellEdit(int row, int column)
     if (editing)
         EndCellEdit();
     cellEditor->SetText(item->SubItems.value(column - 1));
-    cellEditor->SetParent(parentWidget());
-    cellEditor->SetBounds(GetLeft() + rect.Left + Edge, GetTop() + rect.Top + Edge, rect.Width(), rect.Height());
+    // Over the cell, in the list's parent (or in the list when it is a window itself).
+    QWidget* host = parentWidget();
+    const TPoint at = host ? Point(GetLeft(), GetTop()) : Point(0, 0);
+    cellEditor->SetParent(host ? host : this);
+    cellEditor->SetBounds(at.X + rect.Left + Edge, at.Y + rect.Top + Edge, rect.Width(), rect.Height());
     editItem = {cellEditor->GetText(), column, row};
     cellEditor->SetColor(ColourFor(cellEditor->GetText()));
 

@@ -256,3 +256,26 @@ TEST_F(EditListViewTest, DestroyingTheListWhileEditingIsQuiet)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EditListViewWindow, AListThatIsAWindowItselfKeepsTheEditorInside)
+{
+    TEditListView list(nullptr);
+    list.AddColumn()->SetWidth(60);
+    list.AddColumn()->SetWidth(80);
+    TListItem* item = list.AddItem();
+    item->SetCaption("r0");
+    item->SubItems = {"a"};
+    list.show();
+    ASSERT_TRUE(list.BeginCellEdit(0, 1));
+    TInplaceEdit* editor = list.GetCellEditor();
+    EXPECT_EQ(editor->parentWidget(), &list);
+    EXPECT_FALSE(editor->isWindow());
+    TRect r;
+    list.GetSubItemRect(0, 1, r);
+    EXPECT_EQ(editor->pos(), QPoint(r.Left + TCustomListView::Edge, r.Top + TCustomListView::Edge));
+    list.EndCellEdit();
+}
+
+} // namespace
