@@ -65,11 +65,11 @@ protected:
         return children == QWidgetList{a, b} && a->isVisibleTo(parent) && a->pos() == QPoint(5, 5);
     }
 
+    int downs = 0;
     TCustomForm main{nullptr};
     TDockPageControl* pages = nullptr;
     std::vector<TTabSheet*> sheets;
     std::vector<std::pair<TCustomControl*, TCustomControl*>> controls;
-    int downs = 0;
 };
 
 int ControlCount(QWidget* parent)

@@ -71,11 +71,12 @@ protected:
     }
     QString Cell(int row, int column) const { return list->GetItem(row)->SubItems.value(column - 1); }
 
+    // Before the window, whose end takes the focus from an open editor and so ends its edit.
+    std::vector<Changed> changes;
+    int dblClicks = 0;
     QWidget window;
     TEditListView* list = nullptr;
     TEdit* other = nullptr;
-    std::vector<Changed> changes;
-    int dblClicks = 0;
 };
 
 TEST_F(EditListViewTest, ADoubleClickOpensTheEditorOverTheCell)

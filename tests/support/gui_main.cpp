@@ -3,6 +3,13 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+// Fontconfig keeps its font caches where LeakSanitizer cannot trace them; a process
+// that ends through exit() after drawing text (a death test's child) would report them.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))

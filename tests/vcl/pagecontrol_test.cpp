@@ -35,11 +35,11 @@ protected:
         return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
     }
 
+    std::vector<int> changes;
+    std::vector<int> downsSaw;
     QWidget window;
     TPageControl* pages = nullptr;
     std::vector<TTabSheet*> sheets;
-    std::vector<int> changes;
-    std::vector<int> downsSaw;
 };
 
 TEST_F(PageControlTest, TheFirstPageIsActiveAndOnlyTheActivePageShowsBelowTheTabs)
