@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -23,6 +24,62 @@ bool negligible(float x, long double anorm)
     return static_cast<long double>(std::fabs(x)) + anorm == anorm;
 }
 
+// Four floats side by side, for the element-wise loops below. Every element gets the same
+// operations in the same order as in a plain loop, so the results are the same.
+typedef float float4 __attribute__((vector_size(16)));
+
+float4 load4(const float* p)
+{
+    float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store4(float* p, float4 v) { std::memcpy(p, &v, sizeof v); }
+
+// Applies to each of the first rows of q the plane rotations of columns (j, j + 1) for
+// j = l..k-1 in turn, rotation j given by cs[2(j - l)] (cosine) and cs[2(j - l) + 1]
+// (sine). Rows are independent, so rotating row by row gives exactly what rotating all rows
+// by each rotation in turn gives, with one walk over the rows instead of k - l. Within a row
+// each rotation waits for the previous one, so four rows go through the chain side by side,
+// one in each element of a float4.
+void rotate_column_chain(Matrix& q, int32_t rows, int32_t l, int32_t k, const float* cs)
+{
+    int32_t r = 0;
+    for (; r + 4 <= rows; r += 4) {
+        float* row0 = q[static_cast<size_t>(r)].data();
+        float* row1 = q[static_cast<size_t>(r) + 1].data();
+        float* row2 = q[static_cast<size_t>(r) + 2].data();
+        float* row3 = q[static_cast<size_t>(r) + 3].data();
+        float4 y = {row0[l], row1[l], row2[l], row3[l]};
+        for (int32_t j = l; j < k; ++j) {
+            const float c = cs[2 * (j - l)], s = cs[2 * (j - l) + 1];
+            const float4 z = {row0[j + 1], row1[j + 1], row2[j + 1], row3[j + 1]};
+            const float4 out = y * c + z * s;
+            row0[j] = out[0];
+            row1[j] = out[1];
+            row2[j] = out[2];
+            row3[j] = out[3];
+            y = z * c - y * s;
+        }
+        row0[k] = y[0];
+        row1[k] = y[1];
+        row2[k] = y[2];
+        row3[k] = y[3];
+    }
+    for (; r < rows; ++r) {
+        float* row = q[static_cast<size_t>(r)].data();
+        float y = row[l];
+        for (int32_t j = l; j < k; ++j) {
+            const float c = cs[2 * (j - l)], s = cs[2 * (j - l) + 1];
+            const float z = row[j + 1];
+            row[j] = y * c + z * s;
+            y = z * c - y * s;
+        }
+        row[k] = y;
+    }
+}
+
 // Rotates columns j and i of the first rows of q by the angle given by c and s.
 void rotate_columns(Matrix& q, int32_t rows, int32_t j, int32_t i, float c, float s)
 {
@@ -35,6 +92,16 @@ void rotate_columns(Matrix& q, int32_t rows, int32_t j, int32_t i, float c, floa
     }
 }
 
+// y[j] += alpha * x[j] for j = from..to-1.
+[[gnu::always_inline]] inline void add_multiple(float* y, float alpha, const float* x, int32_t from, int32_t to)
+{
+    int32_t j = from;
+    for (; j + 4 <= to; j += 4)
+        store4(y + j, load4(y + j) + alpha * load4(x + j));
+    for (; j < to; ++j)
+        y[j] += alpha * x[j];
+}
+
 // sums[j] = sum over rows first..last-1 of a[k][i] * a[k][j], for columns j = from..to-1.
 // Each sum reads column i and its own column only, so walking the rows in storage order
 // gives the same sums, in the same order of addition, as walking each column.
@@ -44,9 +111,7 @@ void column_products(const Matrix& a, int32_t i, int32_t first, int32_t last, in
         sums[j] = 0.0f;
     for (int32_t k = first; k < last; ++k) {
         const float* row = a[static_cast<size_t>(k)].data();
-        const float aki = row[i];
-        for (int32_t j = from; j < to; ++j)
-            sums[j] += aki * row[j];
+        add_multiple(sums, row[i], row, from, to);
     }
 }
 
@@ -57,9 +122,7 @@ void add_column_multiples(Matrix& a, int32_t i, int32_t first, int32_t last, int
 {
     for (int32_t k = first; k < last; ++k) {
         float* row = a[static_cast<size_t>(k)].data();
-        const float aki = row[i];
-        for (int32_t j = from; j < to; ++j)
-            row[j] += factors[j] * aki;
+        add_multiple(row, row[i], factors, from, to);
     }
 }
 
@@ -82,10 +145,13 @@ void svdcmp(Matrix& a, int32_t m, int32_t n, std::vector<float>& w, Matrix& v)
         return;
     const auto un = static_cast<size_t>(n);
     // rv1: the superdiagonal of the bidiagonal form; sums: column sums of one
-    // transformation, gathered row by row so the rows are walked in storage order.
-    std::vector<float> scratch(2 * un);
+    // transformation, gathered row by row so the rows are walked in storage order;
+    // v_turns, u_turns: the rotations of one QR sweep, applied to V and U after it.
+    std::vector<float> scratch(6 * un);
     float* const rv1 = scratch.data();
-    float* const sums = scratch.data() + un;
+    float* const sums = rv1 + un;
+    float* const v_turns = sums + un;
+    float* const u_turns = v_turns + 2 * un;
 
     // Householder reduction to bidiagonal form.
     float g = 0.0f, scale = 0.0f, anorm = 0.0f;
@@ -136,8 +202,7 @@ void svdcmp(Matrix& a, int32_t m, int32_t n, std::vector<float>& w, Matrix& v)
                     float sj = 0.0f;
                     for (int32_t k = l; k < n; ++k)
                         sj += rowj[k] * rowi[k];
-                    for (int32_t k = l; k < n; ++k)
-                        rowj[k] += sj * rv1[k];
+                    add_multiple(rowj, sj, rv1, l, n);
                 }
                 for (int32_t k = l; k < n; ++k)
                     rowi[k] *= scale;
@@ -261,7 +326,8 @@ void svdcmp(Matrix& a, int32_t m, int32_t n, std::vector<float>& w, Matrix& v)
                 gs = gs * c - x * s;
                 h = y * s;
                 y *= c;
-                rotate_columns(v, n, j, i, c, s);
+                v_turns[2 * (j - l)] = c;
+                v_turns[2 * (j - l) + 1] = s;
                 z = pythag(f, h);
                 w[j] = z;
                 if (z != 0.0f) {
@@ -271,8 +337,13 @@ void svdcmp(Matrix& a, int32_t m, int32_t n, std::vector<float>& w, Matrix& v)
                 }
                 f = c * gs + s * y;
                 x = c * y - s * gs;
-                rotate_columns(a, m, j, i, c, s);
+                u_turns[2 * (j - l)] = c;
+                u_turns[2 * (j - l) + 1] = s;
             }
+            // The rotations of U and V never feed back into the sweep, so they can wait
+            // until it is done.
+            rotate_column_chain(v, n, l, k, v_turns);
+            rotate_column_chain(a, m, l, k, u_turns);
             rv1[l] = 0.0f;
             rv1[k] = f;
             w[k] = x;

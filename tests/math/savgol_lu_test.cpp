@@ -124,14 +124,31 @@ TEST(LUdcmp, SolvesLikeIndependentSolver)
     }
 }
 
-TEST(LUdcmp, ExchangesRowsForZeroPivotAndSolvesInPlace)
+TEST(LUdcmp, PivotRowsFollowScaledSizeAndSolveInPlace)
 {
-    const LUdcmp lu({{0.0f, 1.0f}, {1.0f, 0.0f}});
-    EXPECT_EQ(lu.d(), -1.0);
-    EXPECT_EQ(lu.indx(), (std::vector<uint32_t>{1, 1}));
-    std::vector<float> x{3.0f, -7.0f};
-    lu.solve(x, x);
-    EXPECT_EQ(x, (std::vector<float>{-7.0f, 3.0f}));
+    struct Case {
+        Matrix a;
+        double d;
+        std::vector<uint32_t> indx;
+        std::vector<float> b, x;
+    };
+    const Case cases[] = {
+        // a zero pivot forces the exchange
+        {{{0.0f, 1.0f}, {1.0f, 0.0f}}, -1.0, {1, 1}, {3.0f, -7.0f}, {-7.0f, 3.0f}},
+        // equal scaled candidates: the first one stays
+        {{{1.0f, 1.0f}, {1.0f, -1.0f}}, 1.0, {0, 1}, {4.0f, 2.0f}, {3.0f, 1.0f}},
+        // the larger element belongs to a row that is large everywhere: scaled, it is smaller
+        {{{1.0f, 1.0f}, {2.0f, 1000.0f}}, 1.0, {0, 1}, {2.0f, 1002.0f}, {1.0f, 1.0f}},
+    };
+    for (const auto& t : cases) {
+        const LUdcmp lu(t.a);
+        EXPECT_EQ(lu.d(), t.d);
+        EXPECT_EQ(lu.indx(), t.indx);
+        std::vector<float> x = t.b;
+        lu.solve(x, x);
+        for (size_t i = 0; i < x.size(); ++i)
+            EXPECT_NEAR(x[i], t.x[i], 1e-5f) << "x[" << i << "]";
+    }
 }
 
 TEST(LUdcmp, LeadingZerosOfRightHandSideChangeNothing)
