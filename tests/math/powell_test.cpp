@@ -220,6 +220,20 @@ TEST(Powell, LimitsOfIterationsAreReported)
     EXPECT_EQ(error_text<std::runtime_error>(
                   [&] { powell.powell(owner, p, unit(2), 1e-6f, 0.0f, iter, fret, false); }),
               "Too many iterations in brent");
+
+    // Coordinate steps crawl along a narrow diagonal valley: every iteration gains a little,
+    // so without a tolerance the search runs into its limit.
+    const auto valley = [](const std::vector<float>& q) {
+        const float across = q[0] - q[1], along = q[0] + q[1] - 2.0f;
+        return 1000.0f * across * across + 0.001f * along * along;
+    };
+    Owner crawler{valley};
+    p = {0.0f, 0.0f};
+    EXPECT_EQ(error_text<std::runtime_error>([&] { powell.powell(crawler, p, unit(2), 0.0f, 2e-4f, iter, fret, true); }),
+              "powell exceeding maximum iterations.");
+    EXPECT_EQ(iter, 200);
+    EXPECT_EQ(fret, valley(p));
+    EXPECT_LT(fret, valley({0.0f, 0.0f}));
 }
 
 TEST(Powell, AgreesWithIndependentMinimiser)
