@@ -95,7 +95,7 @@ void TDockPageControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, 
 
 TDockPageForm::TDockPageForm(QWidget* AOwner, QWidget* sheet) : TCustomForm(AOwner), hostSheet(sheet)
 {
-    statusBar = new TStatusBar(this);
+    statusBar = new TCustomStatusBar(this);
     statusBar->SetSimplePanel(true);
     statusBar->SetAutoHint(true);
     oldWindowProc = WindowProc;

@@ -14,7 +14,7 @@
 #include <map>
 
 namespace vcl {
-class TStatusBar;
+class TCustomStatusBar;
 }
 
 class TDockPageControl : public vcl::TPageControl {
@@ -49,7 +49,7 @@ public:
     ~TDockPageForm() override;
 
     QWidget* GetHostSheet() const { return hostSheet.data(); }
-    vcl::TStatusBar* GetStatusBar() const { return statusBar; }
+    vcl::TCustomStatusBar* GetStatusBar() const { return statusBar; }
 
 protected:
     void DoClose(vcl::TCloseAction& Action) override;
@@ -59,7 +59,7 @@ private:
 
     QPointer<QWidget> hostSheet; // not owned; its controls stay here if it goes first
     vcl::TWndMethod oldWindowProc;
-    QPointer<vcl::TStatusBar> statusBar; // owned, wherever it is shown
+    QPointer<vcl::TCustomStatusBar> statusBar; // owned, wherever it is shown
 };
 
 // Moves every child control of `from` into `to`, the first one each time, keeping

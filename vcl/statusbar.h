@@ -37,9 +37,4 @@ private:
     bool FAutoHint = false;
 };
 
-class TStatusBar : public TCustomStatusBar {
-public:
-    using TCustomStatusBar::TCustomStatusBar;
-};
-
 } // namespace vcl

@@ -98,7 +98,7 @@ TEST_F(DockPageControlTest, ALeftDoubleClickFloatsTheActivePageIntoAFormOfItsSiz
     EXPECT_EQ(pages->GetPageCount(), 2) << "the page stays";
 
     // The form's status bar shows the hints of the moved controls.
-    TStatusBar* bar = form->GetStatusBar();
+    TCustomStatusBar* bar = form->GetStatusBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->GetSimplePanel());
     EXPECT_EQ(bar->geometry().bottom(), form->height() - 1);
@@ -111,7 +111,7 @@ TEST_F(DockPageControlTest, ASecondDoubleClickDocksThePageAndTheFormGoes)
 {
     DoubleClick(1);
     QPointer<TCustomForm> form = pages->FloatingForm(1);
-    QPointer<TStatusBar> bar = dynamic_cast<TDockPageForm*>(form.data())->GetStatusBar();
+    QPointer<TCustomStatusBar> bar = dynamic_cast<TDockPageForm*>(form.data())->GetStatusBar();
     form->SetBounds(form->GetLeft(), form->GetTop(), 500, 400);
     int resizedTo = 0;
     form->OnResize = [&](TObject*) { resizedTo = form->GetWidth(); };

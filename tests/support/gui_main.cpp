@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-// Fontconfig keeps its font caches where LeakSanitizer cannot trace them; a process
-// that ends through exit() after drawing text (a death test's child) would report them.
+// Once fonts are loaded, a forked death-test child (one thread left) can no longer reach
+// the font configuration's caches, and the leak checker would call them leaks.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\n";

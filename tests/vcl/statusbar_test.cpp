@@ -14,14 +14,14 @@ TEST(StatusBar, LiesAlongTheBottomOfItsParentAlsoAfterAResize)
     window.resize(300, 200);
     QWidget other;
     other.resize(120, 80);
-    auto* bar = new TStatusBar(&window);
+    auto* bar = new TCustomStatusBar(&window);
     window.show();
     other.show();
-    EXPECT_EQ(bar->geometry(), QRect(0, 200 - TStatusBar::DefaultHeight, 300, TStatusBar::DefaultHeight));
+    EXPECT_EQ(bar->geometry(), QRect(0, 200 - TCustomStatusBar::DefaultHeight, 300, TCustomStatusBar::DefaultHeight));
     window.resize(400, 250);
-    EXPECT_EQ(bar->geometry(), QRect(0, 250 - TStatusBar::DefaultHeight, 400, TStatusBar::DefaultHeight));
+    EXPECT_EQ(bar->geometry(), QRect(0, 250 - TCustomStatusBar::DefaultHeight, 400, TCustomStatusBar::DefaultHeight));
     bar->SetParent(&other);
-    EXPECT_EQ(bar->geometry(), QRect(0, 80 - TStatusBar::DefaultHeight, 120, TStatusBar::DefaultHeight));
+    EXPECT_EQ(bar->geometry(), QRect(0, 80 - TCustomStatusBar::DefaultHeight, 120, TCustomStatusBar::DefaultHeight));
     window.resize(500, 300);
     EXPECT_EQ(bar->GetWidth(), 120);
 }
@@ -30,7 +30,7 @@ TEST(StatusBar, AutoHintShowsTheLongHintOfTheControlUnderTheMouseInItsWindow)
 {
     QWidget window;
     QWidget elsewhere;
-    auto* bar = new TStatusBar(&window);
+    auto* bar = new TCustomStatusBar(&window);
     auto* described = new TCustomControl(&window);
     described->SetHint("short|the long part");
     auto* whole = new TCustomControl(&window);
