@@ -64,7 +64,7 @@ ORV_ACQ_Data::ORV_ACQ_Data(const ORV_Packed_Object& packed)
 }
 
 ORV_ACQ_Data::ORV_ACQ_Data(const ORV_ACQ_Data& other, without_channels)
-    : ORV_Object(other), rate_(other.rate_), block_number_(other.block_number_), temp_and_volt_(other.temp_and_volt_)
+    : ORV_Object_Class(other), rate_(other.rate_), block_number_(other.block_number_), temp_and_volt_(other.temp_and_volt_)
 {
 }
 
@@ -73,26 +73,6 @@ ORV_ACQ_Data::~ORV_ACQ_Data() = default;
 std::string ORV_ACQ_Data::static_class_name()
 {
     return "acqdata";
-}
-
-ORV_Object* ORV_ACQ_Data::create() const
-{
-    return new ORV_ACQ_Data();
-}
-
-ORV_Object* ORV_ACQ_Data::clone() const
-{
-    return new ORV_ACQ_Data(*this);
-}
-
-std::string ORV_ACQ_Data::class_name() const
-{
-    return static_class_name();
-}
-
-unsigned ORV_ACQ_Data::version() const
-{
-    return 25;
 }
 
 Timestamp ORV_ACQ_Data::timestamp() const

@@ -11,14 +11,14 @@
 // getters with a default return the default on any failure.
 #pragma once
 
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-class ORV_Conf : public ORV_Object {
+class ORV_Conf : public ORV_Object_Class<ORV_Conf> {
 public:
     using SectionContentsMap = std::map<std::string, std::string>;
     using ContentsMap = std::map<std::string, SectionContentsMap>;
@@ -35,10 +35,6 @@ public:
     ~ORV_Conf() override;
 
     static std::string static_class_name() { return "conf"; }
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
-    std::string class_name() const override;
-    unsigned version() const override;
     void marshal(ACE_OutputCDR& cdr) const override;
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
     // The file text as lines: "[section]", "key=value" lines, an empty line per section.

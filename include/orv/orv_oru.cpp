@@ -52,7 +52,7 @@ ORV_ORU::ORV_ORU(ORV_Object* object)
 }
 
 ORV_ORU::ORV_ORU(const ORV_ORU& other)
-    : ORV_Object(other), log_list(other.log_list), error_flag(other.error_flag), file_name(other.file_name)
+    : ORV_Object_Class(other), log_list(other.log_list), error_flag(other.error_flag), file_name(other.file_name)
 {
     try {
         for (const auto& [tag, source] : other.objects) {
@@ -73,16 +73,6 @@ ORV_ORU::ORV_ORU(const ORV_ORU& other)
 ORV_ORU::~ORV_ORU()
 {
     delete_objects();
-}
-
-ORV_Object* ORV_ORU::create() const
-{
-    return new ORV_ORU();
-}
-
-ORV_Object* ORV_ORU::clone() const
-{
-    return new ORV_ORU(*this);
 }
 
 void ORV_ORU::marshal(ACE_OutputCDR& cdr) const

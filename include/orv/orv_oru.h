@@ -29,7 +29,7 @@
 #include <utility>
 #include <vector>
 
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 
 using ORU_Vector = std::vector<ORV_Object*>;
 using ORU_Map = std::map<std::string, ORU_Vector>;
@@ -50,7 +50,7 @@ inline constexpr char add_to_average[] = "add_to_average";
 inline constexpr char dump[] = "dump";
 } // namespace oru_tag
 
-class ORV_ORU : public ORV_Object {
+class ORV_ORU : public ORV_Object_Class<ORV_ORU> {
 public:
     // (level, (prefix, message))
     using Log_Entry = std::pair<unsigned, std::pair<std::string, std::string>>;
@@ -68,15 +68,11 @@ public:
     ORV_ORU& operator=(const ORV_ORU&) = delete;
     ~ORV_ORU() override;
 
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     void marshal(ACE_OutputCDR& cdr) const override;
     // Replaces the content with the unit read from `cdr`; see the wire form for
     // what each format version holds. Objects read before a failure stay in the
     // unit; an object whose read fails is deleted.
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
     // The first "data" object's file name with the extension "oru"; else the
     // name given to set_filename; else the base rule.
     std::string filename() const override;
