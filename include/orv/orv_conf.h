@@ -11,6 +11,7 @@
 // getters with a default return the default on any failure.
 #pragma once
 
+#include "orv/orv_conf_keys.h"
 #include "orv/orv_object_class.h"
 
 #include <map>
@@ -34,7 +35,8 @@ public:
     ORV_Conf& operator=(const ORV_Conf& other);
     ~ORV_Conf() override;
 
-    static std::string static_class_name() { return "conf"; }
+    // The store's file kind of configurations.
+    static std::string static_class_name() { return std::string(orv_keys::fs::conf); }
     void marshal(ACE_OutputCDR& cdr) const override;
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
     // The file text as lines: "[section]", "key=value" lines, an empty line per section.
