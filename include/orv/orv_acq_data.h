@@ -29,7 +29,7 @@
 
 class ORV_Packed_Object;
 class ORV_Interpolating_Vector;
-class Vala_NACQ_File;
+class Vala_NACQ_File; // vala/vala_nacq_file.h, the reader of previous-generation files
 
 class ORV_ACQ_Data : public ORV_Object_Class<ORV_ACQ_Data> {
 public:
