@@ -199,14 +199,14 @@ bool is_text_kind(const std::string& class_name)
 
 std::unique_ptr<ORV_Object> object_from_lines(const std::string& class_name, const std::vector<std::string>& lines)
 {
-    return std::unique_ptr<ORV_Object>(orv_object::factory(class_name, lines));
+    return orv_object::make(class_name, lines);
 }
 
 // Unpacked here rather than by the factory's packed overload, so that a damaged
 // payload reports the reader's own error instead of an empty result.
 std::unique_ptr<ORV_Object> object_from_packed(const ORV_Packed_Object& packed)
 {
-    std::unique_ptr<ORV_Object> object(orv_object::factory(packed.class_name()));
+    std::unique_ptr<ORV_Object> object = orv_object::make(packed.class_name());
     object->unpack(packed, false);
     return object;
 }

@@ -112,7 +112,7 @@ void ORV_ORU::demarshal(ACE_InputCDR& cdr, const unsigned& version)
             std::string name;
             if (!::demarshal(cdr, name))
                 invalid_contents();
-            std::unique_ptr<ORV_Object> object(orv_object::factory(name));
+            std::unique_ptr<ORV_Object> object = orv_object::make(name);
             object->demarshal(cdr, version);
             if (version >= 4) {
                 ::demarshal(cdr, object->timestamp_);
@@ -169,6 +169,25 @@ void ORV_ORU::clear(const std::string& tag)
     for (ORV_Object* object : vector)
         delete object;
     vector.clear();
+}
+
+void ORV_ORU::put(const std::string& tag, std::unique_ptr<ORV_Object> object)
+{
+    if (!object)
+        return;
+    objects[tag].push_back(object.get());
+    object.release();
+}
+
+std::unique_ptr<ORV_Object> ORV_ORU::take(const std::string& tag, const size_t& i)
+{
+    const auto found = objects.find(tag);
+    if (found == objects.end() || i >= found->second.size())
+        return nullptr;
+    ORU_Vector& vector = found->second;
+    std::unique_ptr<ORV_Object> object(vector[i]);
+    vector.erase(vector.begin() + static_cast<std::ptrdiff_t>(i));
+    return object;
 }
 
 void ORV_ORU::log(const unsigned& level, const char* prefix, const std::string& message, const bool& flag)

@@ -5,7 +5,8 @@
 // The unit owns every object in `objects` and deletes it when its tag is
 // cleared, when the unit is cleared and when the unit is destroyed. Code that
 // appends a pointer gives up the object; code that takes a pointer out of a
-// vector without deleting it takes the object over.
+// vector without deleting it takes the object over. `put` and `take` do both
+// with the ownership in the type.
 //
 // Wire form (CDR):
 //
@@ -24,7 +25,9 @@
 //   octet   error flag                              }
 #pragma once
 
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,6 +95,14 @@ public:
 
     // The vector under `tag`, inserted empty when missing.
     ORU_Vector& operator[](const std::string& tag) { return objects[tag]; }
+
+    // Appends `object` under `tag` (inserted when missing); the unit owns it from
+    // now on. A null pointer adds nothing.
+    void put(const std::string& tag, std::unique_ptr<ORV_Object> object);
+    // Takes object i of `tag` out of the unit and hands it to the caller; the
+    // objects after it move up and the tag stays. Null, with the unit unchanged,
+    // when the tag has no object i.
+    std::unique_ptr<ORV_Object> take(const std::string& tag, const size_t& i);
 
     ORU_Map objects;
     std::vector<Log_Entry> log_list;
