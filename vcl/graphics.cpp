@@ -1,6 +1,6 @@
 #include "vcl/graphics.h"
 
-#include "include/utils/throw.h"
+#include "utils/throw.h"
 #include "vcl/sysutils.h"
 
 #include <QFontMetrics>

@@ -10,7 +10,7 @@
 #include "orv/orv_kvd.h"
 #include "orv/orv_packed_object.h"
 #include "temp_dir.h"
-#include "tests/sample/sample_passage.h"
+#include "sample_passage.h"
 
 #include <gtest/gtest.h>
 
