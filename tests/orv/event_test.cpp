@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -218,10 +219,26 @@ TEST(EventStream, CountsTheStreamCannotHoldAreRefused)
 
 TEST(EventStream, EveryCutOfAStreamReadsWithoutHarm)
 {
+    // Every part of the full event, but its block cut down to a few samples from the first
+    // axle mark on, so that the cuts fall into every field, byte by byte, at a cost that
+    // does not grow with the length of the passage.
+    ORV_Event event = full_event();
+    float first_mark = static_cast<float>(event.acq_data.number_of_samples());
+    for (uint32_t i = 0; i < event.acq_data.number_of_digital_channels(); ++i)
+        if (event.acq_data.d(i).intervals().size() > 0)
+            first_mark = std::min(first_mark, event.acq_data.d(i).intervals()[0].l());
+    ASSERT_LT(first_mark, event.acq_data.number_of_samples());
+    const auto from = static_cast<size_t>(first_mark);
+    event.acq_data = event.acq_data.slice(from, std::min<size_t>(from + 24, event.acq_data.number_of_samples() - 1));
+    size_t marks = 0;
+    for (uint32_t i = 0; i < event.acq_data.number_of_digital_channels(); ++i)
+        marks += event.acq_data.d(i).intervals().size();
+    ASSERT_GT(marks, 0u);
+
     ORV_Output_CDR out;
-    full_event().marshal(out);
+    event.marshal(out);
     const Bytes whole = cdr_bytes(out);
-    for (size_t n = 0; n < whole.size(); n += 7) {
+    for (size_t n = 0; n < whole.size(); ++n) {
         ORV_Event e;
         try {
             read_object(e, Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
