@@ -73,6 +73,17 @@ std::string ORV_Core_Base::missing_value(const std::string& section, const std::
     return "Missing or invalid value '" + section + ":" + key + "' in conf";
 }
 
+std::string ORV_Core_Base::join_channel_numbers(const std::set<uint32_t>& channels, const uint32_t& addend)
+{
+    std::string text;
+    for (const uint32_t channel : channels) {
+        if (!text.empty())
+            text += ", ";
+        text += Convert::unsigned2str(channel + addend, 0);
+    }
+    return text;
+}
+
 int ORV_Core_Base::not_built(const std::string& signature)
 {
     log(orv_log::error, signature, "Core not built", true);

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 class ORV_Conf;
@@ -70,6 +71,9 @@ protected:
     // "Missing or invalid value '" + section + ":" + key + "' in conf": the message of a
     // required configuration value that is missing or does not convert.
     static std::string missing_value(const std::string& section, const std::string& key);
+    // The channel numbers, each plus addend, ascending, joined by ", " (indexes counted
+    // from 0 shown from 1 with addend 1).
+    static std::string join_channel_numbers(const std::set<uint32_t>& channels, const uint32_t& addend);
     // The entry of a core whose processing is not built yet: logs "Core not built"
     // (128, flag set) and returns -1.
     int not_built(const std::string& signature);

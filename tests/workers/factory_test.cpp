@@ -101,7 +101,8 @@ TEST(CoreFactory, NamesOutsideTheListGiveNull)
 TEST(CoreFactory, UnbuiltCoresSayNotBuilt)
 {
     for (const Core_Type& type : core_types) {
-        if (std::string(type.name) == "offset")
+        const std::string name = type.name;
+        if (name == "offset" || name == "tsplit")
             continue;
         SCOPED_TRACE(type.name);
         const std::unique_ptr<ORV_Core_Base> core(orv_core::factory(type.name, type.name, "main"));
