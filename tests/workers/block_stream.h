@@ -57,10 +57,10 @@ public:
         return v;
     }
 
-    // The time of a stream sample.
+    // The time of a stream sample, in whole microseconds rounded half up.
     Timestamp time(const uint64_t& index) const
     {
-        const int64_t us = static_cast<int64_t>(index * 1000000u / spec_.rate);
+        const int64_t us = static_cast<int64_t>((index * 1000000u + spec_.rate / 2) / spec_.rate);
         return Timestamp(spec_.start_sec + us / 1000000, us % 1000000);
     }
 
