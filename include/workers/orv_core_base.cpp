@@ -62,6 +62,22 @@ void ORV_Core_Base::load_confs(const std::function<void(ORV_Conf&)>& load)
     }
 }
 
+ORV_Object* ORV_Core_Base::configured_data(const std::function<void(ORV_Conf&)>& load,
+                                           const std::function<bool()>& configured, const std::string& signature)
+{
+    if (flush_requested())
+        return nullptr;
+    load_confs(load);
+    ORV_Object* const data = oru_->data();
+    if (!data)
+        return nullptr;
+    if (!configured()) {
+        log(orv_log::error, signature, "Conf not loaded", true);
+        return nullptr;
+    }
+    return data;
+}
+
 void ORV_Core_Base::log(const unsigned& level, const std::string& signature, const std::string& message,
                         const bool& flag)
 {

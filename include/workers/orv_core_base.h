@@ -66,6 +66,11 @@ protected:
     // Step 2: calls load with every object under "conf" whose class is "conf" and whose
     // file name is base_name() + ".conf", in their order. The unit gets a "conf" tag.
     void load_confs(const std::function<void(ORV_Conf&)>& load);
+    // Steps 1 to 4 together: the data object to process, or null when the call ends
+    // there (flush, no data, or no configuration, which is logged with the signature
+    // of process_oru). configured tells whether a configuration is loaded.
+    ORV_Object* configured_data(const std::function<void(ORV_Conf&)>& load, const std::function<bool()>& configured,
+                                const std::string& signature);
     // Appends a log entry to the unit with the prefix built from signature.
     void log(const unsigned& level, const std::string& signature, const std::string& message, const bool& flag);
     // "Missing or invalid value '" + section + ":" + key + "' in conf": the message of a

@@ -95,16 +95,10 @@ std::string ORV_TSplit_Core::core_name()
 
 int ORV_TSplit_Core::process_oru()
 {
-    if (flush_requested())
-        return 0;
-    load_confs([this](ORV_Conf& c) { load_conf(c); });
-    ORV_Object* const data = oru()->data();
+    ORV_Object* const data = configured_data([this](ORV_Conf& c) { load_conf(c); }, [this] { return conf != nullptr; },
+                                             process_oru_signature);
     if (!data)
         return 0;
-    if (!conf) {
-        log(orv_log::error, process_oru_signature, "Conf not loaded", true);
-        return 0;
-    }
     const std::string kind = data->class_name();
     if (kind == ORV_ACQ_Data::static_class_name()) {
         if (psdp_mode)
