@@ -203,7 +203,8 @@ TEST(TSplitStream, MissingTriggerChannel)
 
 // A passage spread over blocks is cut once its closing gap has arrived; the buffer
 // keeps the margin before the next passage, so every event has its margins; one
-// passage per call; events are numbered within an uninterrupted stream.
+// passage per call; events are numbered within an uninterrupted stream, also across a
+// reconfiguration.
 TEST(TSplitStream, PassagesOverSeveralBlocks)
 {
     Splitter s({.rate = 512,
@@ -211,7 +212,8 @@ TEST(TSplitStream, PassagesOverSeveralBlocks)
                 .passages = {{1000, 1200, 1.0f, {0}}, {3010, 3100, 1.0f, {0}}, {3400, 3420, 1.0f, {0}}}});
     EXPECT_EQ(s.feed(1400, &basic).count("data"), 0u); // gap after the stretch: 200 < 256
     {
-        Unit unit = s.feed(1600); // buffer 0 .. 2999
+        // A configuration arriving mid-passage keeps the buffer: buffer 0 .. 2999.
+        Unit unit = s.feed(1600, &basic);
         const auto events = unit.all<ORV_Event>("data");
         ASSERT_EQ(events.size(), 1u);
         expect_cut(*events[0], s.stream, 744, 1456);
