@@ -131,6 +131,12 @@ void TMainMenu::Add(TMenuItem* item)
 {
     FItems.Add(item);
     FBar->addAction(item->Action());
+    // An empty bar has no height; the first entry gives it one.
+    if (FBar->height() != FBar->sizeHint().height()) {
+        FBar->setFixedHeight(FBar->sizeHint().height());
+        if (FBar->parentWidget())
+            Realign(FBar->parentWidget());
+    }
 }
 
 } // namespace vcl
