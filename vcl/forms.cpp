@@ -269,6 +269,8 @@ protected:
         case QEvent::Resize:
         case QEvent::Show:
         case QEvent::Hide:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
         case QEvent::ChildRemoved:
         case QEvent::LayoutRequest:
             if (watched == parent_ || (watched->parent() == parent_ && event->type() != QEvent::ChildRemoved))
@@ -582,8 +584,8 @@ bool TScrollBox::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
         if (watched->parent() == this)
             Dispatch(this, [this] { UpdateBar(); });
         break;
