@@ -321,10 +321,18 @@ bool TfrmEventViewerMain::LoadPacked(const std::string& path)
         return false;
     }
     try {
-        if (packed->class_name() == "acqdata")
-            frameXYGraph->AddAcqData(ORV_ACQ_Data(*packed));
-        if (packed->class_name() == "event")
-            frameXYGraph->add_event(ORV_Event(*packed));
+        // The packed form goes before the intake copies the data.
+        const std::string kind = packed->class_name();
+        if (kind == "acqdata") {
+            ORV_ACQ_Data data(*packed);
+            packed.reset();
+            frameXYGraph->AddAcqData(std::move(data));
+        }
+        if (kind == "event") {
+            ORV_Event event(*packed);
+            packed.reset();
+            frameXYGraph->add_event(std::move(event));
+        }
     } catch (const std::exception& e) {
         ShowMessage(String::fromStdString("Cannot display file " + path + ": " + e.what()));
         return false;
