@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -118,10 +120,17 @@ TEST(ViewerSmoke, ShowsTheSamplePassageUnderAVirtualServerAndClosesCleanly)
     Display* display = XOpenDisplay(displayName.toLatin1().constData());
     ASSERT_NE(display, nullptr);
 
+    Temp_Dir dir;
     QProcess viewer;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), displayName);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Under the leak checker: the desktop libraries Qt loads keep caches to the end.
+    const std::string suppressions = dir / "lsan.supp";
+    put_file(suppressions, "leak:libdbus-1.so\nleak:libfontconfig.so\n");
+    const QString lsan = env.value(QStringLiteral("LSAN_OPTIONS"));
+    env.insert(QStringLiteral("LSAN_OPTIONS"), (lsan.isEmpty() ? QString() : lsan + u':') + QStringLiteral("suppressions=") +
+                                                  QString::fromStdString(suppressions));
     viewer.setProcessEnvironment(env);
     viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     viewer.start(QStringLiteral(ORV_VIEWER_EXE), {QStringLiteral(ORV_SAMPLES_DIR "/passage.event")});
