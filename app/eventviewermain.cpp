@@ -131,7 +131,7 @@ void TfrmEventViewerMain::Build()
     timerDraw = new TTimer(this);
     timerDraw->SetEnabled(false);
     timerDraw->SetInterval(1);
-    timerDraw->OnTimer = [this](TObject* s) { timerDrawTimer(s); };
+    timerDraw->SetOnTimer([this](TObject* s) { timerDrawTimer(s); });
 
     ApplicationEvents = std::make_unique<TApplicationEvents>(this);
     ApplicationEvents->OnException = [this](TObject* s, std::exception_ptr e) { ApplicationEventsException(s, e); };
@@ -286,13 +286,12 @@ bool TfrmEventViewerMain::LoadNacq(const std::string& path)
         return false;
     }
     event->set_path(path);
-    ORV_ORU oru(event.release());
+    ORV_ORU oru;
+    oru.put(oru_tag::data, std::move(event));
     auto conf = std::make_unique<ORV_Conf>("offset.conf", true);
     conf->setBool("global", "nacq_mode", true);
-    oru["conf"].push_back(conf.get());
-    conf.release();
-    const std::unique_ptr<ORV_Core_Base> core(orv_core::factory("offset", "offset", "main"));
-    if (core)
+    oru.put(oru_tag::conf, std::move(conf));
+    if (const auto core = orv_core::make("offset", "offset", "main"))
         core->process(&oru);
     if (auto* processed = dynamic_cast<ORV_Event*>(oru.data()))
         frameXYGraph->add_event(std::move(*processed));

@@ -1,7 +1,5 @@
 #include "vcl/extctrls.h"
 
-#include <QTimer>
-
 namespace vcl {
 
 void DrawBevel(TCanvas* canvas, int w, int h, bool raised)
@@ -163,33 +161,6 @@ void TImage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.drawImage(0, 0, FPicture);
-}
-
-TTimer::TTimer(QObject* AOwner) : QObject(AOwner), FTimer(new QTimer(this))
-{
-    QObject::connect(FTimer, &QTimer::timeout, this, [this] { Dispatch(this, [this] { Fire(OnTimer, this); }); });
-    Update();
-}
-
-TTimer::~TTimer() = default;
-
-void TTimer::SetEnabled(bool v)
-{
-    FEnabled = v;
-    Update();
-}
-
-void TTimer::SetInterval(unsigned ms)
-{
-    FInterval = ms;
-    Update();
-}
-
-void TTimer::Update()
-{
-    FTimer->stop();
-    if (FEnabled && FInterval > 0)
-        FTimer->start(static_cast<int>(FInterval));
 }
 
 } // namespace vcl

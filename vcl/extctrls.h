@@ -1,12 +1,11 @@
-// Panels, group boxes, labels, images and timers.
+// Panels, group boxes, labels and images; the timer of the same unit is vcl/timer.h.
 #pragma once
 
 #include "vcl/forms.h"
 #include "vcl/graphics.h"
+#include "vcl/timer.h"
 
 #include <QImage>
-
-class QTimer;
 
 namespace vcl {
 
@@ -81,24 +80,6 @@ protected:
 
 private:
     QImage FPicture;
-};
-
-// Fires OnTimer every Interval milliseconds while enabled, from the event loop.
-class TTimer : public QObject, public TObject {
-public:
-    explicit TTimer(QObject* AOwner);
-    ~TTimer() override;
-    bool GetEnabled() const { return FEnabled; }
-    void SetEnabled(bool v);
-    unsigned GetInterval() const { return FInterval; }
-    void SetInterval(unsigned ms);
-    TNotifyEvent OnTimer;
-
-private:
-    void Update();
-    QTimer* FTimer;
-    bool FEnabled = true;
-    unsigned FInterval = 1000;
 };
 
 } // namespace vcl

@@ -366,7 +366,7 @@ void TForm::SetClientHeight(int h)
     resize(width(), h + (FMenuBar ? FMenuBar->sizeHint().height() : 0));
 }
 
-void TForm::SetBorderStyle(TBorderStyle style)
+void TForm::SetBorderStyle(TFormBorderStyle style)
 {
     if (style == bsToolWindow)
         setWindowFlag(Qt::Tool, true);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "vcl/controls.h"
+#include "vcl/customform.h"
 #include "vcl/uitypes.h"
 
 #include <exception>
@@ -168,9 +169,6 @@ void Realign(QWidget* parent);
 // --- forms and frames ---------------------------------------------------------------
 
 enum TPosition { poDesigned, poScreenCenter };
-enum TBorderStyle { bsSizeable, bsDialog, bsToolWindow, bsSingle };
-enum TCloseAction { caNone, caHide, caFree, caMinimize };
-using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 
 // A window. A form without owner is a top-level window; its caption is the window title.
 class TForm : public TCustomControl {
@@ -186,7 +184,7 @@ public:
     int GetClientWidth() const;
     int GetClientHeight() const;
     void SetPosition(TPosition position) { FPosition = position; }
-    void SetBorderStyle(TBorderStyle style);
+    void SetBorderStyle(TFormBorderStyle style);
     // The form sees key events before its controls.
     bool KeyPreview = false;
 

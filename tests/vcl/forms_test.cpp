@@ -290,25 +290,6 @@ TEST(Dialogs, OpenDialogReturnsTheFilesTheUserChose)
     EXPECT_FALSE(dialog.Execute());
 }
 
-TEST(Timers, AnEnabledTimerFiresFromTheEventLoopAndStopsWhenDisabled)
-{
-    QObject owner;
-    TTimer timer(&owner);
-    timer.SetEnabled(false);
-    timer.SetInterval(1);
-    int ticks = 0;
-    timer.OnTimer = [&](TObject*) {
-        ++ticks;
-        timer.SetEnabled(false);
-    };
-    QCoreApplication::processEvents();
-    EXPECT_EQ(ticks, 0);
-    timer.SetEnabled(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticks > 0; }, 1000));
-    QTest::qWait(5);
-    EXPECT_EQ(ticks, 1);
-}
-
 TEST(ScrollBoxes, ScrollingMovesTheControlsByThePosition)
 {
     QWidget window;
