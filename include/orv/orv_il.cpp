@@ -26,18 +26,20 @@ int64_t grid_index(const float& x, const float& dx)
 }
 
 // A count followed by floats, inserted one by one so that a repeated value keeps the first.
+// A value that is not a number has no place in an ordered set and is left out.
 void read_float_set(ACE_InputCDR& cdr, std::set<float>& s)
 {
     const ACE_CDR::ULong n = orv_cdr::read_count(cdr, sizeof(float));
     s.clear();
     for (ACE_CDR::ULong i = 0; i < n && cdr.good_bit(); ++i) {
         float x = 0.0f;
-        if (cdr.read_float(x))
+        if (cdr.read_float(x) && !std::isnan(x))
             s.insert(x);
     }
 }
 
-// A count followed by (x, y) pairs; a repeated x keeps the first.
+// A count followed by (x, y) pairs; a repeated x keeps the first, an x that is not a
+// number is left out.
 void read_point_map(ACE_InputCDR& cdr, std::map<float, float>& m)
 {
     const ACE_CDR::ULong n = orv_cdr::read_count(cdr, 2 * sizeof(float));
@@ -48,7 +50,8 @@ void read_point_map(ACE_InputCDR& cdr, std::map<float, float>& m)
         cdr.read_float(y);
         if (!cdr.good_bit())
             return;
-        m.emplace(x, y);
+        if (!std::isnan(x))
+            m.emplace(x, y);
     }
 }
 
