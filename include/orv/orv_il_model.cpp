@@ -44,16 +44,19 @@ private:
 
 std::vector<float> ORV_IL::span_fractions(const int32_t& span, const int32_t& side) const
 {
+    // The span of an entry is the integer part of its magnitude, compared as a float so
+    // that no entry is too large to be placed (or not).
+    const auto in_span = [&](float magnitude) { return std::floor(static_cast<double>(magnitude)) == span; };
     std::vector<float> fractions;
     if (side < 0) {
         for (auto it = opt_points.rbegin(); it != opt_points.rend(); ++it) {
             const float a = std::fabs(*it);
-            if (*it < 0.0f && static_cast<int64_t>(a) == span)
+            if (*it < 0.0f && in_span(a))
                 fractions.push_back(1.0f - (a - std::floor(a)));
         }
     } else if (side > 0) {
         for (const float v : opt_points) {
-            if (v > 0.0f && static_cast<int64_t>(v) == span)
+            if (v > 0.0f && in_span(v))
                 fractions.push_back(v - std::floor(v));
         }
     }

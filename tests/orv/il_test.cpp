@@ -283,10 +283,11 @@ TEST(IL, ReaderRefusesCountsAndKeepsFirstKeys)
         EXPECT_EQ(error_text<std::underflow_error>([&] { read_from(bytes, il, 25); }),
                   "Invalid ACE_Message_Block contents");
     }
-    // Repeated model-point abscissae: the first wins.
+    // Repeated model-point abscissae: the first wins; one that is no number has no place.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     const orv_test::Bytes bytes = default_stream_with_tail(points_on, Stream_Builder()
-                                                                          .ul(3)
-                                                                          .floats({0.5f, 1.0f, 0.5f, 2.0f, -1.0f, 3.0f})
+                                                                          .ul(4)
+                                                                          .floats({0.5f, 1.0f, nan, 4.0f, 0.5f, 2.0f, -1.0f, 3.0f})
                                                                           .f(0.0f)
                                                                           .ul(0)
                                                                           .f(kInf)
