@@ -6,13 +6,18 @@
 #pragma once
 
 #include "orv/orv_acq_data.h"
+#include "orv/orv_marshal_demarshal.h"
+#include "orv/orv_temp_and_volt.h"
 #include "utils/timestamp.h"
+
+#include "object_bytes.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -39,6 +44,29 @@ inline std::ostream& operator<<(std::ostream& out, const Analogue& a)
     for (const auto& [l, r] : a.invalid)
         out << " [" << l << ", " << r << ']';
     return out << '}';
+}
+
+// Temperatures and voltages holding the given values by name.
+inline ORV_Temp_And_Volt temperatures(const std::map<std::string, float>& values)
+{
+    ORV_Output_CDR out;
+    out.write_ulong(static_cast<ACE_CDR::ULong>(values.size()));
+    for (const auto& [name, value] : values) {
+        marshal(out, name);
+        marshal(out, value);
+    }
+    ORV_Temp_And_Volt tv;
+    orv_test::read_object(tv, orv_test::cdr_bytes(out));
+    return tv;
+}
+
+// The anchors of a block as (sample, seconds, microseconds).
+inline std::vector<std::tuple<uint32_t, int64_t, int64_t>> anchors_of(const ORV_ACQ_Data& block)
+{
+    std::vector<std::tuple<uint32_t, int64_t, int64_t>> anchors;
+    for (const auto& [i, t] : block.timestamps())
+        anchors.emplace_back(i, t.time_value().sec(), t.time_value().usec());
+    return anchors;
 }
 
 // The time of sample 0 of a channel block: 2010-05-12 13:45:30.123 (wall-clock time
