@@ -19,26 +19,6 @@ std::string ORV_ACQ_Analogue_Data::static_class_name()
     return "acqchanneldata";
 }
 
-ORV_Object* ORV_ACQ_Analogue_Data::create() const
-{
-    return new ORV_ACQ_Analogue_Data();
-}
-
-ORV_Object* ORV_ACQ_Analogue_Data::clone() const
-{
-    return new ORV_ACQ_Analogue_Data(*this);
-}
-
-std::string ORV_ACQ_Analogue_Data::class_name() const
-{
-    return static_class_name();
-}
-
-unsigned ORV_ACQ_Analogue_Data::version() const
-{
-    return 25;
-}
-
 void ORV_ACQ_Analogue_Data::marshal(ACE_OutputCDR& cdr) const
 {
     ::marshal(cdr, n_);

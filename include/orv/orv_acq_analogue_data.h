@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 #include "utils/intervals.h"
 
 class ORV_ACQ_Data;
 
-class ORV_ACQ_Analogue_Data : public ORV_Object {
+class ORV_ACQ_Analogue_Data : public ORV_Object_Class<ORV_ACQ_Analogue_Data> {
 public:
     // The most samples a stored channel may hold.
     static constexpr uint32_t max_stored_samples = 1843200;
@@ -41,8 +41,6 @@ public:
 
     static std::string static_class_name();
 
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     // Sample count, samples, invalid ranges, factor, description, offsets, label, points.
     void marshal(ACE_OutputCDR& cdr) const override;
     // Reads the points only from format version 20 on. A sample count above
@@ -50,8 +48,6 @@ public:
     // and leaves the channel cleared; a count the stream cannot hold throws
     // std::underflow_error "Invalid ACE_Message_Block contents".
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override;
-    unsigned version() const override;
 
     uint32_t number_of_samples() const { return n_; }
     bool empty() const { return n_ == 0; }

@@ -1,8 +1,10 @@
 #include "orv/orv_acq_data.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -11,6 +13,7 @@
 #include "orv/orv_packed_object.h"
 #include "utils/convert.h"
 #include "utils/throw.h"
+#include "vala/vala_nacq_file.h"
 
 namespace {
 
@@ -42,6 +45,12 @@ const Channel* find_by_label(const std::vector<Channel>& channels, const std::st
     return nullptr;
 }
 
+// Detector samples of a previous-generation file above this many volts count as on.
+constexpr float detector_threshold = 1.8f;
+
+// Far more channels than any station records (their labels have two digits).
+constexpr unsigned max_channels = 65535;
+
 } // namespace
 
 ORV_ACQ_Data::ORV_ACQ_Data()
@@ -63,8 +72,57 @@ ORV_ACQ_Data::ORV_ACQ_Data(const ORV_Packed_Object& packed)
     unpack(packed, false);
 }
 
+ORV_ACQ_Data::ORV_ACQ_Data(const Vala_NACQ_File& file, const unsigned& detector_channels, float hour_correction)
+    : rate_(file.rate()), n_samples_(file.samples())
+{
+    static_assert(std::endian::native == std::endian::little, "samples are stored little-endian");
+    const char* const signature_text = "ORV_ACQ_Data::ORV_ACQ_Data(const Vala_NACQ_File&, const unsigned&, float)";
+    if (!file.has_data() || detector_channels > file.channels())
+        ORV_THROW(std::invalid_argument, signature_text);
+    // Without samples the sample block cannot bound the channel count, and each
+    // channel is an object of its own: a damaged header must not make billions.
+    if (file.channels() > max_channels)
+        ORV_THROW(std::invalid_argument, signature_text);
+
+    // Whole seconds of the correction, cut toward zero.
+    const float shift = std::fabs(hour_correction) * 60 * 60;
+    if (!(shift < 1e15f))
+        ORV_THROW(std::invalid_argument, signature_text);
+    const int64_t seconds = static_cast<int64_t>(shift) * (hour_correction < 0 ? -1 : 1);
+    anchors_.emplace(0, Timestamp(file.timestamp().sec() + seconds, file.timestamp().usec()));
+
+    const size_t n = file.samples();
+    const char* next = file.data();
+    std::vector<float> samples(n);
+    const auto take_channel = [&] {
+        if (n > 0)
+            std::memcpy(samples.data(), next, n * sizeof(float));
+        next += n * sizeof(float);
+    };
+
+    // All channels at once: adding them one by one would move the earlier ones each time.
+    add_d(detector_channels);
+    add_a(file.channels() - detector_channels);
+    for (unsigned i = 0; i < detector_channels; ++i) {
+        take_channel();
+        ORV_ACQ_Digital_Data& channel = d(i);
+        channel.set_intervals(threshold_intervals(samples, detector_threshold, 0.0f));
+        channel.set_label("s" + std::to_string(i / 2 + 1) + std::to_string(i % 2 + 1));
+        channel.set_description("nacq channel " + std::to_string(i + 1));
+    }
+    for (unsigned j = detector_channels; j < file.channels(); ++j) {
+        ORV_ACQ_Analogue_Data& channel = a(j - detector_channels);
+        channel.set_label("w" + Convert::unsigned2str(j + 1 - detector_channels, 2));
+        channel.set_description("nacq channel " + std::to_string(j + 1));
+        // The new channel holds n samples already; they are filled in place.
+        if (n > 0)
+            std::memcpy(channel.samples_.data(), next, n * sizeof(float));
+        next += n * sizeof(float);
+    }
+}
+
 ORV_ACQ_Data::ORV_ACQ_Data(const ORV_ACQ_Data& other, without_channels)
-    : ORV_Object(other), rate_(other.rate_), block_number_(other.block_number_), temp_and_volt_(other.temp_and_volt_)
+    : ORV_Object_Class(other), rate_(other.rate_), block_number_(other.block_number_), temp_and_volt_(other.temp_and_volt_)
 {
 }
 
@@ -73,26 +131,6 @@ ORV_ACQ_Data::~ORV_ACQ_Data() = default;
 std::string ORV_ACQ_Data::static_class_name()
 {
     return "acqdata";
-}
-
-ORV_Object* ORV_ACQ_Data::create() const
-{
-    return new ORV_ACQ_Data();
-}
-
-ORV_Object* ORV_ACQ_Data::clone() const
-{
-    return new ORV_ACQ_Data(*this);
-}
-
-std::string ORV_ACQ_Data::class_name() const
-{
-    return static_class_name();
-}
-
-unsigned ORV_ACQ_Data::version() const
-{
-    return 25;
 }
 
 Timestamp ORV_ACQ_Data::timestamp() const

@@ -22,16 +22,16 @@
 
 #include "orv/orv_acq_analogue_data.h"
 #include "orv/orv_acq_digital_data.h"
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 #include "orv/orv_temp_and_volt.h"
 #include "utils/intervals.h"
 #include "utils/timestamp.h"
 
 class ORV_Packed_Object;
 class ORV_Interpolating_Vector;
-class Vala_NACQ_File;
+class Vala_NACQ_File; // vala/vala_nacq_file.h, the reader of previous-generation files
 
-class ORV_ACQ_Data : public ORV_Object {
+class ORV_ACQ_Data : public ORV_Object_Class<ORV_ACQ_Data> {
 public:
     // The block number of a block that is not numbered.
     static constexpr uint32_t no_block_number = 2147483647;
@@ -63,16 +63,12 @@ public:
 
     static std::string static_class_name();
 
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     // The time of the anchor nearest to sample 0, as stored.
     Timestamp timestamp() const override;
     void marshal(ACE_OutputCDR& cdr) const override;
     // Counts the stream cannot hold throw std::underflow_error
     // "Invalid ACE_Message_Block contents".
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override;
-    unsigned version() const override;
     // YYYY-MM-DD-hh-mm-ss-mmm of sample 0, ".", the class name; the base's name when
     // the block has no anchors.
     std::string filename() const override;

@@ -19,26 +19,6 @@ std::string ORV_ACQ_Digital_Data::static_class_name()
     return "acqdigitaldata";
 }
 
-ORV_Object* ORV_ACQ_Digital_Data::create() const
-{
-    return new ORV_ACQ_Digital_Data();
-}
-
-ORV_Object* ORV_ACQ_Digital_Data::clone() const
-{
-    return new ORV_ACQ_Digital_Data(*this);
-}
-
-std::string ORV_ACQ_Digital_Data::class_name() const
-{
-    return static_class_name();
-}
-
-unsigned ORV_ACQ_Digital_Data::version() const
-{
-    return 25;
-}
-
 void ORV_ACQ_Digital_Data::marshal(ACE_OutputCDR& cdr) const
 {
     ::marshal(cdr, n_samples_);

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <string>
 
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 #include "utils/intervals.h"
 
-class ORV_ACQ_Digital_Data : public ORV_Object {
+class ORV_ACQ_Digital_Data : public ORV_Object_Class<ORV_ACQ_Digital_Data> {
 public:
     // No samples, empty strings, value 1.0, no intervals.
     ORV_ACQ_Digital_Data();
@@ -28,14 +28,10 @@ public:
 
     static std::string static_class_name();
 
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     // Sample count, description, value, on-intervals, label (the label last).
     void marshal(ACE_OutputCDR& cdr) const override;
     // Removes all intervals, then reads the stored form; the version is not used.
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override;
-    unsigned version() const override;
 
     uint32_t number_of_samples() const { return n_samples_; }
     const std::string& name() const { return label_; }

@@ -45,7 +45,7 @@ ORV_Conf::ORV_Conf(const std::string& file_name, const bool& absolute)
         read_from_file(file_name, absolute);
 }
 
-ORV_Conf::ORV_Conf(const ORV_Conf& other) : ORV_Object(other), contents(other.contents), read_error(false) {}
+ORV_Conf::ORV_Conf(const ORV_Conf& other) : ORV_Object_Class(other), contents(other.contents), read_error(false) {}
 
 ORV_Conf& ORV_Conf::operator=(const ORV_Conf& other)
 {
@@ -59,26 +59,6 @@ ORV_Conf& ORV_Conf::operator=(const ORV_Conf& other)
 }
 
 ORV_Conf::~ORV_Conf() = default;
-
-ORV_Object* ORV_Conf::create() const
-{
-    return new ORV_Conf();
-}
-
-ORV_Object* ORV_Conf::clone() const
-{
-    return new ORV_Conf(*this);
-}
-
-std::string ORV_Conf::class_name() const
-{
-    return static_class_name();
-}
-
-unsigned ORV_Conf::version() const
-{
-    return 25;
-}
 
 void ORV_Conf::set_on_change(Change_Callback callback, void* user_data)
 {

@@ -11,14 +11,15 @@
 // getters with a default return the default on any failure.
 #pragma once
 
-#include "orv/orv_object.h"
+#include "orv/orv_conf_keys.h"
+#include "orv/orv_object_class.h"
 
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-class ORV_Conf : public ORV_Object {
+class ORV_Conf : public ORV_Object_Class<ORV_Conf> {
 public:
     using SectionContentsMap = std::map<std::string, std::string>;
     using ContentsMap = std::map<std::string, SectionContentsMap>;
@@ -34,11 +35,8 @@ public:
     ORV_Conf& operator=(const ORV_Conf& other);
     ~ORV_Conf() override;
 
-    static std::string static_class_name() { return "conf"; }
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
-    std::string class_name() const override;
-    unsigned version() const override;
+    // The store's file kind of configurations.
+    static std::string static_class_name() { return std::string(orv_keys::fs::conf); }
     void marshal(ACE_OutputCDR& cdr) const override;
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
     // The file text as lines: "[section]", "key=value" lines, an empty line per section.

@@ -31,16 +31,6 @@ bool channel_of_key(const std::string& key, const std::string& pattern, unsigned
 ORV_Strip_Channels::ORV_Strip_Channels() = default;
 ORV_Strip_Channels::~ORV_Strip_Channels() = default;
 
-ORV_Object* ORV_Strip_Channels::create() const
-{
-    return new ORV_Strip_Channels();
-}
-
-ORV_Object* ORV_Strip_Channels::clone() const
-{
-    return new ORV_Strip_Channels(*this);
-}
-
 void ORV_Strip_Channels::marshal(ACE_OutputCDR& cdr) const
 {
     orv_cdr::write_count(cdr, strips.size());
@@ -110,16 +100,6 @@ void ORV_Strip_Channels::single_strip(const std::set<unsigned>& channels)
 ORV_MP_Factors::ORV_MP_Factors() = default;
 ORV_MP_Factors::~ORV_MP_Factors() = default;
 
-ORV_Object* ORV_MP_Factors::create() const
-{
-    return new ORV_MP_Factors();
-}
-
-ORV_Object* ORV_MP_Factors::clone() const
-{
-    return new ORV_MP_Factors(*this);
-}
-
 void ORV_MP_Factors::marshal(ACE_OutputCDR& cdr) const
 {
     ::marshal(cdr, factors_);
@@ -178,16 +158,6 @@ bool ORV_MP_Factors::operator==(const ORV_MP_Factors& other) const
 ORV_MP_Time_Factors::ORV_MP_Time_Factors() = default;
 ORV_MP_Time_Factors::~ORV_MP_Time_Factors() = default;
 
-ORV_Object* ORV_MP_Time_Factors::create() const
-{
-    return new ORV_MP_Time_Factors();
-}
-
-ORV_Object* ORV_MP_Time_Factors::clone() const
-{
-    return new ORV_MP_Time_Factors(*this);
-}
-
 void ORV_MP_Time_Factors::marshal(ACE_OutputCDR& cdr) const
 {
     orv_cdr::write_count(cdr, factors_.size());
@@ -241,16 +211,6 @@ void ORV_MP_Time_Factors::conf(const ORV_Conf& conf)
 
 ORV_Distribution::ORV_Distribution() = default;
 ORV_Distribution::~ORV_Distribution() = default;
-
-ORV_Object* ORV_Distribution::create() const
-{
-    return new ORV_Distribution();
-}
-
-ORV_Object* ORV_Distribution::clone() const
-{
-    return new ORV_Distribution(*this);
-}
 
 void ORV_Distribution::marshal(ACE_OutputCDR& cdr) const
 {
@@ -350,16 +310,6 @@ ORV_Distribution::Values ORV_Distribution::normalised(const Values& values)
 
 ORV_Distributions::ORV_Distributions() = default;
 ORV_Distributions::~ORV_Distributions() = default;
-
-ORV_Object* ORV_Distributions::create() const
-{
-    return new ORV_Distributions();
-}
-
-ORV_Object* ORV_Distributions::clone() const
-{
-    return new ORV_Distributions(*this);
-}
 
 void ORV_Distributions::marshal(ACE_OutputCDR& cdr) const
 {

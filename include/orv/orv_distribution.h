@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "orv/orv_interpolating_vector.h"
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 
 class ORV_Conf;
 
@@ -24,7 +24,7 @@ class ORV_Conf;
 using ORV_Single_Strip_Channels = std::set<std::pair<unsigned, unsigned>>;
 
 // The channels that make up each strip of a bridge.
-class ORV_Strip_Channels : public ORV_Object {
+class ORV_Strip_Channels : public ORV_Object_Class<ORV_Strip_Channels> {
 public:
     ORV_Strip_Channels();
     ORV_Strip_Channels(const ORV_Strip_Channels&) = default;
@@ -32,15 +32,11 @@ public:
     ~ORV_Strip_Channels() override;
 
     static std::string static_class_name() { return "strip_channels"; }
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     // Strip count, then per strip its pair count and the pairs (channel, percent).
     void marshal(ACE_OutputCDR& cdr) const override;
     // An unreadable count, or one the stream cannot hold, throws
     // std::underflow_error("Invalid ACE_Message_Block contents").
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
 
     // Replaces the strips by [global] number_of_strips strips, strip s filled from
     // channels_strip<s>: "c" gives (c - 1, 100), "p%c" gives (c - 1, p).
@@ -55,7 +51,7 @@ public:
 
 // One factor per channel and a global factor that makes the factors average to 1
 // over channels 0 .. n - 1 (a channel without a factor counts as 1).
-class ORV_MP_Factors : public ORV_Object {
+class ORV_MP_Factors : public ORV_Object_Class<ORV_MP_Factors> {
 public:
     ORV_MP_Factors();
     ORV_MP_Factors(const ORV_MP_Factors&) = default;
@@ -63,13 +59,9 @@ public:
     ~ORV_MP_Factors() override;
 
     static std::string static_class_name() { return "mpf"; }
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     // Factor map, channel count, global factor.
     void marshal(ACE_OutputCDR& cdr) const override;
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
 
     // Reads [factors] ch<k>_factor (k from 1) into channel k - 1; [global]
     // number_of_channels must be an unsigned number but the channel count becomes
@@ -96,7 +88,7 @@ private:
 
 // Per channel a factor that is a piecewise-linear function of the date: abscissae
 // are dates in seconds (Timestamp::as_double, as floats), ordinates the factors.
-class ORV_MP_Time_Factors : public ORV_Object {
+class ORV_MP_Time_Factors : public ORV_Object_Class<ORV_MP_Time_Factors> {
 public:
     ORV_MP_Time_Factors();
     ORV_MP_Time_Factors(const ORV_MP_Time_Factors&) = default;
@@ -104,13 +96,9 @@ public:
     ~ORV_MP_Time_Factors() override;
 
     static std::string static_class_name() { return "mptf"; }
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     // Channel count, then per channel its number and its interpolating vector.
     void marshal(ACE_OutputCDR& cdr) const override;
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
 
     // Reads the dates of [global] datestamps (at least two, "YYYY-MM-DD") and, for
     // every [factors] ch<k>_f, one factor per date for channel k - 1. Too few dates
@@ -125,7 +113,7 @@ private:
 };
 
 // The distribution of one lane's load over the channels: one value per channel.
-class ORV_Distribution : public ORV_Object {
+class ORV_Distribution : public ORV_Object_Class<ORV_Distribution> {
 public:
     using Values = std::map<unsigned, float>;
 
@@ -135,15 +123,11 @@ public:
     ~ORV_Distribution() override;
 
     static std::string static_class_name() { return "dist"; }
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     // The value map.
     void marshal(ACE_OutputCDR& cdr) const override;
     // Versions below 12 throw std::invalid_argument("ORV_Distribution::demarshal()");
     // version 12 streams carry one more word after the map, which is dropped.
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
     // Sums another "dist" into this one: takes its values over when `first` is set
     // or this one is empty, else adds them channel by channel (both must hold the
     // same channels). Anything else throws
@@ -169,7 +153,7 @@ public:
 };
 
 // One distribution per lane (lanes from 0).
-class ORV_Distributions : public ORV_Object {
+class ORV_Distributions : public ORV_Object_Class<ORV_Distributions> {
 public:
     ORV_Distributions();
     ORV_Distributions(const ORV_Distributions&) = default;
@@ -177,16 +161,12 @@ public:
     ~ORV_Distributions() override;
 
     static std::string static_class_name() { return "dists"; }
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     // Lane count, per lane its number and its distribution, then the file name.
     void marshal(ACE_OutputCDR& cdr) const override;
     // A lane count the stream cannot hold, or a distribution that cannot be read
     // whole, throws std::underflow_error("Invalid ACE_Message_Block contents"); the
     // lanes read before stay. The file name is read from version 9 on.
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
     // The set file name, else the object's rule.
     std::string filename() const override;
     // The name without its extension, ".dists".

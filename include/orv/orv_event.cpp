@@ -47,16 +47,6 @@ void read_named(ACE_InputCDR& cdr, std::map<std::string, T>& map, const unsigned
 ORV_Module_Trace_Item::ORV_Module_Trace_Item() : time(Timestamp::now()) {}
 ORV_Module_Trace_Item::~ORV_Module_Trace_Item() = default;
 
-ORV_Object* ORV_Module_Trace_Item::create() const
-{
-    return new ORV_Module_Trace_Item();
-}
-
-ORV_Object* ORV_Module_Trace_Item::clone() const
-{
-    return new ORV_Module_Trace_Item(*this);
-}
-
 void ORV_Module_Trace_Item::marshal(ACE_OutputCDR& cdr) const
 {
     ::marshal(cdr, text_1);
@@ -84,16 +74,6 @@ ORV_Event::ORV_Event(const ORV_Packed_Object& packed)
 }
 
 ORV_Event::~ORV_Event() = default;
-
-ORV_Object* ORV_Event::create() const
-{
-    return new ORV_Event();
-}
-
-ORV_Object* ORV_Event::clone() const
-{
-    return new ORV_Event(*this);
-}
 
 Timestamp ORV_Event::timestamp() const
 {

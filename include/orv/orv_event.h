@@ -15,7 +15,7 @@
 #include "orv/orv_conf.h"
 #include "orv/orv_distribution.h"
 #include "orv/orv_marshal_demarshal.h"
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 #include "orv/orv_speed.h"
 #include "orv/orv_vehicle.h"
 #include "utils/timestamp.h"
@@ -24,7 +24,7 @@ class ORV_KVD;
 class ORV_Packed_Object;
 
 // One entry of an event's module trace: two texts and a time.
-class ORV_Module_Trace_Item : public ORV_Object {
+class ORV_Module_Trace_Item : public ORV_Object_Class<ORV_Module_Trace_Item> {
 public:
     // Empty texts, the current time.
     ORV_Module_Trace_Item();
@@ -33,13 +33,9 @@ public:
     ~ORV_Module_Trace_Item() override;
 
     static std::string static_class_name() { return "module_trace_item"; }
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     // text_1, text_2, time.
     void marshal(ACE_OutputCDR& cdr) const override;
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
 
     std::string text_1;
     std::string text_2;
@@ -52,7 +48,7 @@ struct orv_cdr::min_size<ORV_Module_Trace_Item> {
     static constexpr size_t value = 16;
 };
 
-class ORV_Event : public ORV_Object {
+class ORV_Event : public ORV_Object_Class<ORV_Event> {
 public:
     // Every member empty or default; the block anchors sample 0 at the current time.
     ORV_Event();
@@ -69,8 +65,6 @@ public:
     ~ORV_Event() override;
 
     static std::string static_class_name() { return "event"; }
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     // The time of sample 0 of the block; the object's own time when the block has no
     // anchors.
     Timestamp timestamp() const override;
@@ -82,8 +76,6 @@ public:
     // std::underflow_error("Invalid ACE_Message_Block contents"); the members' own
     // readers fail as theirs do.
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
     // The block's file name with the extension "event".
     std::string filename() const override;
 

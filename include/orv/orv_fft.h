@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 
 // The spectrum of one signal, kept in the packed layout of realft (math/FFT.h): element 0
 // the DC term, element 1 the Nyquist term, elements 2k and 2k+1 bin k. fft pads the
@@ -78,19 +78,15 @@ private:
 };
 
 // Sum of amplitude spectra of one channel and the number of spectra in it.
-class ORV_Spectrum : public ORV_Object {
+class ORV_Spectrum : public ORV_Object_Class<ORV_Spectrum> {
 public:
     static std::string static_class_name() { return "spectrum"; }
 
     ORV_Spectrum() = default;
 
-    ORV_Object* create() const override { return new ORV_Spectrum; }
-    ORV_Object* clone() const override { return new ORV_Spectrum(*this); }
     // values (count, then the floats), count, df.
     void marshal(ACE_OutputCDR& cdr) const override;
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
 
     // Sets (add false, or nothing held yet) or adds the filter's amplitude spectrum.
     // Adding one of another length or frequency step throws std::invalid_argument.
@@ -111,20 +107,16 @@ private:
 };
 
 // One accumulated spectrum per channel (0-based), written as one text table.
-class ORV_PSD : public ORV_Object {
+class ORV_PSD : public ORV_Object_Class<ORV_PSD> {
 public:
     static std::string static_class_name() { return "psd"; }
 
     ORV_PSD() = default;
 
-    ORV_Object* create() const override { return new ORV_PSD; }
-    ORV_Object* clone() const override { return new ORV_PSD(*this); }
     // Number of entries, then per entry in ascending channel order the channel and the
     // spectrum's own fields.
     void marshal(ACE_OutputCDR& cdr) const override;
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
 
     // The channel's spectrum; throws std::runtime_error when there is none.
     const ORV_Spectrum& psd(const unsigned& channel) const;

@@ -1,7 +1,7 @@
 #include "orv/orv_fs.h"
 #include "orv/orv_object_factory.h"
 
-#include "orv/orv_conf.h"
+#include "orv/orv_conf_keys.h"
 #include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_object.h"
 #include "orv/orv_packed_object.h"
@@ -199,14 +199,14 @@ bool is_text_kind(const std::string& class_name)
 
 std::unique_ptr<ORV_Object> object_from_lines(const std::string& class_name, const std::vector<std::string>& lines)
 {
-    return std::unique_ptr<ORV_Object>(orv_object::factory(class_name, lines));
+    return orv_object::make(class_name, lines);
 }
 
 // Unpacked here rather than by the factory's packed overload, so that a damaged
 // payload reports the reader's own error instead of an empty result.
 std::unique_ptr<ORV_Object> object_from_packed(const ORV_Packed_Object& packed)
 {
-    std::unique_ptr<ORV_Object> object(orv_object::factory(packed.class_name()));
+    std::unique_ptr<ORV_Object> object = orv_object::make(packed.class_name());
     object->unpack(packed, false);
     return object;
 }
@@ -534,7 +534,8 @@ void ORV_FS::write_packed_object(const std::string& path, const ORV_Packed_Objec
     if (class_name == "sop")
         ORV_THROW(file_error, illegal_write);
 
-    if (class_name == ORV_Conf::static_class_name() && backup && !absolute_) {
+    // Configurations (the "conf" kind) are backed up before they are replaced.
+    if (class_name == orv_keys::fs::conf && backup && !absolute_) {
         // A copy of the file as it was, named after the time; a failed copy stops nothing.
         try {
             const std::string copy = "/usr/backup/" + Convert::dirname(path, true) + "/" +

@@ -53,7 +53,7 @@ ORV_Interpolating_Vector::ORV_Interpolating_Vector(const std::vector<float>& abs
 }
 
 ORV_Interpolating_Vector::ORV_Interpolating_Vector(const ORV_Interpolating_Vector& other)
-    : ORV_Object(other),
+    : ORV_Object_Class(other),
       values_(other.values_),
       abscissae_(other.abscissae_),
       dx_(other.dx_),
@@ -65,7 +65,7 @@ ORV_Interpolating_Vector::ORV_Interpolating_Vector(const ORV_Interpolating_Vecto
 }
 
 ORV_Interpolating_Vector::ORV_Interpolating_Vector(ORV_Interpolating_Vector&& other) noexcept
-    : ORV_Object(other),
+    : ORV_Object_Class(other),
       values_(std::move(other.values_)),
       abscissae_(std::move(other.abscissae_)),
       dx_(other.dx_),
@@ -112,10 +112,6 @@ void ORV_Interpolating_Vector::copy_settings(const ORV_Interpolating_Vector& oth
     right_derivative_ = other.right_derivative_;
     interp_method_ = other.interp_method_;
 }
-
-ORV_Object* ORV_Interpolating_Vector::create() const { return new ORV_Interpolating_Vector; }
-
-ORV_Object* ORV_Interpolating_Vector::clone() const { return new ORV_Interpolating_Vector(*this); }
 
 void ORV_Interpolating_Vector::build_regular_abscissae()
 {

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "math/Interp.h"
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 #include "utils/intervals.h"
 
-class ORV_Interpolating_Vector : public ORV_Object {
+class ORV_Interpolating_Vector : public ORV_Object_Class<ORV_Interpolating_Vector> {
 public:
     static constexpr unsigned kLinear = 0;
     static constexpr unsigned kSpline = 1;
@@ -44,16 +44,12 @@ public:
     ORV_Interpolating_Vector& operator=(ORV_Interpolating_Vector&& other) noexcept;
     ~ORV_Interpolating_Vector() override;
 
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     // dx, x0, values, abscissae, method, left and right derivative.
     void marshal(ACE_OutputCDR& cdr) const override;
     // Abscissae and method from format version 18 on (older forms are regular grids and get
     // their abscissae from dx and x0), derivatives from 24 on; builds the interpolator
     // from version 18 on.
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
 
     // Ordinate at x. Inside [first_x, last_x] the interpolated value; outside it 0 unless
     // extrapolate is set, then the end ordinate when hold is set or there is one sample,

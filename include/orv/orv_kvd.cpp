@@ -176,16 +176,6 @@ ORV_Vehicle parse_record(const std::string& line)
 ORV_KVD::ORV_KVD() = default;
 ORV_KVD::~ORV_KVD() = default;
 
-ORV_Object* ORV_KVD::create() const
-{
-    return new ORV_KVD();
-}
-
-ORV_Object* ORV_KVD::clone() const
-{
-    return new ORV_KVD(*this);
-}
-
 void ORV_KVD::marshal(ACE_OutputCDR& cdr) const
 {
     ::marshal(cdr, vehicles);

@@ -26,12 +26,12 @@
 #include <string>
 #include <vector>
 
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 #include "orv/orv_vehicle.h"
 
 class ORV_Event;
 
-class ORV_KVD : public ORV_Object {
+class ORV_KVD : public ORV_Object_Class<ORV_KVD> {
 public:
     ORV_KVD();
     ORV_KVD(const ORV_KVD&) = default;
@@ -39,16 +39,12 @@ public:
     ~ORV_KVD() override;
 
     static std::string static_class_name() { return "kvd"; }
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     // The vehicle list, then the file name.
     void marshal(ACE_OutputCDR& cdr) const override;
     // Streams older than version 22 hold the vehicles as record lines (the list is
     // emptied and the lines parsed). An unreadable list count, or one the stream
     // cannot hold, throws std::underflow_error("Invalid ACE_Message_Block contents").
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
     // The set file name, else the object's rule.
     std::string filename() const override;
     // The name without its extension, ".kvd"; a directory part stays.

@@ -2,13 +2,13 @@
 
 ORV_MSG_Engine_Process_And_Queue_Status::ORV_MSG_Engine_Process_And_Queue_Status(
     const orv_msg::Process_And_Queue_Status& value)
-    : ORV_MSG_Class(value)
+    : ORV_Object_Class(value)
 {
 }
 
 ORV_MSG_Engine_Process_And_Queue_Status::ORV_MSG_Engine_Process_And_Queue_Status(
     const ORV_MSG_Engine_Process_And_Queue_Status& other)
-    : ORV_MSG_Class(orv_msg::Process_And_Queue_Status(other.value().first, other.value().second))
+    : ORV_Object_Class(orv_msg::Process_And_Queue_Status(other.value().first, other.value().second))
 {
 }
 
@@ -23,11 +23,11 @@ void ORV_MSG_Engine_Status::demarshal(ACE_InputCDR& cdr, const unsigned& version
 }
 
 ORV_MSG_Object_Replay_Start::ORV_MSG_Object_Replay_Start()
-    : ORV_MSG_Class(orv_msg::Replay_Start({"/usr/engine/vovo.list", "root"}, {true, 0}))
+    : ORV_Object_Class(orv_msg::Replay_Start({"/usr/engine/vovo.list", "root"}, {true, 0}))
 {
 }
 
-ORV_MSG_Object_Replay_Start::ORV_MSG_Object_Replay_Start(const orv_msg::Replay_Start& value) : ORV_MSG_Class(value)
+ORV_MSG_Object_Replay_Start::ORV_MSG_Object_Replay_Start(const orv_msg::Replay_Start& value) : ORV_Object_Class(value)
 {
 }
 

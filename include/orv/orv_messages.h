@@ -4,7 +4,7 @@
 // nothing, or one value whose wire form is the whole message. Each has
 //
 //   static std::string static_class_name();   its class name, "msg_..."
-//   create(), clone(), class_name()            from ORV_MSG_Class
+//   create(), clone(), class_name(), version() from ORV_Object_Class
 //   value(), value_ref(), set_value()          for value carriers
 //
 // The classes below the table depart from it: own fields, their own default or
@@ -16,16 +16,16 @@
 
 #include "orv/orv_msg_base.h"
 
-#define ORV_MSG_EMPTY(Class, Name)                                                                             \
-    class Class final : public ORV_MSG_Class<Class, ORV_MSG_Base> {                                            \
-    public:                                                                                                    \
-        static std::string static_class_name() { return Name; }                                               \
+#define ORV_MSG_EMPTY(Class, Name)                                                                                     \
+    class Class final : public ORV_Object_Class<Class, ORV_MSG_Base> {                                                 \
+    public:                                                                                                            \
+        static std::string static_class_name() { return Name; }                                                        \
     };
-#define ORV_MSG_VALUE(Class, Name, Type)                                                                       \
-    class Class final : public ORV_MSG_Class<Class, ORV_MSG_Scalar_Base<Type>> {                               \
-    public:                                                                                                    \
-        using ORV_MSG_Class<Class, ORV_MSG_Scalar_Base<Type>>::ORV_MSG_Class;                                  \
-        static std::string static_class_name() { return Name; }                                               \
+#define ORV_MSG_VALUE(Class, Name, Type)                                                                               \
+    class Class final : public ORV_Object_Class<Class, ORV_MSG_Scalar_Base<Type>> {                                    \
+    public:                                                                                                            \
+        using ORV_Object_Class<Class, ORV_MSG_Scalar_Base<Type>>::ORV_Object_Class;                                    \
+        static std::string static_class_name() { return Name; }                                                        \
     };
 #include "orv/orv_messages.def"
 #undef ORV_MSG_EMPTY
@@ -34,7 +34,7 @@
 // Both status tables. A copy takes the source's value only: its time stamp is
 // the time of copying, its path and list of strings are empty.
 class ORV_MSG_Engine_Process_And_Queue_Status final
-    : public ORV_MSG_Class<ORV_MSG_Engine_Process_And_Queue_Status,
+    : public ORV_Object_Class<ORV_MSG_Engine_Process_And_Queue_Status,
                            ORV_MSG_Scalar_Base<orv_msg::Process_And_Queue_Status>> {
 public:
     static std::string static_class_name() { return "msg_mcp_process_and_queue_status"; }
@@ -46,7 +46,7 @@ public:
 };
 
 // The engine's status as text: wire form one string.
-class ORV_MSG_Engine_Status final : public ORV_MSG_Class<ORV_MSG_Engine_Status, ORV_MSG_Base> {
+class ORV_MSG_Engine_Status final : public ORV_Object_Class<ORV_MSG_Engine_Status, ORV_MSG_Base> {
 public:
     static std::string static_class_name() { return "msg_engine_status"; }
 
@@ -58,7 +58,7 @@ public:
 
 // Starts replaying objects. Default value (("/usr/engine/vovo.list", "root"), (true, 0)).
 class ORV_MSG_Object_Replay_Start final
-    : public ORV_MSG_Class<ORV_MSG_Object_Replay_Start, ORV_MSG_Scalar_Base<orv_msg::Replay_Start>> {
+    : public ORV_Object_Class<ORV_MSG_Object_Replay_Start, ORV_MSG_Scalar_Base<orv_msg::Replay_Start>> {
 public:
     static std::string static_class_name() { return "msg_object_replay_start"; }
 
@@ -67,7 +67,7 @@ public:
 };
 
 // Recursive listing request: wire form string, string, string, bool.
-class ORV_MSG_FS_ls_R final : public ORV_MSG_Class<ORV_MSG_FS_ls_R, ORV_MSG_Base> {
+class ORV_MSG_FS_ls_R final : public ORV_Object_Class<ORV_MSG_FS_ls_R, ORV_MSG_Base> {
 public:
     static std::string static_class_name() { return "msg_fs_ls_R"; }
 
@@ -81,7 +81,7 @@ public:
 };
 
 // A directory listing: wire form string; count, strings; count, entries.
-class ORV_MSG_FS_Dir_Contents final : public ORV_MSG_Class<ORV_MSG_FS_Dir_Contents, ORV_MSG_Base> {
+class ORV_MSG_FS_Dir_Contents final : public ORV_Object_Class<ORV_MSG_FS_Dir_Contents, ORV_MSG_Base> {
 public:
     static std::string static_class_name() { return "msg_fs_dir_contents"; }
 
@@ -94,7 +94,7 @@ public:
 };
 
 // A zip file's listing: wire form string; count, entries.
-class ORV_MSG_FS_Zipfile_Contents final : public ORV_MSG_Class<ORV_MSG_FS_Zipfile_Contents, ORV_MSG_Base> {
+class ORV_MSG_FS_Zipfile_Contents final : public ORV_Object_Class<ORV_MSG_FS_Zipfile_Contents, ORV_MSG_Base> {
 public:
     static std::string static_class_name() { return "msg_fs_zipfile_contents"; }
 

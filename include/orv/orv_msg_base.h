@@ -3,9 +3,9 @@
 // Every message is an ORV_Object whose class name begins with "msg_". A message
 // that carries nothing derives from ORV_MSG_Base and marshals to no bytes; a
 // message that carries one value derives from ORV_MSG_Scalar_Base<T> and
-// marshals to the value's form and nothing else. The concrete classes are made
-// with ORV_MSG_Class (see orv_messages.h), which supplies create, clone and
-// class_name from the derived class's static_class_name.
+// marshals to the value's form and nothing else. The concrete classes derive
+// through ORV_Object_Class (see orv_messages.h), which supplies create, clone,
+// class_name and version from the derived class's static_class_name.
 //
 // Wire forms of the value types (CDR, little-endian, aligned from the start of
 // the stream; see orv_marshal_demarshal.h):
@@ -31,7 +31,7 @@
 
 #include "orv/orv_conf.h"
 #include "orv/orv_marshal_demarshal.h"
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 #include "orv/orv_packed_object.h"
 #include "utils/timestamp.h"
 
@@ -108,16 +108,4 @@ public:
 
 protected:
     T value_;
-};
-
-// Supplies a concrete message class's create, clone and class_name from its
-// static_class_name. `Base` is ORV_MSG_Base or an ORV_MSG_Scalar_Base.
-template <class Derived, class Base>
-class ORV_MSG_Class : public Base {
-public:
-    using Base::Base;
-
-    ORV_Object* create() const override { return new Derived(); }
-    ORV_Object* clone() const override { return new Derived(static_cast<const Derived&>(*this)); }
-    std::string class_name() const override { return Derived::static_class_name(); }
 };

@@ -5,9 +5,9 @@
 // strings. None of the three is part of what `marshal` writes: a packed object
 // keeps them beside the marshalled fields (see orv_packed_object.h).
 //
-// A derived class gives a static `static_class_name`, returns it from
-// `class_name`, returns 25 from `version`, implements `create` (a new default
-// object) and `clone` (a new copy), and writes/reads its own fields in
+// A concrete class derives through ORV_Object_Class (orv_object_class.h), which
+// gives `create`, `clone`, `class_name` and `version` from the class's static
+// `static_class_name`. The class writes/reads its own fields in
 // `marshal`/`demarshal` with the functions of orv_marshal_demarshal.h, reading
 // fields added in a later format version only when the version it is given is at
 // least that version.

@@ -186,6 +186,21 @@ ORV_Object* factory(const std::string& name, const std::vector<std::string>& _li
     return object.release();
 }
 
+std::unique_ptr<ORV_Object> make(const std::string& name)
+{
+    return std::unique_ptr<ORV_Object>(factory(name));
+}
+
+std::unique_ptr<ORV_Object> make(const ORV_Packed_Object& packed)
+{
+    return std::unique_ptr<ORV_Object>(factory(packed));
+}
+
+std::unique_ptr<ORV_Object> make(const std::string& name, const std::vector<std::string>& lines)
+{
+    return std::unique_ptr<ORV_Object>(factory(name, lines));
+}
+
 bool is_text_class(const std::string& name)
 {
     return name == "conf" || name == "kvd" || name == "filter" || name == "txt";

@@ -3,13 +3,15 @@
 // The factory knows a fixed list of class names and tests them in order; a
 // class becomes creatable by name only by a row in that list
 // (orv_object_factory.cpp). Every object returned is new and belongs to the
-// caller.
+// caller: `make` hands it over in a std::unique_ptr, `factory` as a bare pointer.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
-class ORV_Object;
+#include "orv/orv_object.h"
+
 class ORV_Packed_Object;
 
 namespace orv_object {
@@ -27,6 +29,11 @@ ORV_Object* factory(const ORV_Packed_Object& packed);
 // list throws as above; lines that the class rejects, or a class without a text
 // form, throw std::runtime_error "orv_object::factory(" + name + ", _lines)".
 ORV_Object* factory(const std::string& name, const std::vector<std::string>& _lines);
+
+// The three factories above, the result owned by the returned pointer.
+std::unique_ptr<ORV_Object> make(const std::string& name);
+std::unique_ptr<ORV_Object> make(const ORV_Packed_Object& packed);
+std::unique_ptr<ORV_Object> make(const std::string& name, const std::vector<std::string>& lines);
 
 // True for the classes stored as text lines: "conf", "kvd", "filter", "txt".
 bool is_text_class(const std::string& name);

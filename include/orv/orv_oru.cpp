@@ -52,7 +52,7 @@ ORV_ORU::ORV_ORU(ORV_Object* object)
 }
 
 ORV_ORU::ORV_ORU(const ORV_ORU& other)
-    : ORV_Object(other), log_list(other.log_list), error_flag(other.error_flag), file_name(other.file_name)
+    : ORV_Object_Class(other), log_list(other.log_list), error_flag(other.error_flag), file_name(other.file_name)
 {
     try {
         for (const auto& [tag, source] : other.objects) {
@@ -73,16 +73,6 @@ ORV_ORU::ORV_ORU(const ORV_ORU& other)
 ORV_ORU::~ORV_ORU()
 {
     delete_objects();
-}
-
-ORV_Object* ORV_ORU::create() const
-{
-    return new ORV_ORU();
-}
-
-ORV_Object* ORV_ORU::clone() const
-{
-    return new ORV_ORU(*this);
 }
 
 void ORV_ORU::marshal(ACE_OutputCDR& cdr) const
@@ -122,7 +112,7 @@ void ORV_ORU::demarshal(ACE_InputCDR& cdr, const unsigned& version)
             std::string name;
             if (!::demarshal(cdr, name))
                 invalid_contents();
-            std::unique_ptr<ORV_Object> object(orv_object::factory(name));
+            std::unique_ptr<ORV_Object> object = orv_object::make(name);
             object->demarshal(cdr, version);
             if (version >= 4) {
                 ::demarshal(cdr, object->timestamp_);
@@ -179,6 +169,25 @@ void ORV_ORU::clear(const std::string& tag)
     for (ORV_Object* object : vector)
         delete object;
     vector.clear();
+}
+
+void ORV_ORU::put(const std::string& tag, std::unique_ptr<ORV_Object> object)
+{
+    if (!object)
+        return;
+    objects[tag].push_back(object.get());
+    object.release();
+}
+
+std::unique_ptr<ORV_Object> ORV_ORU::take(const std::string& tag, const size_t& i)
+{
+    const auto found = objects.find(tag);
+    if (found == objects.end() || i >= found->second.size())
+        return nullptr;
+    ORU_Vector& vector = found->second;
+    std::unique_ptr<ORV_Object> object(vector[i]);
+    vector.erase(vector.begin() + static_cast<std::ptrdiff_t>(i));
+    return object;
 }
 
 void ORV_ORU::log(const unsigned& level, const char* prefix, const std::string& message, const bool& flag)

@@ -5,7 +5,8 @@
 // The unit owns every object in `objects` and deletes it when its tag is
 // cleared, when the unit is cleared and when the unit is destroyed. Code that
 // appends a pointer gives up the object; code that takes a pointer out of a
-// vector without deleting it takes the object over.
+// vector without deleting it takes the object over. `put` and `take` do both
+// with the ownership in the type.
 //
 // Wire form (CDR):
 //
@@ -24,12 +25,14 @@
 //   octet   error flag                              }
 #pragma once
 
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 
 using ORU_Vector = std::vector<ORV_Object*>;
 using ORU_Map = std::map<std::string, ORU_Vector>;
@@ -50,7 +53,7 @@ inline constexpr char add_to_average[] = "add_to_average";
 inline constexpr char dump[] = "dump";
 } // namespace oru_tag
 
-class ORV_ORU : public ORV_Object {
+class ORV_ORU : public ORV_Object_Class<ORV_ORU> {
 public:
     // (level, (prefix, message))
     using Log_Entry = std::pair<unsigned, std::pair<std::string, std::string>>;
@@ -68,15 +71,11 @@ public:
     ORV_ORU& operator=(const ORV_ORU&) = delete;
     ~ORV_ORU() override;
 
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     void marshal(ACE_OutputCDR& cdr) const override;
     // Replaces the content with the unit read from `cdr`; see the wire form for
     // what each format version holds. Objects read before a failure stay in the
     // unit; an object whose read fails is deleted.
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
     // The first "data" object's file name with the extension "oru"; else the
     // name given to set_filename; else the base rule.
     std::string filename() const override;
@@ -96,6 +95,14 @@ public:
 
     // The vector under `tag`, inserted empty when missing.
     ORU_Vector& operator[](const std::string& tag) { return objects[tag]; }
+
+    // Appends `object` under `tag` (inserted when missing); the unit owns it from
+    // now on. A null pointer adds nothing.
+    void put(const std::string& tag, std::unique_ptr<ORV_Object> object);
+    // Takes object i of `tag` out of the unit and hands it to the caller; the
+    // objects after it move up and the tag stays. Null, with the unit unchanged,
+    // when the tag has no object i.
+    std::unique_ptr<ORV_Object> take(const std::string& tag, const size_t& i);
 
     ORU_Map objects;
     std::vector<Log_Entry> log_list;

@@ -9,16 +9,6 @@ ORV_Speed::ORV_Speed() = default;
 
 ORV_Speed::~ORV_Speed() = default;
 
-ORV_Object* ORV_Speed::create() const
-{
-    return new ORV_Speed;
-}
-
-ORV_Object* ORV_Speed::clone() const
-{
-    return new ORV_Speed(*this);
-}
-
 void ORV_Speed::marshal(ACE_OutputCDR& cdr) const
 {
     ::marshal(cdr, static_cast<uint32_t>(lanes_.size()));

@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 
-class ORV_Speed : public ORV_Object {
+class ORV_Speed : public ORV_Object_Class<ORV_Speed> {
 public:
     // Lane (from 0) to (speed in m/s, measured speeds in ascending order).
     using Lane_Map = std::map<uint32_t, std::pair<float, std::multiset<float>>>;
@@ -23,8 +23,6 @@ public:
 
     static std::string static_class_name() { return "speed"; }
     ~ORV_Speed() override;
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     // Lane count, then per lane in ascending order: lane, speed, measurement count and
     // the measurements.
     void marshal(ACE_OutputCDR& cdr) const override;
@@ -32,8 +30,6 @@ public:
     // later entry. Throws nothing: a stream that runs short, or holds a count it
     // cannot back, is left failed and the lanes read so far stay.
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
 
     // The lane's stored speed; a missing lane is first added with speed 0 and no
     // measurements.

@@ -21,26 +21,6 @@ std::string ORV_Temp_And_Volt::static_class_name()
     return "tempandvolt";
 }
 
-ORV_Object* ORV_Temp_And_Volt::create() const
-{
-    return new ORV_Temp_And_Volt();
-}
-
-ORV_Object* ORV_Temp_And_Volt::clone() const
-{
-    return new ORV_Temp_And_Volt(*this);
-}
-
-std::string ORV_Temp_And_Volt::class_name() const
-{
-    return static_class_name();
-}
-
-unsigned ORV_Temp_And_Volt::version() const
-{
-    return 25;
-}
-
 void ORV_Temp_And_Volt::marshal(ACE_OutputCDR& cdr) const
 {
     cdr.write_ulong(static_cast<ACE_CDR::ULong>(values_.size()));

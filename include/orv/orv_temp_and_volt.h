@@ -10,9 +10,9 @@
 #include <set>
 #include <string>
 
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 
-class ORV_Temp_And_Volt : public ORV_Object {
+class ORV_Temp_And_Volt : public ORV_Object_Class<ORV_Temp_And_Volt> {
 public:
     ORV_Temp_And_Volt();
     ORV_Temp_And_Volt(const ORV_Temp_And_Volt&) = default;
@@ -21,15 +21,11 @@ public:
 
     static std::string static_class_name();
 
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     // Count, then name and value of each entry in byte order of the names.
     void marshal(ACE_OutputCDR& cdr) const override;
     // The format version is not used. A count the stream cannot hold throws
     // std::underflow_error "Invalid ACE_Message_Block contents".
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override;
-    unsigned version() const override;
 
     // T1, T2, T3, T4, T5 and Ti.
     static std::set<std::string> temp_names();

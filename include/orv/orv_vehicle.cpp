@@ -23,16 +23,6 @@ ORV_Axle::ORV_Axle(const float& t0_, const float& x_, const float& v_, const flo
 
 ORV_Axle::~ORV_Axle() = default;
 
-ORV_Object* ORV_Axle::create() const
-{
-    return new ORV_Axle;
-}
-
-ORV_Object* ORV_Axle::clone() const
-{
-    return new ORV_Axle(*this);
-}
-
 void ORV_Axle::marshal(ACE_OutputCDR& cdr) const
 {
     const float values[] = {t0, bw, cw, x, v, rcs};
@@ -72,7 +62,7 @@ bool ORV_Axle::operator==(const ORV_Axle& o) const
 ORV_Vehicle::ORV_Vehicle() = default;
 
 ORV_Vehicle::ORV_Vehicle(const ORV_Vehicle& o)
-    : ORV_Object(o),
+    : ORV_Object_Class(o),
       vehicle_timestamp(o.vehicle_timestamp),
       event_timestamp(o.event_timestamp),
       subclass(o.subclass),
@@ -90,7 +80,7 @@ ORV_Vehicle::ORV_Vehicle(const ORV_Vehicle& o)
 }
 
 ORV_Vehicle::ORV_Vehicle(ORV_Vehicle&& o) noexcept
-    : ORV_Object(o),
+    : ORV_Object_Class(o),
       vehicle_timestamp(o.vehicle_timestamp),
       event_timestamp(o.event_timestamp),
       subclass(o.subclass),
@@ -140,16 +130,6 @@ ORV_Vehicle& ORV_Vehicle::operator=(ORV_Vehicle&& o) noexcept
 }
 
 ORV_Vehicle::~ORV_Vehicle() = default;
-
-ORV_Object* ORV_Vehicle::create() const
-{
-    return new ORV_Vehicle;
-}
-
-ORV_Object* ORV_Vehicle::clone() const
-{
-    return new ORV_Vehicle(*this);
-}
 
 void ORV_Vehicle::marshal(ACE_OutputCDR& cdr) const
 {

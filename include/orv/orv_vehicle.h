@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "orv/orv_marshal_demarshal.h"
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 #include "utils/timestamp.h"
 
 class ORV_Vehicle_Classes;
 
 // One axle of a vehicle: when and where it was seen, how fast it went, what it weighed.
-class ORV_Axle : public ORV_Object {
+class ORV_Axle : public ORV_Object_Class<ORV_Axle> {
 public:
     // All six values 0.
     ORV_Axle();
@@ -31,14 +31,10 @@ public:
 
     static std::string static_class_name() { return "axle"; }
     ~ORV_Axle() override;
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     // t0, bw, cw, x, v, rcs as floats. Streams older than version 23 carry only t0, bw
     // and cw; x, v and rcs then keep their values.
     void marshal(ACE_OutputCDR& cdr) const override;
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
 
     // Sample position at which the axle passes position 0: t0 - x / v, or t0 when v is 0.
     float t() const;
@@ -60,7 +56,7 @@ public:
 //
 // A copy (construction or assignment) takes every field except aux_pairs, which starts
 // empty in the copy; moving keeps it.
-class ORV_Vehicle : public ORV_Object {
+class ORV_Vehicle : public ORV_Object_Class<ORV_Vehicle> {
 public:
     ORV_Vehicle();
     ORV_Vehicle(const ORV_Vehicle& other);
@@ -70,8 +66,6 @@ public:
 
     static std::string static_class_name() { return "vehicle"; }
     ~ORV_Vehicle() override;
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     void marshal(ACE_OutputCDR& cdr) const override;
     // Reads the form of the given version: before 23 an rcs figure for the whole
     // vehicle follows the flags (spread over the axles, whose speeds become v / 512);
@@ -79,8 +73,6 @@ public:
     // values. A bad stream at the count of axles, axle_distance or ids throws
     // std::underflow_error("Invalid ACE_Message_Block contents").
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
     // With vehicle_timestamp set (seconds not 0): its date and time joined by "-" with
     // milliseconds, ".vehicle"; otherwise the object's rule.
     std::string filename() const override;

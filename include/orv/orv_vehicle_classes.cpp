@@ -26,16 +26,6 @@ ORV_Vehicle_Class::ORV_Vehicle_Class(const ORV_Conf& c, const unsigned& subclass
 
 ORV_Vehicle_Class::~ORV_Vehicle_Class() = default;
 
-ORV_Object* ORV_Vehicle_Class::create() const
-{
-    return new ORV_Vehicle_Class;
-}
-
-ORV_Object* ORV_Vehicle_Class::clone() const
-{
-    return new ORV_Vehicle_Class(*this);
-}
-
 void ORV_Vehicle_Class::marshal(ACE_OutputCDR& cdr) const
 {
     ::marshal(cdr, subclass_);
@@ -174,16 +164,6 @@ std::set<unsigned> ORV_Vehicle_Class::overloaded_groups(const std::vector<float>
 ORV_Vehicle_Classes::ORV_Vehicle_Classes() = default;
 
 ORV_Vehicle_Classes::~ORV_Vehicle_Classes() = default;
-
-ORV_Object* ORV_Vehicle_Classes::create() const
-{
-    return new ORV_Vehicle_Classes;
-}
-
-ORV_Object* ORV_Vehicle_Classes::clone() const
-{
-    return new ORV_Vehicle_Classes(*this);
-}
 
 void ORV_Vehicle_Classes::marshal(ACE_OutputCDR& cdr) const
 {

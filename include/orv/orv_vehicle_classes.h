@@ -30,12 +30,12 @@
 #include <vector>
 
 #include "orv/orv_marshal_demarshal.h"
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 
 class ORV_Conf;
 class ORV_Vehicle;
 
-class ORV_Vehicle_Class : public ORV_Object {
+class ORV_Vehicle_Class : public ORV_Object_Class<ORV_Vehicle_Class> {
 public:
     // Axle indexes of one group (from 0 within the vehicle) and the largest allowed sum
     // of their weights (kN).
@@ -50,14 +50,10 @@ public:
 
     static std::string static_class_name() { return "vehicle_class"; }
     ~ORV_Vehicle_Class() override;
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     void marshal(ACE_OutputCDR& cdr) const override;
     // A bad stream at the count of a spacing list or of the axle groups throws
     // std::underflow_error("Invalid ACE_Message_Block contents").
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
 
     // Reads section "subclass_" + subclass. Missing required keys and values that are
     // no numbers throw std::invalid_argument (the configuration's and the conversion's
@@ -107,7 +103,7 @@ private:
     std::map<uint32_t, std::map<uint32_t, uint32_t>> group_ratios_;
 };
 
-class ORV_Vehicle_Classes : public ORV_Object {
+class ORV_Vehicle_Classes : public ORV_Object_Class<ORV_Vehicle_Classes> {
 public:
     // No classes, group distance 1.75 m, unclassified subclass 140.
     ORV_Vehicle_Classes();
@@ -116,12 +112,8 @@ public:
 
     static std::string static_class_name() { return "vehicle_classes"; }
     ~ORV_Vehicle_Classes() override;
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     void marshal(ACE_OutputCDR& cdr) const override;
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
 
     // Replaces the classes by the "subclass_N" sections of the configuration (in its
     // section order) and takes the settings of section "classes" (defaults where they

@@ -1,6 +1,5 @@
 #include "vala/vala_nacq_file.h"
 
-#include "orv/orv_acq_data.h"
 #include "orv/orv_conf.h"
 #include "orv/orv_fs.h"
 #include "utils/convert.h"
@@ -12,9 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
-#include <cmath>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -204,66 +201,4 @@ char* Vala_NACQ_File::copy_data(char*& destination) const
     std::memcpy(copy, data_.get(), data_size_);
     destination = copy;
     return copy;
-}
-
-// ---------------------------------------------------------------------------------------
-// The acquired block of a file
-
-namespace {
-
-// Detector samples above this many volts count as on.
-constexpr float detector_threshold = 1.8f;
-
-// Far more channels than any station records (their labels have two digits).
-constexpr unsigned max_channels = 65535;
-
-} // namespace
-
-ORV_ACQ_Data::ORV_ACQ_Data(const Vala_NACQ_File& file, const unsigned& detector_channels, float hour_correction)
-    : rate_(file.rate()), n_samples_(file.samples())
-{
-    static_assert(std::endian::native == std::endian::little, "samples are stored little-endian");
-    const char* const signature_text = "ORV_ACQ_Data::ORV_ACQ_Data(const Vala_NACQ_File&, const unsigned&, float)";
-    if (!file.data_ || detector_channels > file.channels())
-        ORV_THROW(std::invalid_argument, signature_text);
-    // Without samples the sample block cannot bound the channel count, and each
-    // channel is an object of its own: a damaged header must not make billions.
-    if (file.channels() > max_channels)
-        ORV_THROW(std::invalid_argument, signature_text);
-
-    // Whole seconds of the correction, cut toward zero.
-    const float shift = std::fabs(hour_correction) * 60 * 60;
-    if (!(shift < 1e15f))
-        ORV_THROW(std::invalid_argument, signature_text);
-    const int64_t seconds = static_cast<int64_t>(shift) * (hour_correction < 0 ? -1 : 1);
-    anchors_.emplace(0, Timestamp(file.timestamp().sec() + seconds, file.timestamp().usec()));
-
-    const size_t n = file.samples();
-    const char* next = file.data_.get();
-    std::vector<float> samples(n);
-    const auto take_channel = [&] {
-        if (n > 0)
-            std::memcpy(samples.data(), next, n * sizeof(float));
-        next += n * sizeof(float);
-    };
-
-    // All channels at once: adding them one by one would move the earlier ones each time.
-    add_d(detector_channels);
-    add_a(file.channels() - detector_channels);
-    for (unsigned i = 0; i < detector_channels; ++i) {
-        take_channel();
-        ORV_ACQ_Digital_Data& channel = d(i);
-        channel.set_intervals(threshold_intervals(samples, detector_threshold, 0.0f));
-        channel.set_label("s" + std::to_string(i / 2 + 1) + std::to_string(i % 2 + 1));
-        channel.set_description("nacq channel " + std::to_string(i + 1));
-    }
-    for (unsigned j = detector_channels; j < file.channels(); ++j) {
-        ORV_ACQ_Analogue_Data& channel = a(j - detector_channels);
-        channel.set_label("w" + Convert::unsigned2str(j + 1 - detector_channels, 2));
-        channel.set_description("nacq channel " + std::to_string(j + 1));
-        // The new channel holds n samples already; they are filled in place.
-        if (n > 0)
-            std::memcpy(channel.samples_.data(), next, n * sizeof(float));
-        next += n * sizeof(float);
-    }
 }

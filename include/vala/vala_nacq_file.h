@@ -16,8 +16,8 @@
 //     <NUL><channels x samples x 4 bytes of samples><anything, ignored>
 //
 // Only the bytes before the zero byte are read as the header. The reader reads the whole
-// file in its constructor and owns the sample block; ORV_ACQ_Data builds an acquired
-// block from it.
+// file in its constructor and owns the sample block; ORV_ACQ_Data's constructor from a
+// reader (orv_acq_data.cpp) builds an acquired block from it.
 #pragma once
 
 #include <ace/Time_Value.h>
@@ -26,8 +26,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-class ORV_ACQ_Data;
 
 class Vala_NACQ_File {
 public:
@@ -58,6 +56,8 @@ public:
     // What the header says besides the block's shape.
     bool header_read() const { return header_read_; }
     bool has_data() const { return data_ != nullptr; }
+    // The sample block, read in place (null without one): channels x samples floats.
+    const char* data() const { return data_.get(); }
     const std::vector<float>& ranges() const { return ranges_; }
     // The header's range list holds exactly one number per channel.
     bool ranges_ok() const { return ranges_ok_; }
@@ -67,8 +67,6 @@ public:
     bool read_error() const { return read_error_; }
 
 private:
-    friend class ORV_ACQ_Data;
-
     bool header_read_ = false;
     std::unique_ptr<char[]> data_;
     uint32_t data_size_ = 0;

@@ -76,4 +76,10 @@ ORV_Core_Base* factory(const std::string& type, const std::string& module_name, 
     return nullptr;
 }
 
+std::unique_ptr<ORV_Core_Base> make(const std::string& type, const std::string& module_name,
+                                    const std::string& chain_name)
+{
+    return std::unique_ptr<ORV_Core_Base>(factory(type, module_name, chain_name));
+}
+
 } // namespace orv_core

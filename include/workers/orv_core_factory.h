@@ -1,9 +1,10 @@
 // Makes a processing core from its type name.
 #pragma once
 
+#include <memory>
 #include <string>
 
-class ORV_Core_Base;
+#include "workers/orv_core_base.h"
 
 namespace orv_core {
 
@@ -13,5 +14,8 @@ namespace orv_core {
 // "gpsrecv", "hxil", "hxweigh", "m1il", "m1weigh", "math", "offset", "zeb_weigh",
 // "speed", "test", "tsplit", "vehicle_ad", "vehicle_fad".
 ORV_Core_Base* factory(const std::string& type, const std::string& module_name, const std::string& chain_name);
+// The same, the core owned by the returned pointer.
+std::unique_ptr<ORV_Core_Base> make(const std::string& type, const std::string& module_name,
+                                    const std::string& chain_name);
 
 } // namespace orv_core

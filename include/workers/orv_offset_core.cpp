@@ -67,7 +67,7 @@ int ORV_Offset_Core::load_conf(ORV_Conf& c)
         max_subintervals = c.getUnsigned(keys::global, keys::max_subintervals, default_max_subintervals);
         hold = c.getBool(keys::global, keys::hold, false);
     }
-    conf.reset(static_cast<ORV_Conf*>(c.clone()));
+    conf = c.copy();
     return 0;
 }
 

@@ -191,6 +191,12 @@ TEST(Factory, EveryPresentNameGivesItsClass)
         EXPECT_FALSE(object->timestamp() < before);
         EXPECT_EQ(object->path(), "");
         EXPECT_TRUE(object->strings().empty());
+        EXPECT_EQ(object->version(), 25u);
+        // The virtual constructors make the same class again.
+        const std::unique_ptr<ORV_Object> created(object->create());
+        const std::unique_ptr<ORV_Object> cloned(object->clone());
+        EXPECT_EQ(typeid(*created), *row.type);
+        EXPECT_EQ(typeid(*cloned), *row.type);
     }
 }
 

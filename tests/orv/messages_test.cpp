@@ -201,7 +201,7 @@ const std::vector<Message_Case>& message_cases()
 
 std::unique_ptr<ORV_Object> make(const std::string& name)
 {
-    return std::unique_ptr<ORV_Object>(orv_object::factory(name));
+    return orv_object::make(name);
 }
 
 // Reads `bytes` followed by four more into `object`; returns the number of

@@ -306,6 +306,40 @@ TEST(ORU, CopyIsDeepAndDropsEmptyTags)
     EXPECT_TRUE(copy->objects.empty());
 }
 
+TEST(ORU, PutAndTakeHandObjectsOver)
+{
+    std::unique_ptr<ORV_Object> taken;
+    {
+        ORV_ORU unit;
+        unit.put("save", std::unique_ptr<ORV_Object>(sighup("a")));
+        unit.put("save", std::make_unique<ORV_MSG_SIGHUP>("b"));
+        unit.put("save", std::unique_ptr<ORV_Object>(sighup("c")));
+        unit.put("dump", nullptr);
+        EXPECT_EQ(unit.objects.count("dump"), 0u);
+        ASSERT_EQ(unit.objects["save"].size(), 3u);
+        EXPECT_EQ(text_of(unit.objects["save"][2]), "c");
+
+        // Missing objects: null, and the unit stays as it is.
+        EXPECT_EQ(unit.take("save", 3), nullptr);
+        EXPECT_EQ(unit.take("conf", 0), nullptr);
+        EXPECT_EQ(unit.objects.count("conf"), 0u);
+        EXPECT_EQ(unit.objects["save"].size(), 3u);
+
+        taken = unit.take("save", 1);
+        EXPECT_EQ(text_of(taken.get()), "b");
+        ASSERT_EQ(unit.objects["save"].size(), 2u);
+        EXPECT_EQ(text_of(unit.objects["save"][0]), "a");
+        EXPECT_EQ(text_of(unit.objects["save"][1]), "c");
+
+        unit.take("save", 0);
+        unit.take("save", 0);
+        EXPECT_EQ(unit.objects.count("save"), 1u);
+        EXPECT_TRUE(unit.objects["save"].empty());
+    }
+    // The taken object outlives the unit.
+    EXPECT_EQ(text_of(taken.get()), "b");
+}
+
 TEST(ORU, FileNames)
 {
     struct Case {

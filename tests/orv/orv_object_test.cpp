@@ -6,7 +6,10 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
+#include "orv/orv_object_class.h"
 #include "sample_objects.h"
 
 using orv_test::Bare;
@@ -122,6 +125,38 @@ TEST(OrvObject, CopiesCarryTheBaseFieldsAndStayApart)
     source.set_strings({});
     EXPECT_EQ(assigned.strings().size(), 2u);
     EXPECT_EQ(assigned.label, "L");
+}
+
+// A concrete class that extends another concrete class through the identity base.
+class Sample_Extension : public ORV_Object_Class<Sample_Extension, Sample> {
+public:
+    static std::string static_class_name() { return "sample_extension"; }
+    int extra = 0;
+};
+
+TEST(OrvObject, IdentityOfAnExtendingClassIsItsOwnThroughEveryBase)
+{
+    Sample_Extension source;
+    source.set_path("in/a.sample_extension");
+    source.label = "L";
+    source.extra = 7;
+
+    static_assert(std::is_same_v<decltype(source.copy()), std::unique_ptr<Sample_Extension>>);
+    EXPECT_EQ(source.copy()->extra, 7);
+
+    // Through the base class the copy is typed as the base but keeps the real class.
+    const Sample& as_sample = source;
+    const std::unique_ptr<Sample> copy = as_sample.copy();
+    ASSERT_EQ(typeid(*copy), typeid(Sample_Extension));
+    EXPECT_EQ(static_cast<const Sample_Extension&>(*copy).extra, 7);
+    EXPECT_EQ(copy->label, "L");
+    EXPECT_EQ(copy->path(), "in/a.sample_extension");
+
+    const ORV_Object& as_object = source;
+    const std::unique_ptr<ORV_Object> made(as_object.create());
+    EXPECT_EQ(typeid(*made), typeid(Sample_Extension));
+    EXPECT_EQ(as_object.class_name(), "sample_extension");
+    EXPECT_EQ(as_object.version(), 25u);
 }
 
 } // namespace

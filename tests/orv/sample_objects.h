@@ -7,17 +7,14 @@
 
 #include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 
 namespace orv_test {
 
 // An object with fields of several kinds.
-class Sample : public ORV_Object {
+class Sample : public ORV_Object_Class<Sample> {
 public:
     static std::string static_class_name() { return "sample"; }
-    ORV_Object* create() const override { return new Sample; }
-    ORV_Object* clone() const override { return new Sample(*this); }
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
     void marshal(ACE_OutputCDR& cdr) const override
     {
         ::marshal(cdr, label);

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(CoreEntry, FlushMessageReturnsBeforeTheConfigurationIsRead)
 {
     ORV_Offset_Core core("offset", "main");
     ORV_ORU flush(new ORV_MSG_Flush_After_Replay());
-    flush["conf"].push_back(offset_conf().release());
+    flush.put("conf", offset_conf());
     EXPECT_EQ(core.process(&flush), 0);
     EXPECT_TRUE(flush.log_list.empty());
     EXPECT_FALSE(flush.error_flag);
@@ -58,7 +59,7 @@ TEST(CoreEntry, ConfigurationAloneConfiguresForLaterUnits)
 {
     ORV_Offset_Core core("offset", "main");
     ORV_ORU conf_only;
-    conf_only["conf"].push_back(offset_conf().release());
+    conf_only.put("conf", offset_conf());
     EXPECT_EQ(core.process(&conf_only), 0);
     EXPECT_TRUE(conf_only.log_list.empty());
     EXPECT_FALSE(conf_only.error_flag);
@@ -104,7 +105,7 @@ TEST(CoreEntry, ConfigurationFileNameRule)
         SCOPED_TRACE(c.path);
         ORV_Offset_Core core("offset:3", "main");
         ORV_ORU oru(flat_block());
-        oru["conf"].push_back(offset_conf(c.path).release());
+        oru.put("conf", offset_conf(c.path));
         EXPECT_EQ(core.process(&oru), 0);
         EXPECT_EQ(oru.log_list.empty(), c.matches);
         EXPECT_EQ(offsets_of(oru).empty(), !c.matches);
@@ -115,9 +116,9 @@ TEST(CoreEntry, OnlyConfigurationObjectsAreLoaded)
 {
     ORV_Offset_Core core("offset", "main");
     ORV_ORU oru(flat_block());
-    auto* impostor = new ORV_ACQ_Data(100, 0, 0, 0, 1);
+    auto impostor = std::make_unique<ORV_ACQ_Data>(100, 0, 0, 0, 1);
     impostor->set_path("offset.conf");
-    oru["conf"].push_back(impostor);
+    oru.put("conf", std::move(impostor));
     core.process(&oru);
     ASSERT_EQ(logged(oru).size(), 1u);
     EXPECT_EQ(logged(oru)[0].message, "Conf not loaded");
@@ -127,7 +128,7 @@ TEST(CoreEntry, DataOfOtherClassesIsLeftAlone)
 {
     ORV_Offset_Core core("offset", "main");
     ORV_ORU oru(offset_conf("other.conf").release());
-    oru["conf"].push_back(offset_conf().release());
+    oru.put("conf", offset_conf());
     EXPECT_EQ(core.process(&oru), 0);
     EXPECT_TRUE(oru.log_list.empty());
     EXPECT_FALSE(oru.error_flag);

@@ -93,8 +93,10 @@ TEST(CoreFactory, EveryTypeNameMakesItsClassWithTheGivenNames)
 
 TEST(CoreFactory, NamesOutsideTheListGiveNull)
 {
-    for (const char* name : {"", "OFFSET", "offset ", " offset", "Tsplit", "zeb", "offset_core"})
+    for (const char* name : {"", "OFFSET", "offset ", " offset", "Tsplit", "zeb", "offset_core"}) {
         EXPECT_EQ(orv_core::factory(name, "offset", "main"), nullptr) << '"' << name << '"';
+        EXPECT_EQ(orv_core::make(name, "offset", "main"), nullptr) << '"' << name << '"';
+    }
 }
 
 // Cores whose processing is not built answer every unit with an error entry.
@@ -105,9 +107,9 @@ TEST(CoreFactory, UnbuiltCoresSayNotBuilt)
         if (name == "offset" || name == "tsplit")
             continue;
         SCOPED_TRACE(type.name);
-        const std::unique_ptr<ORV_Core_Base> core(orv_core::factory(type.name, type.name, "main"));
+        const auto core = orv_core::make(type.name, type.name, "main");
         ORV_ORU oru;
-        oru["conf"].push_back(global_conf(std::string(type.name) + ".conf", {}).release());
+        oru.put("conf", global_conf(std::string(type.name) + ".conf", {}));
         EXPECT_EQ(core->process(&oru), -1);
         EXPECT_EQ(core->oru(), &oru);
         const std::vector<Logged> expected = {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,12 +55,13 @@ void write_nacq(const std::string& path)
 std::unique_ptr<ORV_ORU> viewer_unit(const std::string& nacq, const std::string& conf_file)
 {
     const Vala_NACQ_File file(nacq, 0);
-    auto* event = new ORV_Event(ORV_ACQ_Data(file, detectors, 0.0f));
+    auto event = std::make_unique<ORV_Event>(ORV_ACQ_Data(file, detectors, 0.0f));
     event->texts["note"] = "kept";
-    auto oru = std::make_unique<ORV_ORU>(event);
-    auto* conf = new ORV_Conf(conf_file, true);
+    auto oru = std::make_unique<ORV_ORU>();
+    oru->put(oru_tag::data, std::move(event));
+    auto conf = std::make_unique<ORV_Conf>(conf_file, true);
     conf->setBool("global", "nacq_mode", true);
-    (*oru)["conf"].push_back(conf);
+    oru->put(oru_tag::conf, std::move(conf));
     return oru;
 }
 
@@ -73,7 +75,7 @@ TEST(NacqRoad, EachChannelGetsTheMeanOfItsFirstTenthOfASecond)
     put_file(dir / "offset.conf", "[global]\nmax_delta__V=0.0001\nmax_subintervals=7\n");
 
     const std::unique_ptr<ORV_ORU> oru = viewer_unit(dir / "a.nacq", dir / "offset.conf");
-    const std::unique_ptr<ORV_Core_Base> core(orv_core::factory("offset", "offset", "main"));
+    const auto core = orv_core::make("offset", "offset", "main");
     EXPECT_EQ(core->process(oru.get()), 0);
     EXPECT_TRUE(oru->log_list.empty());
     EXPECT_FALSE(oru->error_flag);
@@ -101,7 +103,7 @@ TEST(NacqRoad, WithoutOffsetConfTheEventKeepsNoOffsets)
     Temp_Dir dir;
     write_nacq(dir / "a.nacq");
     const std::unique_ptr<ORV_ORU> oru = viewer_unit(dir / "a.nacq", dir / "offset.conf");
-    const std::unique_ptr<ORV_Core_Base> core(orv_core::factory("offset", "offset", "main"));
+    const auto core = orv_core::make("offset", "offset", "main");
     EXPECT_EQ(core->process(oru.get()), 0);
     const std::vector<Logged> expected = {{128, "offset; main; ORV_Offset_Core::process_oru()", "Conf not loaded"}};
     EXPECT_EQ(logged(*oru), expected);

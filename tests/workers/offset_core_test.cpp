@@ -11,6 +11,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,7 +124,7 @@ TEST(OffsetCore, Cases)
 {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::unique_ptr<ORV_Core_Base> core(orv_core::factory("offset", "offset", "main"));
+        const auto core = orv_core::make("offset", "offset", "main");
         for (size_t s = 0; s < c.steps.size(); ++s) {
             SCOPED_TRACE("unit " + std::to_string(s + 1));
             const Step& step = c.steps[s];
@@ -136,7 +137,7 @@ TEST(OffsetCore, Cases)
                 for (const auto& [key, value] : values)
                     conf->set("global", key, value);
                 conf->set_path("offset.conf");
-                oru["conf"].push_back(conf.release());
+                oru.put("conf", std::move(conf));
             }
             EXPECT_EQ(core->process(&oru), 0);
             EXPECT_EQ(block->a(0).offsets(), step.expected);
@@ -149,12 +150,12 @@ TEST(OffsetCore, Cases)
 // Unusable channels get no entry and no held offset; digital channels stay as they are.
 TEST(OffsetCore, SkipsChannelsThatCannotBeUsed)
 {
-    const std::unique_ptr<ORV_Core_Base> core(orv_core::factory("offset", "offset", "main"));
+    const auto core = orv_core::make("offset", "offset", "main");
     auto first = std::make_unique<ORV_ACQ_Data>(100, 3, 1, 100, 1);
     for (unsigned i = 0; i < 3; ++i)
         first->a(i).v(Samples(100, 1.0f + i));
     ORV_ORU configure(first.release());
-    configure["conf"].push_back(global_conf("offset.conf", {{"max_delta__V", "0.5"}, {"hold", "true"}}).release());
+    configure.put("conf", global_conf("offset.conf", {{"max_delta__V", "0.5"}, {"hold", "true"}}));
     core->process(&configure);
 
     auto* block = new ORV_ACQ_Data(100, 3, 1, 100, 1);
@@ -186,8 +187,8 @@ TEST(OffsetCore, NacqModeAt512Hz)
     }
     block->a(2).intervals().add(Intrvl<unsigned int>(0, 0));
     ORV_ORU oru(block);
-    oru["conf"].push_back(global_conf("offset.conf", {{"nacq_mode", "true"}, {"max_delta__V", "oops"}}).release());
-    const std::unique_ptr<ORV_Core_Base> core(orv_core::factory("offset", "offset", "main"));
+    oru.put("conf", global_conf("offset.conf", {{"nacq_mode", "true"}, {"max_delta__V", "oops"}}));
+    const auto core = orv_core::make("offset", "offset", "main");
     EXPECT_EQ(core->process(&oru), 0);
     EXPECT_TRUE(oru.log_list.empty());
     for (unsigned c = 0; c < 2; ++c) {
@@ -206,8 +207,8 @@ TEST(OffsetCore, NacqModeNeedsATenthOfASecond)
         auto* block = new ORV_ACQ_Data(512, 1, 0, n, 1);
         block->a(0).v(Samples(n, 1.5f));
         ORV_ORU oru(block);
-        oru["conf"].push_back(global_conf("offset.conf", {{"nacq_mode", "true"}}).release());
-        const std::unique_ptr<ORV_Core_Base> core(orv_core::factory("offset", "offset", "main"));
+        oru.put("conf", global_conf("offset.conf", {{"nacq_mode", "true"}}));
+        const auto core = orv_core::make("offset", "offset", "main");
         core->process(&oru);
         EXPECT_EQ(block->a(0).offsets(), (n == 52 ? Offsets{{0, 1.5f}} : Offsets{})) << n;
     }
