@@ -500,7 +500,7 @@ int ORV_Speed_Core::process_event_event_mode()
     }
 
     if (diags)
-        event.diagnostics[name] = *diags;
+        event.diagnostics[name] = std::move(*diags);
     if (no_speed)
         log(orv_log::info, event_mode_signature, "No speed on any lane", true);
     return 0;
@@ -657,7 +657,7 @@ int ORV_Speed_Core::process_event_vehicle_mode()
     }
 
     if (diags)
-        event.diagnostics[name + "_veh"] = *diags;
+        event.diagnostics[name + "_veh"] = std::move(*diags);
     if (write_diags) {
         auto text = std::make_unique<ORV_TXT>(join_lines(table));
         text->set_filename(Convert::strip_extension(oru()->filename()) + "_veh");
@@ -734,6 +734,8 @@ int ORV_Speed_Core::process_event_acceleration_mode()
             std::vector<std::string> speed_texts;
             const std::vector<float>& d = vehicle.axle_distance;
             const float r = static_cast<float>(R);
+            std::vector<float> w1;
+            std::vector<float> w2;
             for (size_t i = 0; i < axles; ++i) {
                 const std::string A = number(static_cast<unsigned>(i + 1));
                 const float a = (i == 0 ? d[0] : d[i - 1]) / 2.0f;
@@ -746,8 +748,8 @@ int ORV_Speed_Core::process_event_acceleration_mode()
                     w.clip(Intrvl<float>(0.0f, static_cast<float>(N)));
                     return w;
                 };
-                std::vector<float> w1 = *s1;
-                std::vector<float> w2 = *s2;
+                w1.assign(s1->begin(), s1->end());
+                w2.assign(s2->begin(), s2->end());
                 keep_windows(w1, window(p.smp1_x));
                 keep_windows(w2, window(p.smp2_x));
 
@@ -804,7 +806,7 @@ int ORV_Speed_Core::process_event_acceleration_mode()
     }
 
     if (diags)
-        event.diagnostics[name + "_acc"] = *diags;
+        event.diagnostics[name + "_acc"] = std::move(*diags);
     if (write_diags) {
         auto text = std::make_unique<ORV_TXT>(join_lines(lines));
         text->set_filename("acceleration");
