@@ -7,7 +7,7 @@
 #include "orv/orv_conf.h"
 #include "orv/orv_event.h"
 #include "orv/orv_oru.h"
-#include "tests/sample/sample_passage.h"
+#include "sample_passage.h"
 
 #include <benchmark/benchmark.h>
 

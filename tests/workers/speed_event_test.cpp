@@ -9,7 +9,7 @@
 #include "utils/vectorutils.h"
 
 #include "core_test_support.h"
-#include "tests/sample/sample_passage.h"
+#include "sample_passage.h"
 
 #include <gtest/gtest.h>
 

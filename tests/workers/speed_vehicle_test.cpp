@@ -11,7 +11,7 @@
 
 #include "core_test_support.h"
 #include "smp_passage.h"
-#include "tests/sample/sample_passage.h"
+#include "sample_passage.h"
 
 #include <gtest/gtest.h>
 
