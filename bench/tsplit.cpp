@@ -52,11 +52,13 @@ void BM_TSplitStream(benchmark::State& state)
     size_t events = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<ORV_Core_Base> core(orv_core::factory("tsplit", "tsplit", "main"));
+        std::unique_ptr<ORV_Core_Base> core = orv_core::make("tsplit", "tsplit", "main");
         std::vector<std::unique_ptr<ORV_ORU>> units;
-        for (const auto& block : blocks)
-            units.push_back(std::make_unique<ORV_ORU>(new ORV_ACQ_Data(*block)));
-        units.front()->operator[]("conf").push_back(splitter_conf(diagnostics).release());
+        for (const auto& block : blocks) {
+            units.push_back(std::make_unique<ORV_ORU>());
+            units.back()->put(oru_tag::data, block->copy());
+        }
+        units.front()->put(oru_tag::conf, splitter_conf(diagnostics));
         state.ResumeTiming();
 
         for (const auto& unit : units)

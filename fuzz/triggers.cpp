@@ -13,6 +13,8 @@
 #include "orv/orv_marshal_demarshal.h"
 #include "workers/orv_triggers.h"
 
+#include "object_input.h"
+
 namespace {
 
 const ORV_ACQ_Data& block()
@@ -44,19 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
-    ORV_Output_CDR out;
-    triggers.marshal(out);
-    std::vector<char> bytes(out.total_length());
-    orv_cdr::copy_out(out, bytes.data());
+    const std::vector<char> bytes = marshalled(triggers);
     ORV_Input_CDR again(bytes.data(), bytes.size());
     ORV_Triggers back;
     back.demarshal(again, 25u);
     // Compared as bytes: a level may be a NaN.
-    ORV_Output_CDR out_again;
-    back.marshal(out_again);
-    std::vector<char> bytes_again(out_again.total_length());
-    orv_cdr::copy_out(out_again, bytes_again.data());
-    if (!again.good_bit() || bytes_again != bytes)
+    if (!again.good_bit() || marshalled(back) != bytes)
         std::abort();
 
     ORV_Triggers::Interval_Map channels;

@@ -5,26 +5,16 @@
 
 ORV_TXT::ORV_TXT() = default;
 
-ORV_TXT::ORV_TXT(const std::vector<std::string>& lines) : ORV_Object_Vector_Base<std::string>(lines) {}
+ORV_TXT::ORV_TXT(const std::vector<std::string>& lines) : ORV_Object_Class(lines) {}
 
-ORV_TXT::ORV_TXT(const std::string& line) : ORV_Object_Vector_Base<std::string>(std::vector<std::string>{line}) {}
+ORV_TXT::ORV_TXT(const std::string& line) : ORV_Object_Class(std::vector<std::string>{line}) {}
 
 ORV_TXT::ORV_TXT(const ORV_TXT& other)
-    : ORV_Object_Vector_Base<std::string>(other.elements_), stem_(other.stem_), ext_(other.ext_)
+    : ORV_Object_Class(other.elements_), stem_(other.stem_), ext_(other.ext_)
 {
 }
 
 ORV_TXT::~ORV_TXT() = default;
-
-ORV_Object* ORV_TXT::create() const
-{
-    return new ORV_TXT();
-}
-
-ORV_Object* ORV_TXT::clone() const
-{
-    return new ORV_TXT(*this);
-}
 
 void ORV_TXT::marshal(ACE_OutputCDR& cdr) const
 {

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "orv/orv_object_class.h"
 #include "orv/orv_object_vector_base.h"
 
-class ORV_TXT : public ORV_Object_Vector_Base<std::string> {
+class ORV_TXT : public ORV_Object_Class<ORV_TXT, ORV_Object_Vector_Base<std::string>> {
 public:
+    static std::string static_class_name() { return "txt"; }
+
     // No lines, no stem, no extension.
     ORV_TXT();
     explicit ORV_TXT(const std::vector<std::string>& lines);
@@ -21,14 +24,9 @@ public:
     ORV_TXT& operator=(const ORV_TXT&) = default;
     ~ORV_TXT() override;
 
-    static std::string static_class_name() { return "txt"; }
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     // The lines, then the stem; the extension is not stored.
     void marshal(ACE_OutputCDR& cdr) const override;
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
     // The extension, or "txt" when none is set.
     std::string extension() const override;
     // stem + "." + extension(); the base rule while the stem is empty.

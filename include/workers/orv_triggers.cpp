@@ -75,16 +75,6 @@ ORV_Triggers::ORV_Triggers() = default;
 
 ORV_Triggers::~ORV_Triggers() = default;
 
-ORV_Object* ORV_Triggers::create() const
-{
-    return new ORV_Triggers();
-}
-
-ORV_Object* ORV_Triggers::clone() const
-{
-    return new ORV_Triggers(*this);
-}
-
 void ORV_Triggers::marshal(ACE_OutputCDR& cdr) const
 {
     ::marshal(cdr, above_);

@@ -23,14 +23,16 @@
 #include <string>
 #include <vector>
 
-#include "orv/orv_object.h"
+#include "orv/orv_object_class.h"
 #include "utils/intervals.h"
 
 class ORV_ACQ_Data;
 class ORV_Conf;
 
-class ORV_Triggers : public ORV_Object {
+class ORV_Triggers : public ORV_Object_Class<ORV_Triggers> {
 public:
+    static std::string static_class_name() { return "triggers"; }
+
     using Levels = std::map<uint32_t, float>;
     using Conditions = std::map<uint32_t, std::vector<uint32_t>>;
     using Interval_Map = std::map<uint32_t, Intervals<unsigned int>>;
@@ -40,16 +42,11 @@ public:
     ORV_Triggers& operator=(const ORV_Triggers&) = default;
     ~ORV_Triggers() override;
 
-    static std::string static_class_name() { return "triggers"; }
-    ORV_Object* create() const override;
-    ORV_Object* clone() const override;
     void marshal(ACE_OutputCDR& cdr) const override;
     // Clears the three maps, then reads them. A stream that ends early throws
     // std::underflow_error "Invalid ACE_Message_Block contents"; what was read before
     // stays.
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
-    std::string class_name() const override { return static_class_name(); }
-    unsigned version() const override { return 25; }
 
     // Replaces the content from the three sections (keys in ascending text order). The
     // first key whose number or value does not read throws std::invalid_argument

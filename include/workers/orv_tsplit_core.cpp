@@ -210,7 +210,7 @@ int ORV_TSplit_Core::load_conf(const ORV_Conf& c)
                           c.getString(keys::global, keys::min_idle_time_s) + "' in conf");
     }
     save_txt_files = c.getBool(keys::global, keys::save_txt_files, false);
-    conf.reset(static_cast<ORV_Conf*>(c.clone()));
+    conf = c.copy();
     return 0;
 }
 
@@ -239,7 +239,7 @@ int ORV_TSplit_Core::process_acqdata()
         if (!evaluation.drifted.empty())
             log(orv_log::info, process_acqdata_signature,
                 "Channels " + join_channel_numbers(evaluation.drifted, 1) + " have drifted, ignoring them", false);
-        (*oru())[oru_tag::dump].push_back(buffer.release());
+        oru()->put(oru_tag::dump, std::move(buffer));
         log(orv_log::info, process_acqdata_signature, "Maximum event length exceeded", true);
         return 0;
     }
@@ -345,7 +345,7 @@ std::unique_ptr<ORV_Event> ORV_TSplit_Core::new_event(ORV_ACQ_Data&& data) const
 void ORV_TSplit_Core::emit(std::unique_ptr<ORV_Event> event)
 {
     const ORV_Event& emitted = *event;
-    (*oru())[oru_tag::data].push_back(event.release());
+    oru()->put(oru_tag::data, std::move(event));
     if (save_txt_files)
         save_text(emitted);
 }
@@ -360,7 +360,7 @@ void ORV_TSplit_Core::save_text(const ORV_Event& event)
 {
     auto txt = std::make_unique<ORV_TXT>(event.acq_data.text_table(0, false, false, false, false, false, 1));
     txt->set_filename(Convert::strip_extension(oru()->filename()));
-    (*oru())[oru_tag::save].push_back(txt.release());
+    oru()->put(oru_tag::save, std::move(txt));
 }
 
 bool ORV_TSplit_Core::add_diagnostics(ORV_Event& event, const ORV_ACQ_Data& data, const Evaluation& evaluation,

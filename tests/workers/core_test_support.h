@@ -57,7 +57,10 @@ inline std::unique_ptr<ORV_Conf> global_conf(const std::string& file_name,
 class Unit {
 public:
     Unit() : oru_(std::make_unique<ORV_ORU>()) {}
-    explicit Unit(std::unique_ptr<ORV_Object> data) : oru_(std::make_unique<ORV_ORU>(data.release())) {}
+    explicit Unit(std::unique_ptr<ORV_Object> data) : oru_(std::make_unique<ORV_ORU>())
+    {
+        oru_->put(oru_tag::data, std::move(data));
+    }
 
     Unit& conf(const std::string& path, const std::vector<Conf_Entry>& entries)
     {
@@ -65,7 +68,7 @@ public:
     }
     Unit& add(const std::string& tag, std::unique_ptr<ORV_Object> object)
     {
-        (*oru_)[tag].push_back(object.release());
+        oru_->put(tag, std::move(object));
         return *this;
     }
 

@@ -22,7 +22,7 @@ const Logged conf_not_loaded = {128, prefix("tsplit:2", "main", "ORV_TSplit_Core
 
 std::unique_ptr<ORV_Core_Base> splitter()
 {
-    return std::unique_ptr<ORV_Core_Base>(orv_core::factory("tsplit", "tsplit:2", "main"));
+    return orv_core::make("tsplit", "tsplit:2", "main");
 }
 
 std::unique_ptr<ORV_ACQ_Data> quiet_block()

@@ -35,7 +35,7 @@ std::vector<Conf_Entry> with(std::vector<Conf_Entry> conf, const std::vector<Con
 
 // One core fed blocks of a stream, one unit of work each.
 struct Splitter {
-    std::unique_ptr<ORV_Core_Base> core{orv_core::factory("tsplit", "tsplit", "main")};
+    std::unique_ptr<ORV_Core_Base> core = orv_core::make("tsplit", "tsplit", "main");
     Block_Stream stream;
 
     explicit Splitter(Stream_Spec spec) : stream(std::move(spec)) {}
