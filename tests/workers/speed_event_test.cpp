@@ -375,3 +375,24 @@ TEST(SpeedEventMode, EntryChecks)
     core->process(later.get());
     EXPECT_TRUE(has_log(*later, {{128, entry_prefix, "Vehicle classes not loaded"}}, true));
 }
+
+// A mark that begins before the block is taken from sample 0 on.
+TEST(SpeedEventMode, DigitalMarkBeforeTheBlock)
+{
+    ORV_ACQ_Data block(512, 0, 2, 200, 1);
+    block.d(0).intervals().add(Intrvl<float>(-3.5f, 2.0f)).add(Intrvl<float>(40.0f, 50.0f));
+    block.d(1).intervals().add(Intrvl<float>(22.0f, 24.0f)).add(Intrvl<float>(62.0f, 72.0f));
+    const std::vector<Conf_Entry> entries = with_limits({{"lane1_speed1", "digital", "true"},
+                                                         {"lane1_speed1", "smp1_ch", "1"},
+                                                         {"lane1_speed1", "smp2_ch", "2"},
+                                                         {"lane1_speed1", "smp1_x__m", "0"},
+                                                         {"lane1_speed1", "smp2_x__m", "5"}},
+                                                        "200", "1");
+    const auto core = speed_core();
+    auto unit = run(*core, ORV_Event(block), entries);
+    EXPECT_TRUE(has_log(**unit, {}, false));
+    const std::vector<float> s1 = event_of(*unit).diagnostics.at("speed").a(0).v(false);
+    EXPECT_EQ(std::vector<float>(s1.begin(), s1.begin() + 4), (std::vector<float>{1, 1, 1, 0}));
+    // SMP 2 follows by 22 samples.
+    EXPECT_EQ(event_of(*unit).speed.speeds(0), std::multiset<float>{static_cast<float>(5.0L * 512 / 22)});
+}
