@@ -1,6 +1,7 @@
 // Small free functions over sample vectors.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -13,6 +14,10 @@ namespace vu {
 
 // Element-wise sum over the length of the shorter vector.
 std::vector<float> operator+(const std::vector<float>& a, const std::vector<float>& b);
+
+// A copy with k added to every element (unsigned arithmetic): channel indexes counted
+// from 0 shown from 1 with k = 1.
+std::vector<unsigned> operator+(const std::vector<unsigned>& v, const unsigned& k);
 
 // Copies with every element multiplied by the factor, each product formed in double
 // precision and rounded to float once.
@@ -50,6 +55,11 @@ Intervals<unsigned> intervals_below(const std::vector<float>& v, const float& th
 // run by itself: inside a run it and the sample after it continue the run, outside a
 // run neither of them starts one.
 Intervals<unsigned> intervals_above(const std::vector<float>& v, const float& level, const float& offset);
+
+// The centred moving average over 2n + 1 elements (2n when the centre is left
+// out); positions before the start take x[0], positions past the end the last
+// element. Sums are accumulated in float in index order. n = 0 gives a copy.
+std::vector<float> moving_average(const std::vector<float>& x, const int& n, const bool& exclude_centre);
 
 // The value at x of the polyline through (abscissae[i], values[i]); the abscissae
 // (float or unsigned) must be at least two, strictly increasing and as many as the

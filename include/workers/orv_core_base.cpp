@@ -2,14 +2,28 @@
 
 #include "orv/orv_acq_data.h"
 #include "orv/orv_conf.h"
+#include "orv/orv_conf_keys.h"
 #include "orv/orv_event.h"
 #include "orv/orv_oru.h"
+#include "orv/orv_vehicle_classes.h"
 #include "utils/convert.h"
+
+#include <exception>
 
 namespace {
 
 const char* const conf_tag = "conf";
 const char* const flush_class = "msg_flush_after_replay";
+
+// Wraps a loader of configurations as a loader of the objects that passed the kind's
+// class test.
+std::function<void(ORV_Object&)> as_conf_loader(const std::function<void(const ORV_Conf&)>& load)
+{
+    return [load](ORV_Object& object) {
+        if (const auto* conf = dynamic_cast<const ORV_Conf*>(&object))
+            load(*conf);
+    };
+}
 
 } // namespace
 
@@ -53,15 +67,124 @@ bool ORV_Core_Base::flush_requested()
     return data && data->class_name() == flush_class;
 }
 
+ORV_Core_Base::Conf_Kind ORV_Core_Base::own_conf_kind(const std::function<void(const ORV_Conf&)>& load) const
+{
+    return {ORV_Conf::static_class_name(), base_name() + "." + ORV_Conf::static_class_name(), as_conf_loader(load)};
+}
+
+ORV_Core_Base::Conf_Kind ORV_Core_Base::vehicle_classes_kind(const std::function<void(const ORV_Conf&)>& load)
+{
+    return {ORV_Conf::static_class_name(), std::string(orv_keys::fs::vehicle_classes_conf), as_conf_loader(load)};
+}
+
+void ORV_Core_Base::scan_confs(const std::vector<Conf_Kind>& kinds)
+{
+    // A copy of the list: a loader must not be able to pull the ground from under the
+    // walk.
+    const ORU_Vector objects = (*oru_)[conf_tag];
+    for (ORV_Object* object : objects) {
+        const std::string class_name = object->class_name();
+        const std::string file_name = object_file_name(object);
+        for (const Conf_Kind& kind : kinds)
+            if (class_name == kind.class_name && file_name == kind.file_name)
+                kind.load(*object);
+    }
+}
+
 void ORV_Core_Base::load_confs(const std::function<void(ORV_Conf&)>& load)
 {
-    const std::string wanted = base_name() + "." + ORV_Conf::static_class_name();
-    for (ORV_Object* object : (*oru_)[conf_tag]) {
-        if (object->class_name() != ORV_Conf::static_class_name() || object_file_name(object) != wanted)
-            continue;
-        if (auto* conf = dynamic_cast<ORV_Conf*>(object))
-            load(*conf);
+    scan_confs({{ORV_Conf::static_class_name(), base_name() + "." + ORV_Conf::static_class_name(),
+                 [&load](ORV_Object& object) {
+                     if (auto* conf = dynamic_cast<ORV_Conf*>(&object))
+                         load(*conf);
+                 }}});
+}
+
+ORV_Event* ORV_Core_Base::event_data()
+{
+    ORV_Object* const data = oru_->data();
+    if (!data || data->class_name() != ORV_Event::static_class_name())
+        return nullptr;
+    return dynamic_cast<ORV_Event*>(data);
+}
+
+template <class F>
+auto ORV_Core_Base::Conf_Reader::required(const std::string& section, const std::string& key, F get) const
+    -> decltype(get())
+{
+    try {
+        return get();
+    } catch (const std::exception&) {
+        refuse(missing_value(section, key));
     }
+}
+
+float ORV_Core_Base::Conf_Reader::get_float(const std::string& section, const std::string& key) const
+{
+    return required(section, key, [&] { return conf.getFloat(section, key); });
+}
+
+unsigned ORV_Core_Base::Conf_Reader::get_unsigned(const std::string& section, const std::string& key) const
+{
+    return required(section, key, [&] { return conf.getUnsigned(section, key); });
+}
+
+std::vector<unsigned> ORV_Core_Base::Conf_Reader::get_unsigned_vector(const std::string& section,
+                                                                      const std::string& key) const
+{
+    return required(section, key, [&] { return conf.getUnsignedVector(section, key); });
+}
+
+void ORV_Core_Base::Conf_Reader::refuse(const std::string& message) const
+{
+    note(orv_log::error, message, true);
+    throw Conf_Refused{};
+}
+
+void ORV_Core_Base::Conf_Reader::note(const unsigned& level, const std::string& message, const bool& flag) const
+{
+    core_.log(level, signature_, message, flag);
+}
+
+int ORV_Core_Base::load_conf_frame(std::unique_ptr<ORV_Conf>& kept, const ORV_Conf& conf,
+                                   const std::string& signature, const std::function<void(Conf_Reader&)>& read)
+{
+    kept.reset();
+    Conf_Reader reader(*this, conf, signature);
+    try {
+        read(reader);
+    } catch (const Conf_Refused&) {
+        return -1;
+    }
+    kept = conf.copy();
+    return 0;
+}
+
+int ORV_Core_Base::load_vehicle_classes_marked(const ORV_Conf& conf, ORV_Vehicle_Classes& classes,
+                                               std::unique_ptr<ORV_Conf>& marker, const std::string& signature)
+{
+    marker.reset();
+    try {
+        classes.conf(conf);
+    } catch (...) {
+        log(orv_log::error, signature, "Missing or invalid value in conf", true);
+        return -1;
+    }
+    marker = conf.copy();
+    return 0;
+}
+
+int ORV_Core_Base::load_vehicle_classes_owned(const ORV_Conf& conf, std::unique_ptr<ORV_Vehicle_Classes>& classes)
+{
+    classes.reset();
+    auto loaded = std::make_unique<ORV_Vehicle_Classes>();
+    try {
+        loaded->conf(conf);
+    } catch (...) {
+        return -1;
+    }
+    classes = std::move(loaded);
+    return 0;
 }
 
 ORV_Object* ORV_Core_Base::configured_data(const std::function<void(ORV_Conf&)>& load,

@@ -13,17 +13,45 @@
 //   3. without a data object the call ends (result 0);
 //   4. without a loaded configuration "Conf not loaded" is logged (128, flag set);
 //   5. the data object is processed according to its class.
+//
+// The detection, speed, spacing, calibration and camera cores take more than one kind
+// of object from "conf" and make their own checks after the scan. They build their
+// entry from the general steps:
+//
+//   if (flush_requested())
+//       return 0;
+//   scan_confs({own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
+//               vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })});
+//   ORV_Event* const event = event_data();   // null: not an event, return 0
+//
+// scan_confs is one pass; a core that must take one kind before another makes two
+// passes. A loader that throws ends the scan with its exception (the camera catches it
+// around the call). Their loaders run in a frame that discards the kept configuration
+// first and keeps a copy at the end, with required values read through a Conf_Reader:
+//
+//   return load_conf_frame(conf, c, "X::load_conf()", [&](Conf_Reader& r) {
+//       max_speed = r.get_float("global", "max_speed__m/s");   // refuses when missing
+//       if (max_speed < 0) r.refuse("...");                     // refuses with a text
+//   });
+//
+// The vehicle classes load into a table held by value with a configuration copy as
+// its marker (load_vehicle_classes_marked), or into an owned table
+// (load_vehicle_classes_owned).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class ORV_ACQ_Data;
 class ORV_Conf;
+class ORV_Event;
 class ORV_Object;
 class ORV_ORU;
+class ORV_Vehicle_Classes;
 
 // ACE log priorities of the entries the cores write into a unit of work.
 namespace orv_log {
@@ -62,11 +90,75 @@ public:
     std::string base_name() const;
 
 protected:
+    // One kind of object a core takes from "conf": the class name and file name it
+    // must have (compared exactly) and the loader it goes to.
+    struct Conf_Kind {
+        std::string class_name;
+        std::string file_name;
+        std::function<void(ORV_Object&)> load;
+    };
+    // The core's configuration: class "conf", file base_name() + ".conf".
+    Conf_Kind own_conf_kind(const std::function<void(const ORV_Conf&)>& load) const;
+    // The vehicle classes: class "conf", file "vehicle_classes.conf".
+    static Conf_Kind vehicle_classes_kind(const std::function<void(const ORV_Conf&)>& load);
+
+    // A required value that is missing or does not convert, or a value out of range:
+    // the reader has logged the refusal (128, flag set) and load_conf_frame returns -1.
+    struct Conf_Refused {};
+    // Reads the values of one configuration for a loader whose messages carry
+    // `signature`. The getters without a default log missing_value(section, key) and
+    // throw Conf_Refused when the value is missing or does not convert.
+    class Conf_Reader {
+    public:
+        Conf_Reader(ORV_Core_Base& core, const ORV_Conf& conf, const std::string& signature)
+            : conf(conf), core_(core), signature_(signature)
+        {
+        }
+        float get_float(const std::string& section, const std::string& key) const;
+        unsigned get_unsigned(const std::string& section, const std::string& key) const;
+        std::vector<unsigned> get_unsigned_vector(const std::string& section, const std::string& key) const;
+        // Logs the message (128, flag set) and throws Conf_Refused.
+        [[noreturn]] void refuse(const std::string& message) const;
+        // Logs an entry that does not refuse the configuration.
+        void note(const unsigned& level, const std::string& message, const bool& flag) const;
+
+        const ORV_Conf& conf;
+
+    private:
+        template <class F>
+        auto required(const std::string& section, const std::string& key, F get) const -> decltype(get());
+        ORV_Core_Base& core_;
+        std::string signature_;
+    };
+    // The frame of a configuration loader: discards `kept` (the core counts as not
+    // configured from here on), runs read, and keeps a copy of conf in `kept`; 0. A
+    // Conf_Refused from read ends the frame with -1 and `kept` null.
+    int load_conf_frame(std::unique_ptr<ORV_Conf>& kept, const ORV_Conf& conf, const std::string& signature,
+                        const std::function<void(Conf_Reader&)>& read);
+
+    // Vehicle classes held by value, with a copy of their configuration as the marker
+    // that they are loaded: the marker is discarded, classes.conf runs; when it throws,
+    // "Missing or invalid value in conf" is logged (128, flag set) with signature and
+    // the result is -1 (classes keep what the failed call left); else the marker
+    // becomes a copy of conf and the result is 0.
+    int load_vehicle_classes_marked(const ORV_Conf& conf, ORV_Vehicle_Classes& classes,
+                                    std::unique_ptr<ORV_Conf>& marker, const std::string& signature);
+    // Vehicle classes owned through a pointer: the old table is dropped, a new one is
+    // filled from conf and kept (0); when that throws, nothing is kept and nothing is
+    // logged (-1).
+    static int load_vehicle_classes_owned(const ORV_Conf& conf, std::unique_ptr<ORV_Vehicle_Classes>& classes);
+
     // Step 1: the unit's data object is the flush message.
     bool flush_requested();
-    // Step 2: calls load with every object under "conf" whose class is "conf" and whose
-    // file name is base_name() + ".conf", in their order. The unit gets a "conf" tag.
+    // One pass over the objects under "conf", in their stored order: each object is
+    // tested against the kinds in the given order, and every kind it matches loads it
+    // at once (so of several matching objects the last stays in force). The unit gets
+    // a "conf" tag.
+    void scan_confs(const std::vector<Conf_Kind>& kinds);
+    // Step 2: scan_confs with the core's own configuration only.
     void load_confs(const std::function<void(ORV_Conf&)>& load);
+    // The unit's data object when it is an event; null otherwise (also without one).
+    ORV_Event* event_data();
     // Steps 1 to 4 together: the data object to process, or null when the call ends
     // there (flush, no data, or no configuration, which is logged with the signature
     // of process_oru). configured tells whether a configuration is loaded.

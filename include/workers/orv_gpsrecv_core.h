@@ -1,7 +1,8 @@
 // Reception of GPS positions. Type name "gpsrecv".
 //
-// Holds its initial state; its processing is not built yet, so every unit of work
-// gets the log entry "Core not built" (128, flag set) and the result -1.
+// Has the entry of every core, but its configuration loader takes nothing, so the
+// core never becomes configured: every unit of work with a data object other than a
+// flush message gets "Conf not loaded" (128, flag set). The result is always 0.
 #pragma once
 
 #include "workers/orv_core_base.h"
@@ -17,6 +18,8 @@ public:
     ~ORV_GPSrecv_Core() override;
 
     int process_oru() override;
+    // Reads nothing and changes nothing; 0.
+    int load_conf(const ORV_Conf& c);
 
 private:
     std::unique_ptr<ORV_Conf> conf;

@@ -9,5 +9,9 @@ ORV_M1Il_Core::~ORV_M1Il_Core() = default;
 
 int ORV_M1Il_Core::process_oru()
 {
-    return not_built("ORV_M1Il_Core::process_oru()");
+    if (flush_requested())
+        return 0;
+    log(orv_log::error, "ORV_M1Il_Core::process_oru()",
+        "Core 'm1il' is supported only up to version v5.16.7, use use core 'hxil' instead.", false);
+    return 0;
 }

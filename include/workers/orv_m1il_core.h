@@ -1,7 +1,8 @@
 // The retired influence-line core. Type name "m1il".
 //
-// Holds its initial state; its processing is not built yet, so every unit of work
-// gets the log entry "Core not built" (128, flag set) and the result -1.
+// Kept so that chains naming it still build: every unit of work except a flush
+// message gets an error entry (128, flag not set) that names the core replacing it.
+// Nothing of the unit is looked at; the result is always 0.
 #pragma once
 
 #include "workers/orv_core_base.h"

@@ -1,4 +1,5 @@
-// Reader of the reference files written by tests/fixtures/numerics/make_reference.py.
+// Reader of the reference files written by the make_reference.py scripts under
+// tests/fixtures (tests/fixtures/numerics unless another folder is named).
 #pragma once
 
 #include <fstream>
@@ -31,9 +32,9 @@ struct Record {
     }
 };
 
-inline std::vector<Record> load(const std::string& file_name)
+inline std::vector<Record> load(const std::string& file_name, const std::string& folder = "numerics")
 {
-    std::ifstream in(std::string(ORV_FIXTURES_DIR) + "/numerics/" + file_name);
+    std::ifstream in(std::string(ORV_FIXTURES_DIR) + "/" + folder + "/" + file_name);
     if (!in)
         throw std::runtime_error("cannot open reference file " + file_name);
     std::vector<Record> records;
