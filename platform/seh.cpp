@@ -50,4 +50,34 @@ const char* os_exception_name(uint32_t code) noexcept
     return "UNKNOWN_EXCEPTION";
 }
 
+namespace {
+
+constexpr int trapped_faults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+} // namespace
+
+fp_fault_scope::fp_fault_scope() noexcept
+{
+    std::fegetexceptflag(&saved_, trapped_faults);
+    std::feclearexcept(trapped_faults);
+}
+
+fp_fault_scope::~fp_fault_scope()
+{
+    std::fesetexceptflag(&saved_, trapped_faults);
+}
+
+float fp_checked(float value)
+{
+    const int raised = std::fetestexcept(trapped_faults);
+    if (raised == 0)
+        return value;
+    std::feclearexcept(trapped_faults);
+    if (raised & FE_DIVBYZERO)
+        throw seh_error(0xC000008Eu);
+    if (raised & FE_OVERFLOW)
+        throw seh_error(0xC0000091u);
+    throw seh_error(0xC0000090u);
+}
+
 } // namespace platform

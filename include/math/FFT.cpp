@@ -1,5 +1,7 @@
 #include "math/FFT.h"
 
+#include "math/LUdcmp.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -441,4 +443,41 @@ void convlv(const std::vector<float>& data, const std::vector<float>& respns, co
     }
     if (!data_is_spectrum)
         realft(ans, un, -1);
+}
+
+void savgol(std::vector<float>& c, const int32_t& nl, const int32_t& nr, const int32_t& ld, const int32_t& m)
+{
+    if (nl < 0 || nr < 0 || ld < 0 || m < 0 || ld > m || static_cast<int64_t>(nl) + nr < m)
+        throw "bad args in savgol";
+    const int64_t np = static_cast<int64_t>(nl) + nr + 1;
+    const auto order = static_cast<size_t>(m) + 1;
+    // Normal equations of the fit: A[i][j] = sum over the window's offsets k of k^(i+j),
+    // with 0^0 = 1; each power sum is formed once and spread over its antidiagonal.
+    std::vector<std::vector<float>> a(order, std::vector<float>(order));
+    for (size_t p = 0; p <= 2 * static_cast<size_t>(m); ++p) {
+        double sum = p == 0 ? 1.0 : 0.0;
+        const double power = static_cast<double>(p);
+        for (int32_t k = 1; k <= nr; ++k)
+            sum += std::pow(static_cast<double>(k), power);
+        for (int32_t k = 1; k <= nl; ++k)
+            sum += std::pow(static_cast<double>(-k), power);
+        const size_t first = p > static_cast<size_t>(m) ? p - m : 0;
+        for (size_t i = first; i <= std::min(p, static_cast<size_t>(m)); ++i)
+            a[i][p - i] = static_cast<float>(sum);
+    }
+    const LUdcmp lu(a);
+    std::vector<float> b(order, 0.0f);
+    b[static_cast<size_t>(ld)] = 1.0f;
+    lu.solve(b, b);
+    c.assign(static_cast<size_t>(np), 0.0f);
+    // The weight of offset k is the value at k of the polynomial with coefficients b.
+    for (int64_t k = -static_cast<int64_t>(nl); k <= nr; ++k) {
+        double sum = b[0];
+        double fac = 1.0;
+        for (size_t q = 1; q < order; ++q) {
+            fac *= static_cast<double>(k);
+            sum += b[q] * fac;
+        }
+        c[static_cast<size_t>((np - k) % np)] = static_cast<float>(sum);
+    }
 }

@@ -42,3 +42,13 @@ int32_t xcorr_lag(const std::vector<float>& a, const std::vector<float>& b);
 // packed product spectrum divided by n/2 without an inverse transform. ans gets n floats.
 void convlv(const std::vector<float>& data, const std::vector<float>& respns, const int& isign,
             const bool& data_is_spectrum, std::vector<float>& ans);
+
+// Savitzky-Golay filter coefficients: c receives nl + nr + 1 weights whose dot product
+// with a window of nl earlier samples, the sample itself and nr later samples is the
+// least-squares estimate of the coefficient of x^ld of the fitted polynomial of degree m
+// (the smoothed value for ld = 0, the ld-th derivative divided by ld! otherwise, in units
+// of the sample step). The weights are in wrap-around order, as convlv takes a response:
+// the weight of offset k (-nl <= k <= nr) lies at element (nl + nr + 1 - k) mod (nl + nr + 1).
+// Throws "bad args in savgol" (c unchanged) when nl < 0, nr < 0, ld < 0, m < 0, ld > m or
+// nl + nr < m.
+void savgol(std::vector<float>& c, const int32_t& nl, const int32_t& nr, const int32_t& ld, const int32_t& m);
