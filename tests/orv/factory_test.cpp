@@ -12,20 +12,26 @@
 #include <vector>
 
 #include "base_fields.h"
+#include "orv/orv_ace_log_record.h"
 #include "orv/orv_acq_data.h"
+#include "orv/orv_cf.h"
 #include "orv/orv_conf.h"
 #include "orv/orv_distribution.h"
 #include "orv/orv_event.h"
 #include "orv/orv_temp_and_volt.h"
 #include "orv/orv_fft.h"
+#include "orv/orv_gps.h"
 #include "orv/orv_interpolating_vector.h"
 #include "orv/orv_kvd.h"
 #include "orv/orv_messages.h"
+#include "orv/orv_modules.h"
 #include "orv/orv_oru.h"
 #include "orv/orv_packed_object.h"
 #include "orv/orv_speed.h"
 #include "orv/orv_vehicle.h"
 #include "orv/orv_vehicle_classes.h"
+#include "orv/orv_vehicle_photo.h"
+#include "orv/orv_zeb.h"
 #include "utils/throw.h"
 
 using orv_test::Bytes;
@@ -43,28 +49,28 @@ struct Row {
 
 // The factory's names in their fixed order.
 const Row rows[] = {
-    {"ace_log_record", nullptr},
+    {"ace_log_record", &typeid(ORV_ACE_Log_Record)},
     {"acqchanneldata", &typeid(ORV_ACQ_Analogue_Data)},
     {"acqdata", &typeid(ORV_ACQ_Data)},
     {"acqdigitaldata", &typeid(ORV_ACQ_Digital_Data)},
     {"axle", &typeid(ORV_Axle)},
-    {"cf", nullptr},
-    {"map", nullptr},
+    {"cf", &typeid(ORV_CF)},
+    {"map", &typeid(ORV_Channel_Map)},
     {"conf", &typeid(ORV_Conf)},
     {"dist", &typeid(ORV_Distribution)},
     {"dists", &typeid(ORV_Distributions)},
     {"event", &typeid(ORV_Event)},
     {"spectrum", &typeid(ORV_Spectrum)},
     {"filelist", nullptr},
-    {"gpslatlon", nullptr},
-    {"gpslocation", nullptr},
-    {"gpsdata", nullptr},
+    {"gpslatlon", &typeid(ORV_GPS_Lat_Lon)},
+    {"gpslocation", &typeid(ORV_GPS_Location)},
+    {"gpsdata", &typeid(ORV_GPS_Data)},
     {"il", nullptr},
     {"il_knot", nullptr},
     {"m1il", nullptr},
     {"interpolating_vector", &typeid(ORV_Interpolating_Vector)},
-    {"module_info", nullptr},
-    {"modules", nullptr},
+    {"module_info", &typeid(ORV_Module_Info)},
+    {"modules", &typeid(ORV_Modules)},
     {"mpf", &typeid(ORV_MP_Factors)},
     {"mptf", &typeid(ORV_MP_Time_Factors)},
     {"kvd", &typeid(ORV_KVD)},
@@ -81,8 +87,8 @@ const Row rows[] = {
     {"vehicle", &typeid(ORV_Vehicle)},
     {"vehicle_class", &typeid(ORV_Vehicle_Class)},
     {"vehicle_classes", &typeid(ORV_Vehicle_Classes)},
-    {"vehiclephoto", nullptr},
-    {"vehiclephotos", nullptr},
+    {"vehiclephoto", &typeid(ORV_Vehicle_Photo)},
+    {"vehiclephotos", &typeid(ORV_Vehicle_Photos)},
     {"vpn_on", nullptr},
     {"msg_mcp_launch_process", &typeid(ORV_MSG_MCP_Launch_Process)},
     {"msg_mcp_process_launched", &typeid(ORV_MSG_MCP_Process_Launched)},
