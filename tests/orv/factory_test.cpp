@@ -205,6 +205,23 @@ TEST(Factory, EveryPresentNameGivesItsClass)
     }
 }
 
+TEST(Factory, ClonesKeepTheBaseFieldsAndTheStreamForm)
+{
+    // The model, configuration and small value classes copy member-wise.
+    for (const std::string name : {"ace_log_record", "cf", "map", "gpslatlon", "gpslocation", "gpsdata",
+                                   "module_info", "modules", "mpf", "mptf", "psd", "vehicle_class",
+                                   "vehicle_classes", "vehiclephoto", "vehiclephotos"}) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<ORV_Object> object = orv_object::make(name);
+        set_base_fields(*object, Timestamp(1273671930, 123456), "d/" + name, {"a", "b"});
+        const std::unique_ptr<ORV_Object> copy(object->clone());
+        EXPECT_EQ(marshalled(*copy), marshalled(*object));
+        EXPECT_TRUE(same_time(copy->timestamp(), object->timestamp()));
+        EXPECT_EQ(copy->path(), "d/" + name);
+        EXPECT_EQ(copy->strings(), (std::vector<std::string>{"a", "b"}));
+    }
+}
+
 TEST(Factory, UnsupportedNames)
 {
     for (const std::string name : {"Event", " event", "", "strip_channels", "triggers", "histogram",
