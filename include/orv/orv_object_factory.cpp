@@ -17,6 +17,7 @@
 #include "orv/orv_messages.h"
 #include "orv/orv_modules.h"
 #include "orv/orv_object.h"
+#include "orv/orv_offsets.h"
 #include "orv/orv_oru.h"
 #include "orv/orv_packed_object.h"
 #include "orv/orv_speed.h"
@@ -72,7 +73,7 @@ const std::vector<Row>& rows()
         /* 24 */ row<ORV_MP_Time_Factors>(),
         /* 25 */ row<ORV_KVD>(),
         // /* 26 */ row<ORV_Filter>(),
-        // /* 27 */ row<ORV_Offsets>(),
+        /* 27 */ row<ORV_Offsets>(),
         // /* 28 */ row<ORV_Plain_Text>(),
         /* 29 */ row<ORV_PSD>(),
         // /* 30 */ row<ORV_Reconstruct_Item>(),
@@ -86,7 +87,7 @@ const std::vector<Row>& rows()
         /* 38 */ row<ORV_Vehicle_Classes>(),
         /* 39 */ row<ORV_Vehicle_Photo>(),
         /* 40 */ row<ORV_Vehicle_Photos>(),
-        // /* 41 */ row<ORV_VPN_On>(),
+        /* 41 */ row<ORV_VPN_On>(),
 
         // Engine control and status messages
         /* 42 */ row<ORV_MSG_MCP_Launch_Process>(),

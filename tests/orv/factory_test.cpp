@@ -25,6 +25,7 @@
 #include "orv/orv_kvd.h"
 #include "orv/orv_messages.h"
 #include "orv/orv_modules.h"
+#include "orv/orv_offsets.h"
 #include "orv/orv_oru.h"
 #include "orv/orv_packed_object.h"
 #include "orv/orv_speed.h"
@@ -75,7 +76,7 @@ const Row rows[] = {
     {"mptf", &typeid(ORV_MP_Time_Factors)},
     {"kvd", &typeid(ORV_KVD)},
     {"filter", nullptr},
-    {"offsets", nullptr},
+    {"offsets", &typeid(ORV_Offsets)},
     {"plain_text", nullptr},
     {"psd", &typeid(ORV_PSD)},
     {"reconstruct_item", nullptr},
@@ -89,7 +90,7 @@ const Row rows[] = {
     {"vehicle_classes", &typeid(ORV_Vehicle_Classes)},
     {"vehiclephoto", &typeid(ORV_Vehicle_Photo)},
     {"vehiclephotos", &typeid(ORV_Vehicle_Photos)},
-    {"vpn_on", nullptr},
+    {"vpn_on", &typeid(ORV_VPN_On)},
     {"msg_mcp_launch_process", &typeid(ORV_MSG_MCP_Launch_Process)},
     {"msg_mcp_process_launched", &typeid(ORV_MSG_MCP_Process_Launched)},
     {"msg_mcp_kill_process", &typeid(ORV_MSG_MCP_Kill_Process)},
@@ -210,7 +211,7 @@ TEST(Factory, ClonesKeepTheBaseFieldsAndTheStreamForm)
     // The model, configuration and small value classes copy member-wise.
     for (const std::string name : {"ace_log_record", "cf", "map", "gpslatlon", "gpslocation", "gpsdata",
                                    "module_info", "modules", "mpf", "mptf", "psd", "vehicle_class",
-                                   "vehicle_classes", "vehiclephoto", "vehiclephotos"}) {
+                                   "vehicle_classes", "vehiclephoto", "vehiclephotos", "offsets", "vpn_on"}) {
         SCOPED_TRACE(name);
         const std::unique_ptr<ORV_Object> object = orv_object::make(name);
         set_base_fields(*object, Timestamp(1273671930, 123456), "d/" + name, {"a", "b"});
