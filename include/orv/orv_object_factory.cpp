@@ -10,6 +10,7 @@
 #include "orv/orv_distribution.h"
 #include "orv/orv_event.h"
 #include "orv/orv_temp_and_volt.h"
+#include "orv/orv_text_objects.h"
 #include "orv/orv_fft.h"
 #include "orv/orv_gps.h"
 #include "orv/orv_interpolating_vector.h"
@@ -59,7 +60,7 @@ const std::vector<Row>& rows()
         /* 10 */ row<ORV_Distributions>(),
         /* 11 */ row<ORV_Event>(),
         /* 12 */ row<ORV_Spectrum>(),
-        // /* 13 */ row<ORV_Filelist>(),
+        /* 13 */ row<ORV_Filelist>(),
         /* 14 */ row<ORV_GPS_Lat_Lon>(),
         /* 15 */ row<ORV_GPS_Location>(),
         /* 16 */ row<ORV_GPS_Data>(),
@@ -72,9 +73,9 @@ const std::vector<Row>& rows()
         /* 23 */ row<ORV_MP_Factors>(),
         /* 24 */ row<ORV_MP_Time_Factors>(),
         /* 25 */ row<ORV_KVD>(),
-        // /* 26 */ row<ORV_Filter>(),
+        /* 26 */ row<ORV_Filter>(),
         /* 27 */ row<ORV_Offsets>(),
-        // /* 28 */ row<ORV_Plain_Text>(),
+        /* 28 */ row<ORV_Plain_Text>(),
         /* 29 */ row<ORV_PSD>(),
         // /* 30 */ row<ORV_Reconstruct_Item>(),
         // /* 31 */ row<ORV_Reconstruct>(),

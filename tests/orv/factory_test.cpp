@@ -19,6 +19,7 @@
 #include "orv/orv_distribution.h"
 #include "orv/orv_event.h"
 #include "orv/orv_temp_and_volt.h"
+#include "orv/orv_text_objects.h"
 #include "orv/orv_fft.h"
 #include "orv/orv_gps.h"
 #include "orv/orv_interpolating_vector.h"
@@ -62,7 +63,7 @@ const Row rows[] = {
     {"dists", &typeid(ORV_Distributions)},
     {"event", &typeid(ORV_Event)},
     {"spectrum", &typeid(ORV_Spectrum)},
-    {"filelist", nullptr},
+    {"filelist", &typeid(ORV_Filelist)},
     {"gpslatlon", &typeid(ORV_GPS_Lat_Lon)},
     {"gpslocation", &typeid(ORV_GPS_Location)},
     {"gpsdata", &typeid(ORV_GPS_Data)},
@@ -75,9 +76,9 @@ const Row rows[] = {
     {"mpf", &typeid(ORV_MP_Factors)},
     {"mptf", &typeid(ORV_MP_Time_Factors)},
     {"kvd", &typeid(ORV_KVD)},
-    {"filter", nullptr},
+    {"filter", &typeid(ORV_Filter)},
     {"offsets", &typeid(ORV_Offsets)},
-    {"plain_text", nullptr},
+    {"plain_text", &typeid(ORV_Plain_Text)},
     {"psd", &typeid(ORV_PSD)},
     {"reconstruct_item", nullptr},
     {"reconstruct", nullptr},
@@ -211,7 +212,7 @@ TEST(Factory, ClonesKeepTheBaseFieldsAndTheStreamForm)
     // The model, configuration and small value classes copy member-wise.
     for (const std::string name : {"ace_log_record", "cf", "map", "gpslatlon", "gpslocation", "gpsdata",
                                    "module_info", "modules", "mpf", "mptf", "psd", "vehicle_class",
-                                   "vehicle_classes", "vehiclephoto", "vehiclephotos", "offsets", "vpn_on"}) {
+                                   "vehicle_classes", "vehiclephoto", "vehiclephotos", "offsets", "vpn_on", "filter", "filelist"}) {
         SCOPED_TRACE(name);
         const std::unique_ptr<ORV_Object> object = orv_object::make(name);
         set_base_fields(*object, Timestamp(1273671930, 123456), "d/" + name, {"a", "b"});
