@@ -19,7 +19,7 @@ public:
     // Dense views (counts, lines, levels) refuse to span more bins than this: a bin
     // number near 2^32, from a negative value counted with the allow flag or from a
     // stream, would otherwise ask for gigabytes.
-    static constexpr unsigned max_dense_bins = 1u << 24;
+    static constexpr unsigned max_dense_bins = 1u << 20;
 
     ORV_Histogram() : ORV_Histogram(1.0f) {}
     explicit ORV_Histogram(const float& bin_width);
