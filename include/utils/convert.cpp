@@ -3,7 +3,9 @@
 
 #include "platform/seh.h"
 #include "utils/parseline.h"
+#include "utils/regex_once.h"
 #include "utils/throw.h"
+#include "utils/unit_tables.h"
 
 #include <charconv>
 #include <clocale>
@@ -11,13 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
-#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
-
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
 
 namespace Convert {
 
@@ -108,26 +106,6 @@ std::string format_double(const double value, const std::chars_format format, co
     text.resize(r.ec == std::errc() ? static_cast<size_t>(r.ptr - text.data()) : 0u);
     return text;
 }
-
-struct code_free {
-    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct match_data_free {
-    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-using code_ptr = std::unique_ptr<pcre2_code, code_free>;
-using match_data_ptr = std::unique_ptr<pcre2_match_data, match_data_free>;
-
-code_ptr compile_pattern(const std::string& pattern)
-{
-    int error = 0;
-    PCRE2_SIZE offset = 0;
-    return code_ptr(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0, &error,
-                                  &offset, nullptr));
-}
-
-// Offset pairs room for the whole match and 29 groups; more groups match but add none.
-constexpr uint32_t group_pairs = 30;
 
 } // namespace
 
@@ -373,40 +351,12 @@ std::string forward_slashes(const std::string& path)
 
 bool regex_match(const std::string& text, const std::string& pattern)
 {
-    const code_ptr code = compile_pattern(pattern);
-    if (!code)
-        return false;
-    const match_data_ptr data(pcre2_match_data_create(1, nullptr));
-    if (!data)
-        return false;
-    const int rc =
-        pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data.get(), nullptr);
-    // rc 0 is a match whose offsets did not fit; every negative result is no match,
-    // engine failures (match or depth limit, memory) included.
-    return rc >= 0;
+    return orv::regex_once::match(text, pattern);
 }
 
 bool regex_groups(const std::string& text, const std::string& pattern, std::vector<std::string>& groups)
 {
-    const code_ptr code = compile_pattern(pattern);
-    if (!code)
-        return false;
-    const match_data_ptr data(pcre2_match_data_create(group_pairs, nullptr));
-    if (!data)
-        return false;
-    const int rc =
-        pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data.get(), nullptr);
-    if (rc < 0)
-        return false;
-    const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data.get());
-    for (int group = 1; group < rc; ++group) {
-        const PCRE2_SIZE start = offsets[2 * group];
-        const PCRE2_SIZE end = offsets[2 * group + 1];
-        if (start == PCRE2_UNSET || end < start)
-            continue;
-        groups.emplace_back(text, start, end - start);
-    }
-    return true;
+    return orv::regex_once::match(text, pattern, &groups);
 }
 
 std::string spf(const char* fmt, ...)
@@ -459,110 +409,20 @@ float to_unbounded(const float& y, const Intrvl<float>& range)
 
 // ---- units ----------------------------------------------------------------------
 
-namespace {
-
-struct unit_factor {
-    std::string_view unit;
-    long double factor; // how many of the unit make one base unit
-};
-
-constexpr unit_factor length_units[] = {
-    {"m", 1.0L},
-    {"cm", 100.0L},
-    {"km", 0.001L},
-    {"in", 39.37007874015748L},
-    {"ft", 3.2808398950131235L},
-    {"mile", 0.000621371192237334L},
-};
-
-constexpr unit_factor speed_units[] = {
-    {"m/s", 1.0L},
-    {"km/h", 3.6L},
-    {"ft/s", 3.2808398950131235L},
-    {"mph", 2.2369362920544025L},
-};
-
-// Gravity is 9.81 m/s^2 throughout.
-constexpr unit_factor force_units[] = {
-    {"kN", 1.0L},
-    {"kg", 101.9367991845056L},
-    {"t", 0.1019367991845056L},
-    {"t'", 0.11236608674050844L},
-    {"lb", 224.73217348101687L},
-    {"kip", 0.22473217348101687L},
-};
-
-struct unit_decimals {
-    std::string_view unit;
-    unsigned decimals;
-};
-
-constexpr unit_decimals display_decimals[] = {
-    {"m", 2},   {"cm", 0},  {"km", 3},  {"in", 0},   {"ft", 1},   {"mile", 3}, {"m/s", 0},
-    {"km/h", 0}, {"ft/s", 0}, {"mph", 0}, {"kN", 0},   {"kg", 0},   {"t", 2},    {"t'", 2},
-    {"lb", 0},  {"kip", 2}, {"F", 1},   {"C", 1},    {"V", 2},    {"%", 1},
-};
-
-template <size_t N>
-const unit_factor* find_unit(const unit_factor (&table)[N], const std::string_view unit)
+double Convert::convert_units(const double& value, const std::string& from, const std::string& to)
 {
-    for (const unit_factor& entry : table)
-        if (entry.unit == unit)
-            return &entry;
-    return nullptr;
-}
-
-// The unit named by a unit or a configuration key ("speed__km/h" names "km/h").
-std::string_view unit_of(const std::string& argument)
-{
-    const size_t pos = argument.rfind("__");
-    std::string_view unit(argument);
-    if (pos != std::string::npos)
-        unit.remove_prefix(pos + 2);
-    return unit;
-}
-
-template <size_t N>
-bool convert_in(const unit_factor (&table)[N], const std::string_view from, const std::string_view to,
-                const long double value, long double& result)
-{
-    const unit_factor* f = find_unit(table, from);
-    const unit_factor* t = find_unit(table, to);
-    if (f == nullptr || t == nullptr)
-        return false;
-    result = (t->factor / f->factor) * value;
-    return true;
-}
-
-} // namespace
-
-double Convert::convert_units(const double& value, const std::string& from_argument, const std::string& to_argument)
-{
-    const std::string_view from = unit_of(from_argument);
-    const std::string_view to = unit_of(to_argument);
-    if (from == to)
-        return value;
-    const long double v = value;
-    long double result = 0.0L;
-    if (convert_in(length_units, from, to, v, result) || convert_in(speed_units, from, to, v, result) ||
-        convert_in(force_units, from, to, v, result))
-        return static_cast<double>(result);
-    if (from == "C" && to == "F")
-        return static_cast<double>(v * 9.0L * 0.2L + 32.0L);
-    if (from == "F" && to == "C")
-        return static_cast<double>((v - 32.0L) * 5.0L * (1.0L / 9.0L));
-    ORV_THROW(std::invalid_argument, "Unknown units");
+    const std::optional<double> converted = orv::units::convert(value, from, to);
+    if (!converted)
+        ORV_THROW(std::invalid_argument, "Unknown units");
+    return *converted;
 }
 
 std::string float2str(const float& value, const std::string& units)
 {
-    const unit_decimals* found = nullptr;
-    for (const unit_decimals& entry : display_decimals)
-        if (entry.unit == units)
-            found = &entry;
-    if (found == nullptr)
+    const std::optional<unsigned> decimals = orv::units::decimals_of(units);
+    if (!decimals)
         ORV_THROW(std::invalid_argument, "std::string float2str(const float& _value, const std::string& _units)");
-    std::string text = Convert::float2str_f(value, found->decimals);
+    std::string text = Convert::float2str_f(value, *decimals);
     while (text.find('.') != std::string::npos && (text.back() == '0' || text.back() == '.'))
         text.pop_back();
     return text;
