@@ -24,7 +24,7 @@
 #include "orv/orv_event.h"
 #include "orv/orv_fs.h"
 #include "orv/orv_packed_object.h"
-#include "tests/sample/sample_passage.h"
+#include "sample_passage.h"
 
 namespace {
 

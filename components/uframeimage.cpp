@@ -1,7 +1,7 @@
 #include "components/uframeimage.h"
 
 #include "components/guard.h"
-#include "include/utils/throw.h"
+#include "utils/throw.h"
 #include "vcl/sysutils.h"
 
 #include <QScopeGuard>

@@ -1,7 +1,7 @@
 #include "components/ureduction.h"
 
 #include "components/guard.h"
-#include "include/utils/throw.h"
+#include "utils/throw.h"
 
 #include <stdexcept>
 

@@ -1,8 +1,8 @@
 #include "components/utils.h"
 
-#include "include/utils/regex_once.h"
-#include "include/utils/throw.h"
-#include "include/utils/unit_tables.h"
+#include "utils/regex_once.h"
+#include "utils/throw.h"
+#include "utils/unit_tables.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,7 +1,7 @@
 #include "components/uxymultigraph.h"
 
 #include "components/guard.h"
-#include "include/utils/throw.h"
+#include "utils/throw.h"
 #include "vcl/sysutils.h"
 
 #include <QScopeGuard>
@@ -112,10 +112,7 @@ void TXYMultiGraph::CheckID(int ID, int count) const
 TXYMultiGraph::TXYMultiGraph(QWidget* AOwner) : TFrameImage(AOwner)
 {
     try {
-        for (int i = 0; i < MaxGraphs; ++i) {
-            FColor[i] = kPalette[i % 8];
-            FWidth[i] = 1;
-        }
+        GrowTraces(1);
         FXFactor = static_cast<double>(GetImageWidth()) - 1;
         FYFactor = static_cast<double>(GetImageHeight()) - 1;
         FColumns = static_cast<int32_t>(GetImageWidth()) + 2;
@@ -255,7 +252,9 @@ void TXYMultiGraph::SetNGraphs(int n)
         if (n < 1 || n > MaxGraphs)
             ORV_THROW(Exception, kNGraphsOutOfRange);
         FNGraphs = n - 1;
-        std::fill(FPass.begin() + n, FPass.end(), PassTrace{});
+        GrowTraces(n);
+        for (size_t i = n; i < FTraces.size(); ++i)
+            FTraces[i].pass = PassTrace{};
     });
 }
 
@@ -279,55 +278,66 @@ void TXYMultiGraph::SetReductionType(TReductionType Value)
     });
 }
 
-// One trace's entry of a per-trace table; `fallback` for a trace that does not exist.
+TXYMultiGraph::Trace::Trace(int ID) : color(kPalette[ID % 8]) {}
+
+void TXYMultiGraph::GrowTraces(int count)
+{
+    FTraces.reserve(count);
+    while (FTraces.size() < static_cast<size_t>(count))
+        FTraces.emplace_back(static_cast<int>(FTraces.size()));
+}
+
+// One value of a trace's record, for any of the 1024 trace slots; `fallback` for a
+// slot that does not exist.
 template <class T>
-T TXYMultiGraph::TraceValue(const char* where, const std::array<T, MaxGraphs>& table, int ID, T fallback)
+T TXYMultiGraph::TraceValue(const char* where, T Trace::*field, int ID, T fallback)
 {
     T value = fallback;
     Run(where, [&] {
         CheckID(ID, MaxGraphs);
-        value = table[ID];
+        value = static_cast<size_t>(ID) < FTraces.size() ? FTraces[ID].*field : Trace(ID).*field;
     });
     return value;
 }
 
 template <class T>
-void TXYMultiGraph::SetTraceValue(const char* where, std::array<T, MaxGraphs>& table, int ID, T Value)
+void TXYMultiGraph::SetTraceValue(const char* where, T Trace::*field, int ID, T Value)
 {
     Run(where, [&] {
         CheckID(ID, MaxGraphs);
-        table[ID] = Value;
+        GrowTraces(ID + 1);
+        FTraces[ID].*field = Value;
     });
 }
 
 double TXYMultiGraph::LastX(int ID)
 {
-    return TraceValue("TXYMultiGraph.LastX", FLastX, ID, 0.0);
+    return TraceValue("TXYMultiGraph.LastX", &Trace::lastX, ID, 0.0);
 }
 
 double TXYMultiGraph::LastY(int ID)
 {
-    return TraceValue("TXYMultiGraph.LastY", FLastY, ID, 0.0);
+    return TraceValue("TXYMultiGraph.LastY", &Trace::lastY, ID, 0.0);
 }
 
 TColor TXYMultiGraph::GetLineColor(int ID)
 {
-    return TraceValue("TXYMultiGraph.GetLineColor", FColor, ID, clBlack);
+    return TraceValue("TXYMultiGraph.GetLineColor", &Trace::color, ID, clBlack);
 }
 
 void TXYMultiGraph::SetLineColor(TColor Value, int ID)
 {
-    SetTraceValue("TXYMultiGraph.SetLineColor", FColor, ID, Value);
+    SetTraceValue("TXYMultiGraph.SetLineColor", &Trace::color, ID, Value);
 }
 
 int TXYMultiGraph::GetLineWidth(int ID)
 {
-    return TraceValue("TXYMultiGraph.GetLineWidth", FWidth, ID, 0);
+    return TraceValue("TXYMultiGraph.GetLineWidth", &Trace::width, ID, 0);
 }
 
 void TXYMultiGraph::SetLineWidth(int Value, int ID)
 {
-    SetTraceValue("TXYMultiGraph.SetLineWidth", FWidth, ID, Value);
+    SetTraceValue("TXYMultiGraph.SetLineWidth", &Trace::width, ID, Value);
 }
 
 // --- pixels and lines on the image ---------------------------------------------------------
@@ -348,7 +358,8 @@ void TXYMultiGraph::PenTo(PixelF p)
 
 void TXYMultiGraph::MovePenToLastPoint(int ID)
 {
-    PenTo({XPos(FLastX[ID]), YPos(FLastY[ID])});
+    const Trace& t = FTraces[ID];
+    PenTo({XPos(t.lastX), YPos(t.lastY)});
 }
 
 // A line from a to b, end pixel left out, with the parts far outside the image clipped
@@ -489,29 +500,30 @@ void TXYMultiGraph::Draw(DrawKind kind, double X, double Y, int ID)
             return;
         }
         TCanvas* canvas = ImageCanvas();
+        Trace& trace = FTraces[ID];
         switch (kind) {
         case dkPixel:
-            canvas->Pixels(RoundToPixel(p.x), RoundToPixel(p.y)) = FColor[ID];
+            canvas->Pixels(RoundToPixel(p.x), RoundToPixel(p.y)) = trace.color;
             PenTo(p);
             break;
         case dkMove:
             if (ID != FLastID) {
-                canvas->GetPen()->SetColor(FColor[ID]);
-                canvas->GetPen()->SetWidth(FWidth[ID]);
+                canvas->GetPen()->SetColor(trace.color);
+                canvas->GetPen()->SetWidth(trace.width);
             }
             PenTo(p);
             break;
         case dkLine:
             if (ID != FLastID) {
-                canvas->GetPen()->SetColor(FColor[ID]);
-                canvas->GetPen()->SetWidth(FWidth[ID]);
+                canvas->GetPen()->SetColor(trace.color);
+                canvas->GetPen()->SetWidth(trace.width);
                 MovePenToLastPoint(ID);
             }
             LineToPixel(p);
             break;
         }
-        FLastX[ID] = X;
-        FLastY[ID] = Y;
+        trace.lastX = X;
+        trace.lastY = Y;
         FLastID = ID;
     });
     if (FFast)
@@ -656,9 +668,9 @@ void TXYMultiGraph::AddToReduction(int ID, double X, double Y)
         return; // outside a pass nothing is shown
     if (!FBinned)
         Rebin();
-    PassTrace& t = FPass[ID];
+    PassTrace& t = FTraces[ID].pass;
     if (!t.reduction) {
-        std::unique_ptr<TSimpleReduction>& owned = FReduction[ID];
+        std::unique_ptr<TSimpleReduction>& owned = FTraces[ID].reduction;
         if (!owned)
             owned = std::make_unique<TSimpleReduction>();
         owned->Reset();
@@ -694,16 +706,17 @@ void TXYMultiGraph::StartRun(PassTrace& t, int32_t column, double X, double Y)
 
 void TXYMultiGraph::FileRuns()
 {
-    for (PassTrace& t : FPass)
-        if (t.reduction)
-            FileRun(t);
+    for (Trace& trace : FTraces)
+        if (trace.pass.reduction)
+            FileRun(trace.pass);
 }
 
 // Files the points reduced so far into the columns of the current x mapping.
 void TXYMultiGraph::Rebin()
 {
     FileRuns();
-    for (PassTrace& t : FPass) {
+    for (Trace& trace : FTraces) {
+        PassTrace& t = trace.pass;
         TSimpleReduction* r = t.reduction;
         if (!r)
             continue;
@@ -731,10 +744,11 @@ void TXYMultiGraph::BeginUpdate(long double, long double)
     Run("TXYMultiGraph.BeginUpdate", [&] {
         TFrameImage::BeginUpdate();
         FUpdating = true;
-        FPass.fill(PassTrace{});
+        for (Trace& trace : FTraces)
+            trace.pass = PassTrace{};
         if (FReductionType == rtSimple)
-            for (int i = FNGraphs + 1; i < MaxGraphs; ++i)
-                FReduction[i].reset();
+            for (size_t i = FNGraphs + 1; i < FTraces.size(); ++i)
+                FTraces[i].reduction.reset();
         if (FGraphType == gtScroll)
             FJumps = 0;
         FBinned = true;
@@ -770,7 +784,7 @@ void TXYMultiGraph::ApplyAutoScale()
     double lo = kNoYMin;
     double hi = kNoYMax;
     for (int i = 0; i <= FNGraphs; ++i) {
-        if (const TSimpleReduction* r = FPass[i].reduction) {
+        if (const TSimpleReduction* r = FTraces[i].pass.reduction) {
             lo = std::min(lo, r->GetYMin());
             hi = std::max(hi, r->GetYMax());
         }
@@ -823,18 +837,19 @@ void TXYMultiGraph::DrawReduced()
         canvas->GetPen()->SetMode(pmCopy);
         canvas->GetPen()->SetStyle(psSolid);
         for (int i = 0; i <= FNGraphs; ++i) {
-            TSimpleReduction* r = FPass[i].reduction;
+            const Trace& trace = FTraces[i];
+            TSimpleReduction* r = trace.pass.reduction;
             if (!r)
                 continue;
-            canvas->GetPen()->SetColor(FColor[i]);
-            canvas->GetPen()->SetWidth(FWidth[i]);
+            canvas->GetPen()->SetColor(trace.color);
+            canvas->GetPen()->SetWidth(trace.width);
             FPolyline.clear();
             r->StartRead();
             double x = 0, y = 0;
             while (r->Read(x, y))
                 FPolyline.push_back({XPos(x), YPos(y)});
-            if (FWidth[i] <= 1)
-                ThinReducedTrace(FPolyline, FColor[i]);
+            if (trace.width <= 1)
+                ThinReducedTrace(FPolyline, trace.color);
             else
                 Polyline(FPolyline);
             FLastID = i;

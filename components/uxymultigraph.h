@@ -26,7 +26,6 @@
 #include "components/uframeimage.h"
 #include "components/ureduction.h"
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -140,6 +139,17 @@ private:
         int32_t column = -1; // -1: no run
         double x = 0, first = 0, max = 0, min = 0, last = 0;
     };
+    // Everything the graph keeps per trace. A trace without a record has the first
+    // state: its palette colour, width 1, last point (0, 0), no reduction.
+    struct Trace {
+        explicit Trace(int ID);
+        vcl::TColor color;
+        int32_t width = 1;
+        double lastX = 0, lastY = 0;
+        // Kept from pass to pass while the trace is among the graphs.
+        std::unique_ptr<TSimpleReduction> reduction;
+        PassTrace pass;
+    };
 
     void Draw(DrawKind kind, double X, double Y, int ID);
     void CheckBound(double X);
@@ -151,9 +161,11 @@ private:
     void SetFYFactor();
     void SetRangeEnd(const char* where, double& end, double Value, bool x);
     template <class T>
-    T TraceValue(const char* where, const std::array<T, MaxGraphs>& table, int ID, T fallback);
+    T TraceValue(const char* where, T Trace::*field, int ID, T fallback);
     template <class T>
-    void SetTraceValue(const char* where, std::array<T, MaxGraphs>& table, int ID, T Value);
+    void SetTraceValue(const char* where, T Trace::*field, int ID, T Value);
+    // Records for traces 0 to count - 1 at least.
+    void GrowTraces(int count);
 
     double XPos(double X) const { return (X - FXMin) * FXFactor; }
     double YPos(double Y) const { return (FYMax - Y) * FYFactor; }
@@ -195,8 +207,6 @@ private:
     double FYMax = 1;
     double FXFactor = 1;
     double FYFactor = 1;
-    std::array<double, MaxGraphs> FLastX{};
-    std::array<double, MaxGraphs> FLastY{};
     int FLastID = -1;
     double FDX = 1;
     double FCoordsX = 0;
@@ -207,11 +217,10 @@ private:
     bool FUpdating = false;
     bool FDeferredAutoScale = false;
     int32_t FNGraphs = 0;
-    std::array<std::unique_ptr<TSimpleReduction>, MaxGraphs> FReduction;
-    std::array<vcl::TColor, MaxGraphs> FColor{};
-    std::array<int32_t, MaxGraphs> FWidth{};
-
-    std::array<PassTrace, MaxGraphs> FPass{};
+    // One record per trace up to the number of graphs, or up to the highest trace
+    // whose pen was set; it never shrinks, so a trace keeps its pen when the number of
+    // graphs goes down and up again.
+    std::vector<Trace> FTraces;
     // Reduction columns: one per image column and one on each side.
     int32_t FColumns = 2;
     double FColumnLimit = -0.5; // image width - 0.5
@@ -268,8 +277,8 @@ inline void TXYMultiGraph::Reduce(PassTrace& t, double X, double Y)
 inline void TXYMultiGraph::LineTo(double X, double Y, int ID)
 {
     // The path of every sample while a reduced pass runs: no pixel, no pen, no guard.
-    if (FFast && static_cast<unsigned>(ID) < static_cast<unsigned>(MaxGraphs)) {
-        PassTrace& t = FPass[ID];
+    if (FFast && static_cast<size_t>(static_cast<unsigned>(ID)) < FTraces.size()) {
+        PassTrace& t = FTraces[ID].pass;
         if (t.reduction) {
             Reduce(t, X, Y);
             return;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/object_input.h"
+#include "object_input.h"
 #include "orv/orv_acq_data.h"
 #include "orv/orv_marshal_demarshal.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/object_input.h"
+#include "object_input.h"
 #include "orv/orv_event.h"
 #include "orv/orv_kvd.h"
 #include "orv/orv_marshal_demarshal.h"

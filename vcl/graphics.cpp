@@ -1,6 +1,6 @@
 #include "vcl/graphics.h"
 
-#include "include/utils/throw.h"
+#include "utils/throw.h"
 #include "vcl/sysutils.h"
 
 #include <QFontMetrics>
@@ -85,35 +85,22 @@ TColor QColorToColor(const QColor& color)
 
 void TPen::SetColor(TColor v)
 {
-    if (v != FColor) {
-        FColor = v;
-        Changed();
-    }
+    Change(FColor, v);
 }
 
 void TPen::SetWidth(int v)
 {
-    v = std::max(v, 0);
-    if (v != FWidth) {
-        FWidth = v;
-        Changed();
-    }
+    Change(FWidth, std::max(v, 0));
 }
 
 void TPen::SetStyle(TPenStyle v)
 {
-    if (v != FStyle) {
-        FStyle = v;
-        Changed();
-    }
+    Change(FStyle, v);
 }
 
 void TPen::SetMode(TPenMode v)
 {
-    if (v != FMode) {
-        FMode = v;
-        Changed();
-    }
+    Change(FMode, v);
 }
 
 void TPen::Assign(const TPen& other)
@@ -127,18 +114,12 @@ void TPen::Assign(const TPen& other)
 
 void TBrush::SetColor(TColor v)
 {
-    if (v != FColor) {
-        FColor = v;
-        Changed();
-    }
+    Change(FColor, v);
 }
 
 void TBrush::SetStyle(TBrushStyle v)
 {
-    if (v != FStyle) {
-        FStyle = v;
-        Changed();
-    }
+    Change(FStyle, v);
 }
 
 void TBrush::Assign(const TBrush& other)
@@ -150,18 +131,12 @@ void TBrush::Assign(const TBrush& other)
 
 void TFont::SetName(const String& v)
 {
-    if (v != FName) {
-        FName = v;
-        Changed();
-    }
+    Change(FName, v);
 }
 
 void TFont::SetHeight(int v)
 {
-    if (v != FHeight) {
-        FHeight = v;
-        Changed();
-    }
+    Change(FHeight, v);
 }
 
 int TFont::GetSize() const
@@ -176,18 +151,12 @@ void TFont::SetSize(int points)
 
 void TFont::SetColor(TColor v)
 {
-    if (v != FColor) {
-        FColor = v;
-        Changed();
-    }
+    Change(FColor, v);
 }
 
 void TFont::SetStyle(TFontStyles v)
 {
-    if (v != FStyle) {
-        FStyle = v;
-        Changed();
-    }
+    Change(FStyle, v);
 }
 
 void TFont::Assign(const TFont& other)

@@ -97,6 +97,15 @@ public:
 
 protected:
     void Changed() { Fire(OnChange, this); }
+    // Assigns v to field and fires OnChange when the value differs.
+    template <class T>
+    void Change(T& field, const T& v)
+    {
+        if (v != field) {
+            field = v;
+            Changed();
+        }
+    }
 };
 
 class TPen : public TGraphicsObject {
@@ -166,9 +175,13 @@ public:
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
-    TPen* GetPen() const { return FPen.get(); }
-    TBrush* GetBrush() const { return FBrush.get(); }
-    TFont* GetFont() const { return FFont.get(); }
+    // Drawing code changes the canvas's tools through the non-const getters.
+    const TPen* GetPen() const { return FPen.get(); }
+    TPen* GetPen() { return FPen.get(); }
+    const TBrush* GetBrush() const { return FBrush.get(); }
+    TBrush* GetBrush() { return FBrush.get(); }
+    const TFont* GetFont() const { return FFont.get(); }
+    TFont* GetFont() { return FFont.get(); }
     TPoint GetPenPos() const { return FPenPos; }
     void SetPenPos(TPoint p) { FPenPos = p; }
 

@@ -1,6 +1,6 @@
 #include "vcl/sysutils.h"
 
-#include "include/utils/throw.h"
+#include "utils/throw.h"
 
 #include <charconv>
 #include <cmath>

@@ -9,7 +9,10 @@
 //    the frequency-0 term, element 1 the frequency-n/2 term, elements 2k and 2k+1 the
 //    real and imaginary part of frequency k (k = 1..n/2-1).
 //
-// Errors are thrown as a bare `const char*` holding the message.
+// Errors are thrown as a bare `const char*` holding the message, and callers catch them
+// as `const char*`. This is the one place in the library that does not throw through
+// ORV_THROW (utils/throw.h): the kernels' callers and their error texts depend on the
+// bare form, so these throws carry no source location.
 #pragma once
 
 #include <cstdint>

@@ -12,11 +12,18 @@
 #include "utils/timestamp.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -66,6 +73,8 @@ public:
     }
     int get() const { return fd_; }
     bool is_open() const { return fd_ >= 0; }
+    // Gives up ownership without closing.
+    void release() { fd_ = -1; }
     // Closes and reports errno, 0 on success.
     int close()
     {
@@ -115,37 +124,196 @@ int read_all(int fd, std::string& out)
     }
 }
 
+std::atomic<bool> openat2_allowed{true};
+
+// Opens files of one tree so that no path leaves it: a component "..", an absolute
+// symbolic link or a relative one climbing out, anywhere in the path, makes the open
+// fail with EXDEV. The kernel resolves the path beneath the root (openat2 with
+// RESOLVE_BENEATH); where it cannot, the path is opened normally and the file actually
+// opened must lie under the root's resolved path. An empty root opens paths as given.
+class Beneath {
+public:
+    explicit Beneath(std::string root = std::string()) : root_(std::move(root)) {}
+
+    bool confined() const { return !root_.empty(); }
+
+    // path is the root followed by "/" and the path below it, or the root itself.
+    // Returns the descriptor, or -1 with errno set.
+    int open(const std::string& path, int flags, mode_t mode = 0) const
+    {
+        flags |= O_CLOEXEC;
+        if (!confined())
+            return ::open(path.c_str(), flags, mode);
+        const std::string below = relative(path);
+        if (below.empty()) {
+            errno = EXDEV;
+            return -1;
+        }
+        File root(::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!root.is_open())
+            return -1;
+        if (openat2_allowed.load(std::memory_order_relaxed)) {
+            open_how how{};
+            how.flags = static_cast<uint64_t>(flags);
+            how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+            how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+            const long fd = ::syscall(SYS_openat2, root.get(), below.c_str(), &how, sizeof how);
+            if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG))
+                return static_cast<int>(fd);
+        }
+        return open_and_check(root.get(), below, flags, mode);
+    }
+
+private:
+    // The path below the root ("." for the root itself); "" for a path elsewhere.
+    std::string relative(const std::string& path) const
+    {
+        if (path == root_)
+            return ".";
+        if (path.compare(0, root_.size(), root_) != 0 || path.size() <= root_.size() || path[root_.size()] != '/')
+            return std::string();
+        const size_t from = path.find_first_not_of('/', root_.size());
+        return from == std::string::npos ? "." : path.substr(from);
+    }
+
+    int open_and_check(int root, const std::string& below, int flags, mode_t mode) const
+    {
+        // A file that may be made is made in its checked directory, at a name that is
+        // no link, so that nothing is created outside before a check could refuse it.
+        if (flags & O_CREAT) {
+            const size_t slash = below.find_last_of('/');
+            if (slash == std::string::npos)
+                return ::openat(root, below.c_str(), flags | O_NOFOLLOW, mode);
+            File dir(open_and_check(root, below.substr(0, slash), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+            if (!dir.is_open())
+                return -1;
+            return ::openat(dir.get(), below.c_str() + slash + 1, flags | O_NOFOLLOW, mode);
+        }
+        File file(::openat(root, below.c_str(), flags | O_NONBLOCK, mode));
+        if (!file.is_open())
+            return -1;
+        char resolved_root[PATH_MAX];
+        char opened[PATH_MAX];
+        const std::string link = "/proc/self/fd/" + std::to_string(file.get());
+        const ssize_t n = ::readlink(link.c_str(), opened, sizeof opened - 1);
+        if (n <= 0 || !::realpath(root_.c_str(), resolved_root)) {
+            errno = EXDEV;
+            return -1;
+        }
+        const std::string at(opened, static_cast<size_t>(n));
+        const std::string top(resolved_root);
+        const bool inside = at == top || top == "/" || (at.compare(0, top.size(), top) == 0 && at[top.size()] == '/');
+        if (!inside) {
+            errno = EXDEV;
+            return -1;
+        }
+        if (!(flags & O_NONBLOCK)) {
+            const int fl = ::fcntl(file.get(), F_GETFL);
+            if (fl >= 0)
+                ::fcntl(file.get(), F_SETFL, fl & ~O_NONBLOCK);
+        }
+        const int fd = file.get();
+        file.release();
+        return fd;
+    }
+
+    std::string root_;
+};
+
+// Whether the file may be written by this process, by its mode: a file nobody may write
+// counts as unwritable for the superuser too, who would otherwise pass every check.
+bool may_write(int dir, const std::string& name, const struct stat& st)
+{
+    if (::geteuid() == 0)
+        return (st.st_mode & 0222) != 0;
+    return ::faccessat(dir, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The name of a temporary file written for `name`: "<name>.tmp-<pid>-<n>".
+const char* const temp_infix = ".tmp-";
+
+// The process id in the name of a temporary file for `name`; 0 for any other name.
+pid_t temp_owner(const std::string& entry, const std::string& name)
+{
+    const std::string prefix = name + temp_infix;
+    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0)
+        return 0;
+    const std::string rest = entry.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() || dash > 9 ||
+        rest.find_first_not_of("0123456789-") != std::string::npos || rest.find('-', dash + 1) != std::string::npos)
+        return 0;
+    return static_cast<pid_t>(std::strtol(rest.c_str(), nullptr, 10));
+}
+
+// Removes the temporary files for `name` left by processes that no longer run.
+void remove_stale_temps(int dir, const std::string& name)
+{
+    const int fd = ::dup(dir);
+    if (fd < 0)
+        return;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return;
+    }
+    ::rewinddir(listing);
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(listing)) {
+        const pid_t owner = temp_owner(entry->d_name, name);
+        if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH)
+            stale.emplace_back(entry->d_name);
+    }
+    ::closedir(listing);
+    for (const std::string& entry : stale)
+        ::unlinkat(dir, entry.c_str(), 0);
+}
+
 // Writing one file: either appending in place, or writing a temporary file beside the
-// target and renaming it over the target once everything is written and closed.
+// target, flushing it to disk and renaming it over the target, then flushing the
+// directory, so that a crash leaves the old file or the new one whole.
 class File_Writer {
 public:
-    File_Writer(const std::string& path, bool append, mode_t mode) : path_(path), append_(append), mode_(mode) {}
+    File_Writer(const Beneath& tree, const std::string& path, bool append, mode_t mode)
+        : tree_(tree), path_(path), append_(append), mode_(mode)
+    {
+        const size_t slash = path_.find_last_of('/');
+        dir_ = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+        name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    }
     File_Writer(const File_Writer&) = delete;
     File_Writer& operator=(const File_Writer&) = delete;
     ~File_Writer()
     {
         if (!temp_.empty()) {
             file_.close();
-            ::unlink(temp_.c_str());
+            ::unlinkat(dir_fd_.get(), temp_.c_str(), 0);
         }
     }
 
-    // Returns 0 or errno.
+    // Returns 0 or errno; EXDEV when the path leaves the tree.
     int open()
     {
+        if (name_.empty())
+            return EISDIR;
         if (append_) {
-            file_.reset(::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, mode_));
+            file_.reset(tree_.open(path_, O_WRONLY | O_APPEND | O_CREAT, mode_));
             return file_.is_open() ? 0 : errno;
         }
+        dir_fd_.reset(tree_.open(dir_, O_RDONLY | O_DIRECTORY));
+        if (!dir_fd_.is_open())
+            return errno;
+        remove_stale_temps(dir_fd_.get(), name_);
         // A replaced file keeps its permissions.
         mode_t mode = mode_;
         struct stat st {};
-        if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (::fstatat(dir_fd_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
             mode = st.st_mode & 07777;
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string temp = path_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-            const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            std::string temp = name_ + temp_infix + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+            const int fd =
+                ::openat(dir_fd_.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd >= 0) {
                 file_.reset(fd);
                 temp_ = std::move(temp);
@@ -165,20 +333,33 @@ public:
     {
         if (const int err = write_all(file_.get(), data, size))
             return err;
+        if (!append_ && ::fsync(file_.get()) != 0)
+            return errno;
         if (const int err = file_.close())
             return err;
-        if (!append_) {
-            if (::rename(temp_.c_str(), path_.c_str()) != 0)
-                return errno;
-            temp_.clear();
-        }
+        if (append_)
+            return 0;
+        // A file this process could not open for writing is not replaced either.
+        struct stat st {};
+        if (::fstatat(dir_fd_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            !may_write(dir_fd_.get(), name_, st))
+            return EACCES;
+        if (::renameat(dir_fd_.get(), temp_.c_str(), dir_fd_.get(), name_.c_str()) != 0)
+            return errno;
+        temp_.clear();
+        if (::fsync(dir_fd_.get()) != 0 && errno != EINVAL && errno != EROFS)
+            return errno;
         return 0;
     }
 
 private:
+    const Beneath& tree_;
     std::string path_;
+    std::string dir_;
+    std::string name_;
     bool append_;
     mode_t mode_;
+    File dir_fd_;
     File file_;
     std::string temp_;
 };
@@ -212,6 +393,88 @@ std::unique_ptr<ORV_Object> object_from_packed(const ORV_Packed_Object& packed)
 }
 
 const char* const illegal_write = "ORV_FS::write_packed_object(), illegal write of ORV_SOp";
+
+[[noreturn]] void leaves_store(const std::string& path)
+{
+    ORV_THROW(file_error, "std::string ORV_FS::full_path(const std::string&) const: path leaves the store: '" + path + "'");
+}
+
+// The tree a store-mode path may not leave: the data root's site; none in plain mode.
+Beneath store_tree(bool absolute)
+{
+    if (absolute)
+        return Beneath();
+    const Store_Roots& r = roots();
+    return Beneath(r.data_root + "/" + r.site);
+}
+
+// Makes sure the directory exists, making it and its missing parents when create is set.
+bool make_dirs(const std::string& dir, bool create)
+{
+    // A file without a directory part lies in the current directory, which exists.
+    if (dir.empty() || exists(dir))
+        return true;
+    if (!create)
+        return false;
+
+    ParseLine components(dir, "/", 0, true);
+    const size_t count = components.size();
+    const bool rooted = dir[0] == '/';
+    auto prefix = [&](size_t k) {
+        std::string p = rooted ? "/" : "";
+        for (size_t i = 0; i < k; ++i) {
+            if (i > 0)
+                p += "/";
+            p += components.tokens()[i];
+        }
+        return p;
+    };
+
+    size_t present = count;
+    while (present > 0 && !exists(prefix(present)))
+        --present;
+    for (size_t k = present + 1; k <= count; ++k) {
+        const std::string p = prefix(k);
+        if (!exists(p) && ::mkdir(p.c_str(), 0755) != 0 && !exists(p))
+            return false;
+    }
+    return true;
+}
+
+// The same below a store root that exists: each component is opened beneath the root
+// and a missing one is made inside its opened parent, so that no directory is made or
+// passed through outside the store.
+bool make_store_dirs(const Beneath& tree, const std::string& root, const std::string& dir, bool create)
+{
+    File parent(tree.open(dir, O_PATH | O_DIRECTORY));
+    if (parent.is_open())
+        return true;
+    if (errno == EXDEV)
+        leaves_store(dir.substr(std::min(dir.size(), root.size() + 1)));
+    if (!create)
+        return false;
+    parent.reset(tree.open(root, O_PATH | O_DIRECTORY));
+    if (!parent.is_open())
+        return false;
+    ParseLine components(dir.substr(root.size()), "/", 0, true);
+    std::string at = root;
+    for (const std::string& component : components.tokens()) {
+        at += "/" + component;
+        File next(tree.open(at, O_PATH | O_DIRECTORY));
+        if (!next.is_open() && errno == ENOENT) {
+            if (::mkdirat(parent.get(), component.c_str(), 0755) != 0 && errno != EEXIST)
+                return false;
+            next.reset(tree.open(at, O_PATH | O_DIRECTORY));
+        }
+        if (!next.is_open() && errno == EXDEV)
+            leaves_store(dir.substr(root.size() + 1));
+        if (!next.is_open())
+            return false;
+        parent.reset(next.get());
+        next.release();
+    }
+    return true;
+}
 
 } // namespace
 
@@ -308,8 +571,7 @@ std::string ORV_FS::full_path(const std::string& path) const
         ORV_THROW(file_error, "std::string ORV_FS::full_path(const std::string&) const: data_root = '" +
                                   r.data_root + "', site = '" + r.site + "', path = '" + p + "'");
     if (has_parent_component(p))
-        ORV_THROW(file_error,
-                  "std::string ORV_FS::full_path(const std::string&) const: path leaves the store: '" + p + "'");
+        leaves_store(p);
     std::string result = r.data_root + "/" + r.site;
     if (p[0] != '/')
         result += "/";
@@ -404,18 +666,27 @@ std::string ORV_FS::stored_name(const std::string& path) const
 std::vector<std::string> ORV_FS::read_lines(const std::string& path, const bool& system) const
 {
     std::string file;
+    Beneath tree;
+    const char* const system_failure =
+        "std::vector<std::string> ORV_FS::read_lines(const std::string&, const bool&) const";
     if (system) {
         const std::string root = roots().system_root;
         if (root.empty() || path.empty() || has_parent_component(Convert::forward_slashes(path)))
-            ORV_THROW(std::runtime_error,
-                      "std::vector<std::string> ORV_FS::read_lines(const std::string&, const bool&) const");
+            ORV_THROW(std::runtime_error, system_failure);
         file = path[0] == '/' ? root + path : root + "/" + path;
+        tree = Beneath(root);
     } else {
         file = full_path(stored_name(path));
+        tree = store_tree(absolute_);
     }
 
     const char* const failure = "std::vector<std::string> ORV_FS::read_lines(const std::string&) const";
-    File in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    File in(tree.open(file, O_RDONLY));
+    if (!in.is_open() && errno == EXDEV) {
+        if (system)
+            ORV_THROW(std::runtime_error, system_failure);
+        leaves_store(path);
+    }
     if (!in.is_open())
         ORV_THROW(file_error, failure);
     std::string text;
@@ -444,8 +715,11 @@ void ORV_FS::my_write_lines(const std::string& path, const std::vector<std::stri
     const std::string name = stored_name(path);
     const std::string file = full_path(name);
 
-    File_Writer writer(file, append, 0666);
+    const Beneath tree = store_tree(absolute_);
+    File_Writer writer(tree, file, append, 0666);
     int err = writer.open();
+    if (err == EXDEV)
+        leaves_store(name);
     if (err != 0) {
         if (check_dir(name, true).empty())
             ORV_THROW(file_error,
@@ -482,34 +756,13 @@ void ORV_FS::append_line(const std::string& path, const std::string& line) const
 std::string ORV_FS::check_dir(const std::string& path, const bool& create) const
 {
     const std::string dir = dirname(full_path(path), false);
-    // A file without a directory part lies in the current directory, which exists.
-    if (dir.empty() || exists(dir))
-        return path;
-    if (!create)
+    if (absolute_)
+        return make_dirs(dir, create) ? path : std::string();
+    const Store_Roots& r = roots();
+    const std::string root = r.data_root + "/" + r.site;
+    if (!make_dirs(root, create))
         return std::string();
-
-    ParseLine components(dir, "/", 0, true);
-    const size_t count = components.size();
-    const bool rooted = dir[0] == '/';
-    auto prefix = [&](size_t k) {
-        std::string p = rooted ? "/" : "";
-        for (size_t i = 0; i < k; ++i) {
-            if (i > 0)
-                p += "/";
-            p += components.tokens()[i];
-        }
-        return p;
-    };
-
-    size_t present = count;
-    while (present > 0 && !exists(prefix(present)))
-        --present;
-    for (size_t k = present + 1; k <= count; ++k) {
-        const std::string p = prefix(k);
-        if (!exists(p) && ::mkdir(p.c_str(), 0755) != 0 && !exists(p))
-            return std::string();
-    }
-    return path;
+    return make_store_dirs(store_tree(false), root, dir, create) ? path : std::string();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -543,11 +796,12 @@ void ORV_FS::write_packed_object(const std::string& path, const ORV_Packed_Objec
             check_dir(copy, true);
             const std::string source = full_path(path);
             const std::string target = full_path(copy);
+            const Beneath tree = store_tree(absolute_);
             std::string bytes;
-            File in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+            File in(tree.open(source, O_RDONLY));
             if (in.is_open())
                 read_all(in.get(), bytes);
-            File out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+            File out(tree.open(target, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600));
             if (out.is_open() && ::fchmod(out.get(), 0600) == 0)
                 write_all(out.get(), bytes.data(), bytes.size());
         } catch (...) {
@@ -562,8 +816,11 @@ void ORV_FS::write_packed_object(const std::string& path, const ORV_Packed_Objec
 
     const std::string name = stored_name(path);
     const std::string file = full_path(name);
-    File_Writer writer(file, false, 0666);
+    const Beneath tree = store_tree(absolute_);
+    File_Writer writer(tree, file, false, 0666);
     int err = writer.open();
+    if (err == EXDEV)
+        leaves_store(name);
     if (err != 0) {
         if (check_dir(name, true).empty())
             ORV_THROW(file_error,
@@ -604,9 +861,15 @@ Message_Block_Ptr ORV_FS::read_packed_object(const std::string& path) const
 {
     const std::string name = stored_name(path);
     const std::string file = full_path(name);
-    File in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.is_open())
-        in.reset(::open(translate_path(file).c_str(), O_RDONLY | O_CLOEXEC));
+    const Beneath tree = store_tree(absolute_);
+    File in(tree.open(file, O_RDONLY));
+    bool left = !in.is_open() && errno == EXDEV;
+    if (!in.is_open()) {
+        in.reset(tree.open(translate_path(file), O_RDONLY));
+        left = left || (!in.is_open() && errno == EXDEV);
+    }
+    if (!in.is_open() && left)
+        leaves_store(name);
     const std::string failure = "ORV_FS::read_packed_object(): cannot read file '" + name + "'";
     if (!in.is_open())
         ORV_THROW(file_error, failure);
@@ -632,4 +895,9 @@ Message_Block_Ptr ORV_FS::read_packed_object(const std::string& path) const
         got += static_cast<size_t>(n);
     }
     return block;
+}
+
+void orv_fs_detail::resolve_in_kernel(bool on)
+{
+    openat2_allowed = on;
 }

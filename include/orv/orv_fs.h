@@ -6,8 +6,15 @@
 // by the translation rules into day, hour and minute directories; a store-mode path may not
 // climb out of the store with "..".
 //
-// Every file is written to a temporary name in its directory and renamed over the old one
-// once all bytes are out, so a failed write leaves the previous file whole.
+// A store-mode path is resolved beneath the store: a symbolic link that leads out of it
+// is refused like "..", for reading and for writing, and directories are only made
+// inside it.
+//
+// Every file is written to a temporary name in its directory, flushed to disk and renamed
+// over the old one once all bytes are out, and the directory is flushed after the rename:
+// a failed write, or a crash, leaves the previous file or the new one whole. A file this
+// process may not write (by its mode, for the superuser too) is not replaced. Temporary
+// files of a process that no longer runs are removed by the next write of their file.
 #pragma once
 
 #include <ace/CDR_Stream.h>
@@ -121,3 +128,11 @@ private:
 
     bool absolute_;
 };
+
+namespace orv_fs_detail {
+
+// Whether store paths are resolved beneath the store by the kernel (on by default, where
+// the kernel can); off, each opened file's resolved path is checked instead.
+void resolve_in_kernel(bool on);
+
+} // namespace orv_fs_detail

@@ -288,6 +288,34 @@ TEST_F(GraphTest, TracesKeepTheirOwnPenPositionsAndReloadPensOnlyOnASwitch)
     EXPECT_TRUE(Logged().empty());
 }
 
+TEST_F(GraphTest, ATraceKeepsItsPenWhateverTheNumberOfGraphs)
+{
+    // A pen set on a slot above the number of graphs is there once the trace is.
+    graph->SetLineColor(clRed, 700);
+    graph->SetLineWidth(3, 700);
+    EXPECT_EQ(graph->GetLineColor(700), clRed);
+    EXPECT_EQ(graph->GetLineColor(699), clFuchsia); // untouched slots keep the palette
+    graph->SetNGraphs(701);
+    graph->MoveTo(10, 50, 700);
+    graph->LineTo(90, 50, 700);
+    graph->MoveTo(10, 20, 699);
+    graph->LineTo(90, 20, 699);
+
+    // Fewer graphs and more again: trace 700 keeps its pen and its last point.
+    graph->SetNGraphs(2);
+    graph->SetNGraphs(701);
+    EXPECT_EQ(graph->GetLineWidth(700), 3);
+    EXPECT_DOUBLE_EQ(graph->LastX(700), 90);
+    graph->LineTo(90, 80, 700);
+    const QImage image = Rendered();
+    const int row = graph->YToPixel(50);
+    for (int dy : {-1, 0, 1})
+        EXPECT_EQ(image.pixel(50, row + dy), Rgb(clRed)) << dy;
+    EXPECT_EQ(image.pixel(50, graph->YToPixel(20)), Rgb(clFuchsia));
+    EXPECT_EQ(image.pixel(90, graph->YToPixel(65)), Rgb(clRed));
+    EXPECT_TRUE(Logged().empty());
+}
+
 TEST_F(GraphTest, LinesToPointsFarOutsideKeepTheirDirection)
 {
     // From pixel (0, 0) towards a point ten billion pixels off, two rows down for

@@ -10,15 +10,11 @@
 #include <memory>
 #include <stdexcept>
 
+using orv_test::error_text;
+
 namespace {
 
 constexpr double kNatural = std::numeric_limits<double>::infinity();
-
-template <class F>
-std::string runtime_error_text(F&& f)
-{
-    return orv_test::error_text<std::runtime_error>(f);
-}
 
 TEST(Interp, AgreesWithScipyOnAscendingAndDescendingTables)
 {
@@ -126,18 +122,18 @@ TEST(Interp, ShortTablesAndZeroWidthSplineSegmentsFail)
 {
     const std::vector<float> one{1}, none;
     Interp::Linear single(one, one);
-    EXPECT_EQ("Base::locate()", runtime_error_text([&] { single.interp(1.0f); }));
-    EXPECT_EQ("Base::locate()", runtime_error_text([&] { single.locate(1.0); }));
-    EXPECT_EQ("Base::hunt()", runtime_error_text([&] { single.hunt(1.0); }));
+    EXPECT_EQ("Base::locate()", error_text<std::runtime_error>([&] { single.interp(1.0f); }));
+    EXPECT_EQ("Base::locate()", error_text<std::runtime_error>([&] { single.locate(1.0); }));
+    EXPECT_EQ("Base::hunt()", error_text<std::runtime_error>([&] { single.hunt(1.0); }));
 
     // a spline over fewer than two points builds but cannot evaluate
     Interp::Spline empty(none, none, 1e99, 1e99);
-    EXPECT_EQ("Base::locate()", runtime_error_text([&] { empty.interp(0.0f); }));
+    EXPECT_EQ("Base::locate()", error_text<std::runtime_error>([&] { empty.interp(0.0f); }));
 
     const std::vector<float> x{1, 1}, y{2, 3};
     Interp::Spline flat(x, y, 1e99, 1e99);
     for (float at : {0.0f, 1.0f, 2.0f})
-        EXPECT_EQ("Spline::rawinterp()", runtime_error_text([&] { flat.interp(at); })) << at;
+        EXPECT_EQ("Spline::rawinterp()", error_text<std::runtime_error>([&] { flat.interp(at); })) << at;
 }
 
 TEST(Interp, TableShorterInOrdinatesUsesOnlyThePairedPoints)

@@ -11,6 +11,7 @@
 
 #include "acq_streams.h"
 #include "allocation_limit.h"
+#include "error_text.h"
 #include "orv/orv_acq_analogue_data.h"
 #include "orv/orv_acq_digital_data.h"
 #include "orv/orv_temp_and_volt.h"
@@ -20,6 +21,8 @@ using acq_test::marshalled;
 using acq_test::read_into;
 using acq_test::round_trip;
 using acq_test::Stream;
+
+using orv_test::error_text;
 
 namespace {
 
@@ -53,17 +56,6 @@ ORV_ACQ_Analogue_Data ramp(unsigned n)
         values[i] = static_cast<float>(i);
     channel.v(values);
     return channel;
-}
-
-template <class F>
-std::string thrown_text(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
 }
 
 const std::string invalid_contents = "Invalid ACE_Message_Block contents";
@@ -136,10 +128,10 @@ TEST(AnalogueChannel, StatisticsOfAnEmptyChannelThrow)
 {
     ORV_ACQ_Analogue_Data channel;
     const ORV_ACQ_Analogue_Data& fixed = channel;
-    EXPECT_EQ(thrown_text([&] { channel.avg(false); }), "float ORV_ACQ_Analogue_Data::avg()");
-    EXPECT_EQ(thrown_text([&] { channel.max(false); }), "float ORV_ACQ_Analogue_Data::max()");
-    EXPECT_EQ(thrown_text([&] { fixed.max(false); }), "float ORV_ACQ_Analogue_Data::max()");
-    EXPECT_EQ(thrown_text([&] { channel.min(true); }), "float ORV_ACQ_Analogue_Data::min()");
+    EXPECT_EQ(error_text<std::exception>([&] { channel.avg(false); }), "float ORV_ACQ_Analogue_Data::avg()");
+    EXPECT_EQ(error_text<std::exception>([&] { channel.max(false); }), "float ORV_ACQ_Analogue_Data::max()");
+    EXPECT_EQ(error_text<std::exception>([&] { fixed.max(false); }), "float ORV_ACQ_Analogue_Data::max()");
+    EXPECT_EQ(error_text<std::exception>([&] { channel.min(true); }), "float ORV_ACQ_Analogue_Data::min()");
     EXPECT_THROW(channel.avg(false), std::underflow_error);
     EXPECT_THROW(channel[0], std::out_of_range);
 }
@@ -150,7 +142,7 @@ TEST(AnalogueChannel, ReplacingSamplesNeedsTheSameCount)
     EXPECT_EQ(channel.avg(false), 1.5f);
     for (size_t n : {3u, 5u}) {
         EXPECT_THROW(channel.v(std::vector<float>(n, 9.0f)), std::runtime_error);
-        EXPECT_EQ(thrown_text([&] { channel.v(std::vector<float>(n, 9.0f)); }),
+        EXPECT_EQ(error_text<std::exception>([&] { channel.v(std::vector<float>(n, 9.0f)); }),
                   "void v(const std::vector<ACE_CDR::Float>&)");
     }
     EXPECT_EQ(channel.v(false), (std::vector<float>{0, 1, 2, 3}));
@@ -226,7 +218,7 @@ TEST(AnalogueChannel, DroppingLeadingSamples)
     EXPECT_EQ(channel.avg(false), 7.0f);
 
     const Bytes before = marshalled(channel);
-    EXPECT_EQ(thrown_text([&] { channel -= 6; }),
+    EXPECT_EQ(error_text<std::exception>([&] { channel -= 6; }),
               "ORV_ACQ_Analogue_Data& ORV_ACQ_Analogue_Data::operator-= (const size_t&)");
     EXPECT_THROW(channel -= 6, std::out_of_range);
     EXPECT_EQ(marshalled(channel), before);
@@ -263,7 +255,7 @@ TEST(AnalogueChannel, SlicingRebasesRangesOffsetsAndPoints)
     const std::string text = "ORV_ACQ_Analogue_Data ORV_ACQ_Analogue_Data::slice(const size_t&, const size_t&)";
     const std::pair<size_t, size_t> refused[] = {{0, 1000}, {1000, 1000}, {5, 4}};
     for (const auto& [from, to] : refused) {
-        EXPECT_EQ(thrown_text([&] { (void)channel.slice(from, to); }), text) << from << ".." << to;
+        EXPECT_EQ(error_text<std::exception>([&] { (void)channel.slice(from, to); }), text) << from << ".." << to;
         EXPECT_THROW((void)channel.slice(from, to), std::out_of_range);
     }
 }
@@ -355,7 +347,7 @@ TEST(AnalogueChannelStream, SampleCountLimit)
     EXPECT_EQ(channel.number_of_samples(), limit);
 
     channel.set_label("kept");
-    EXPECT_EQ(thrown_text([&] { read_into(channel, stream(limit + 1), 25); }), "ORV_ACQ_Analogue_Data::demarshal()");
+    EXPECT_EQ(error_text<std::exception>([&] { read_into(channel, stream(limit + 1), 25); }), "ORV_ACQ_Analogue_Data::demarshal()");
     EXPECT_THROW(read_into(channel, stream(limit + 1), 25), std::out_of_range);
     EXPECT_TRUE(channel.empty());
     EXPECT_EQ(channel.name(), "kept");
@@ -373,7 +365,7 @@ TEST(AnalogueChannelStream, CountsBeyondTheStreamAllocateNothing)
     for (const Bytes& bytes : cases) {
         ORV_ACQ_Analogue_Data channel;
         orv_test::Allocation_Limit limit(1 << 16);
-        EXPECT_EQ(thrown_text([&] { read_into(channel, bytes, 25); }), invalid_contents)
+        EXPECT_EQ(error_text<std::exception>([&] { read_into(channel, bytes, 25); }), invalid_contents)
             << orv_test::to_hex(bytes);
     }
 }
@@ -433,7 +425,7 @@ TEST(DigitalChannel, DroppingLeadingSamples)
     }
 
     ORV_ACQ_Digital_Data channel = digital(512, {{50, 150}});
-    EXPECT_EQ(thrown_text([&] { channel -= 513; }),
+    EXPECT_EQ(error_text<std::exception>([&] { channel -= 513; }),
               "ORV_ACQ_Digital_Data& ORV_ACQ_Digital_Data::operator-= (const size_t&)");
     EXPECT_THROW(channel -= 513, std::out_of_range);
     EXPECT_EQ(channel.number_of_samples(), 512u);
@@ -454,7 +446,7 @@ TEST(DigitalChannel, Slicing)
 
     const std::string text = "ORV_ACQ_Digital_Data ORV_ACQ_Digital_Data::slice(const size_t&, const size_t&)";
     for (const auto& [from, to] : {std::pair<size_t, size_t>{200, 100}, {0, 512}, {512, 600}}) {
-        EXPECT_EQ(thrown_text([&] { (void)channel.slice(from, to); }), text);
+        EXPECT_EQ(error_text<std::exception>([&] { (void)channel.slice(from, to); }), text);
         EXPECT_THROW((void)channel.slice(from, to), std::out_of_range);
     }
 }
@@ -531,9 +523,9 @@ TEST(TempAndVolt, OnlyTheFixedNamesCanBeAskedFor)
     EXPECT_EQ(tv.volt("Ub"), 24.0f);
     EXPECT_EQ(ORV_Temp_And_Volt().volt("Ub"), 0.0f);
     for (const char* name : {"T6", "t1", "Ub", "X", ""})
-        EXPECT_EQ(thrown_text([&] { tv.temp(name); }), "float temp(const std::string&) const") << name;
+        EXPECT_EQ(error_text<std::exception>([&] { tv.temp(name); }), "float temp(const std::string&) const") << name;
     for (const char* name : {"Ti", "ub", "X"})
-        EXPECT_EQ(thrown_text([&] { tv.volt(name); }), "float volt(const std::string&) const") << name;
+        EXPECT_EQ(error_text<std::exception>([&] { tv.volt(name); }), "float volt(const std::string&) const") << name;
     EXPECT_THROW(tv.temp("T6"), std::invalid_argument);
     EXPECT_EQ(ORV_Temp_And_Volt::temp_names(), (std::set<std::string>{"T1", "T2", "T3", "T4", "T5", "Ti"}));
     EXPECT_EQ(ORV_Temp_And_Volt::volt_names(), std::set<std::string>{"Ub"});
@@ -555,7 +547,7 @@ TEST(TempAndVoltStream, EntriesInByteOrderAndUnknownNamesKept)
     EXPECT_EQ(read_into(tv, written, 25), 0u);
     EXPECT_EQ(marshalled(tv), Stream().u32(3).str("T1").f32(3).str("Ub").f32(12).str("X").f32(2).bytes());
 
-    EXPECT_EQ(thrown_text([&] { read_into(tv, Stream().u32(1000).bytes(), 25); }), invalid_contents);
+    EXPECT_EQ(error_text<std::exception>([&] { read_into(tv, Stream().u32(1000).bytes(), 25); }), invalid_contents);
     EXPECT_EQ(tv.temp("T1"), 3.0f);
 }
 

@@ -13,6 +13,7 @@
 
 #include "acq_streams.h"
 #include "allocation_limit.h"
+#include "error_text.h"
 #include "orv/orv_acq_data.h"
 #include "orv/orv_packed_object.h"
 
@@ -21,23 +22,14 @@ using acq_test::marshalled;
 using acq_test::read_into;
 using acq_test::Stream;
 
+using orv_test::error_text;
+
 namespace {
 
 using Anchors = std::map<uint32_t, Timestamp>;
 
 const Timestamp t(1273671930, 123000); // 2010-05-12 13:45:30.123
 const Timestamp u(1273671931, 500000);
-
-template <class F>
-std::string thrown_text(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
 
 bool same(const Timestamp& a, const Timestamp& b)
 {
@@ -163,7 +155,7 @@ TEST(AcqDataTime, NoAnchorsOrNoRate)
 {
     const ORV_ACQ_Data none = block_with({});
     for (bool nearest : {false, true}) {
-        EXPECT_EQ(thrown_text([&] { none.timestamp(0, nearest); }), timestamp_text);
+        EXPECT_EQ(error_text<std::exception>([&] { none.timestamp(0, nearest); }), timestamp_text);
         EXPECT_THROW(none.timestamp(3, nearest), std::out_of_range);
     }
     EXPECT_THROW(none.timestamp(), std::out_of_range);
@@ -171,7 +163,7 @@ TEST(AcqDataTime, NoAnchorsOrNoRate)
 
     // A damaged block with rate 0: every time that needs the rate is refused.
     const ORV_ACQ_Data still = block_with({{4, t}}, 0);
-    EXPECT_EQ(thrown_text([&] { still.timestamp(5, false); }), timestamp_text);
+    EXPECT_EQ(error_text<std::exception>([&] { still.timestamp(5, false); }), timestamp_text);
     EXPECT_THROW(still.timestamp(0, false), std::invalid_argument);
     EXPECT_THROW(still.filename(), std::invalid_argument);
     EXPECT_TRUE(same(still.timestamp(4, false), t));
@@ -233,8 +225,8 @@ TEST(AcqDataLabels, ExactOrUnanchoredPatternFirstMatchWins)
     EXPECT_EQ(block.a("11$", true).name(), "w011");
     EXPECT_EQ(block.a("w02", false).name(), "w02");
 
-    EXPECT_EQ(thrown_text([&] { block.a("w0", false); }), "ORV_ACQ_Analogue_Data ORV_ACQ_Data::a(const std::string&) const");
-    EXPECT_EQ(thrown_text([&] { block.d("s2", true); }), "ORV_ACQ_Digital_Data ORV_ACQ_Data::d(const std::string&) const");
+    EXPECT_EQ(error_text<std::exception>([&] { block.a("w0", false); }), "ORV_ACQ_Analogue_Data ORV_ACQ_Data::a(const std::string&) const");
+    EXPECT_EQ(error_text<std::exception>([&] { block.d("s2", true); }), "ORV_ACQ_Digital_Data ORV_ACQ_Data::d(const std::string&) const");
     EXPECT_THROW(block.d("s2", true), std::out_of_range);
 }
 
@@ -336,7 +328,7 @@ TEST(AcqDataAppend, OnlyCompatibleBlocks)
             block += other;
             EXPECT_EQ(block.number_of_samples(), 10 + c.n_samples);
         } else {
-            EXPECT_EQ(thrown_text([&] { block += other; }), "ORV_ACQ_Data& ORV_ACQ_Data::operator+= (const ORV_ACQ_Data&)");
+            EXPECT_EQ(error_text<std::exception>([&] { block += other; }), "ORV_ACQ_Data& ORV_ACQ_Data::operator+= (const ORV_ACQ_Data&)");
             EXPECT_THROW(block += other, std::invalid_argument);
             EXPECT_EQ(marshalled(block), before);
         }
@@ -389,7 +381,7 @@ TEST(AcqDataDrop, TooManySamplesChangeNothing)
             for (unsigned i = 0; i < c.n_analogue; ++i)
                 block.a(i).clear();
         const Bytes before = marshalled(block);
-        EXPECT_EQ(thrown_text([&] { block -= 21; }), c.text) << c.what;
+        EXPECT_EQ(error_text<std::exception>([&] { block -= 21; }), c.text) << c.what;
         EXPECT_THROW(block -= 21, std::out_of_range);
         EXPECT_EQ(marshalled(block), before) << c.what;
     }
@@ -463,7 +455,7 @@ TEST(AcqDataSlice, RefusedRanges)
     for (const Case& c : cases) {
         const ORV_ACQ_Data block(512, c.n_analogue, c.n_digital, 100, 1);
         for (const auto& [from, to] : {std::pair<size_t, size_t>{0, 100}, {50, 49}, {100, 100}}) {
-            EXPECT_EQ(thrown_text([&] { (void)block.slice(from, to); }), c.text) << c.what << " " << from << ".." << to;
+            EXPECT_EQ(error_text<std::exception>([&] { (void)block.slice(from, to); }), c.text) << c.what << " " << from << ".." << to;
             EXPECT_THROW((void)block.slice(from, to), std::out_of_range);
         }
     }
@@ -637,7 +629,7 @@ TEST(AcqDataStream, DamagedCountsRefusedBeforeAllocating)
             ORV_ACQ_Data block = block_with({{0, u}});
             const Bytes before = marshalled(block);
             orv_test::Allocation_Limit limit(1 << 16);
-            EXPECT_EQ(thrown_text([&] { read_into(block, bad, 25); }), "Invalid ACE_Message_Block contents")
+            EXPECT_EQ(error_text<std::exception>([&] { read_into(block, bad, 25); }), "Invalid ACE_Message_Block contents")
                 << "count at " << at;
             EXPECT_EQ(marshalled(block), before);
         }

@@ -2,6 +2,7 @@
 
 #include "orv/orv_fs.h"
 #include "orv/orv_marshal_demarshal.h"
+#include "error_text.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 
 using Lines = std::vector<std::string>;
 using Contents = std::map<std::string, std::map<std::string, std::string>>;
+
+using orv_test::error_text;
 
 namespace {
 
@@ -30,17 +33,6 @@ ORV_Conf parsed(const Lines& lines)
     ORV_Conf conf;
     conf.object_lines(lines);
     return conf;
-}
-
-template <class E>
-std::string what_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(no exception of the expected type)";
 }
 
 struct Counter {
@@ -132,13 +124,13 @@ TEST(ConfGetters, MissingValuesThrowTextA)
 {
     const ORV_Conf conf = parsed({"[s]", "k=v"});
     EXPECT_EQ(conf.getString("s", "k"), "v");
-    EXPECT_EQ(what_of<std::invalid_argument>([&] { conf.getString("nosec", "k"); }),
+    EXPECT_EQ(error_text<std::invalid_argument>([&] { conf.getString("nosec", "k"); }),
               "std::string ORV_Conf::getString(nosec, k)");
-    EXPECT_EQ(what_of<std::invalid_argument>([&] { conf.getString("s", "nokey"); }),
+    EXPECT_EQ(error_text<std::invalid_argument>([&] { conf.getString("s", "nokey"); }),
               "std::string ORV_Conf::getString(s, nokey)");
-    EXPECT_EQ(what_of<std::invalid_argument>([&] { conf.getBool("s", "nokey"); }),
+    EXPECT_EQ(error_text<std::invalid_argument>([&] { conf.getBool("s", "nokey"); }),
               "std::string ORV_Conf::getString(s, nokey)");
-    EXPECT_EQ(what_of<std::invalid_argument>([&] { conf.getUnsignedVector("s", "nokey"); }),
+    EXPECT_EQ(error_text<std::invalid_argument>([&] { conf.getUnsignedVector("s", "nokey"); }),
               "std::string ORV_Conf::getString(s, nokey)");
     EXPECT_EQ(conf.getString("s", "nokey", "def"), "def");
 }
@@ -156,7 +148,7 @@ TEST(ConfGetters, BooleansAcceptTrueAndFalseInAnyCase)
         ORV_Conf conf;
         conf.set("s", "k", c.value);
         if (c.expected < 0) {
-            EXPECT_EQ(what_of<std::invalid_argument>([&] { conf.getBool("s", "k"); }),
+            EXPECT_EQ(error_text<std::invalid_argument>([&] { conf.getBool("s", "k"); }),
                       "bool ORV_Conf::getBool(s, k)")
                 << c.value;
             EXPECT_TRUE(conf.getBool("s", "k", true)) << c.value;
@@ -176,13 +168,13 @@ TEST(ConfGetters, NumbersConvertOrFallBackToTheDefault)
     EXPECT_FLOAT_EQ(conf.getFloat("s", "f"), -0.025f);
     EXPECT_EQ(conf.getLong("s", "l"), 2147483647);
 
-    EXPECT_EQ(what_of<std::invalid_argument>([&] { conf.getInt("s", "bad"); }),
+    EXPECT_EQ(error_text<std::invalid_argument>([&] { conf.getInt("s", "bad"); }),
               "int Convert::str2int(const std::string&)");
-    EXPECT_EQ(what_of<std::invalid_argument>([&] { conf.getUnsigned("s", "i"); }),
+    EXPECT_EQ(error_text<std::invalid_argument>([&] { conf.getUnsigned("s", "i"); }),
               "unsigned Convert::str2unsigned(const std::string&)");
-    EXPECT_EQ(what_of<std::invalid_argument>([&] { conf.getFloat("s", "bad"); }),
+    EXPECT_EQ(error_text<std::invalid_argument>([&] { conf.getFloat("s", "bad"); }),
               "float Convert::str2float(const std::string&)");
-    EXPECT_EQ(what_of<std::invalid_argument>([&] { conf.getLong("s", "bad"); }),
+    EXPECT_EQ(error_text<std::invalid_argument>([&] { conf.getLong("s", "bad"); }),
               "long Convert::str2long(const std::string&)");
 
     for (const char* key : {"bad", "missing"}) {
@@ -208,9 +200,9 @@ TEST(ConfGetters, ListsAndSets)
 
     EXPECT_EQ(conf.getFloatSet("s", "floats"), (std::set<float>{1, 3}));
     EXPECT_TRUE(conf.getFloatSet("s", "missing").empty());
-    EXPECT_EQ(what_of<std::invalid_argument>([&] { conf.getFloatSet("s", "bad"); }),
+    EXPECT_EQ(error_text<std::invalid_argument>([&] { conf.getFloatSet("s", "bad"); }),
               "std::set<float> ORV_Conf::getFloatSets, bad)");
-    EXPECT_EQ(what_of<std::invalid_argument>([&] { conf.getFloatVector("s", "bad"); }),
+    EXPECT_EQ(error_text<std::invalid_argument>([&] { conf.getFloatVector("s", "bad"); }),
               "float Convert::str2float(const std::string&)");
 }
 
@@ -229,8 +221,8 @@ TEST(ConfSetters, SetStoresAndRefusesEmptyNames)
     EXPECT_FALSE(conf.exists("x", "k"));
     EXPECT_TRUE(conf.keys("x").empty());
 
-    EXPECT_EQ(what_of<std::invalid_argument>([&] { conf.set("", "k", "v"); }), "std::string ORV_Conf::set(, k, v)");
-    EXPECT_EQ(what_of<std::invalid_argument>([&] { conf.set("s", "", "v"); }), "std::string ORV_Conf::set(s, , v)");
+    EXPECT_EQ(error_text<std::invalid_argument>([&] { conf.set("", "k", "v"); }), "std::string ORV_Conf::set(, k, v)");
+    EXPECT_EQ(error_text<std::invalid_argument>([&] { conf.set("s", "", "v"); }), "std::string ORV_Conf::set(s, , v)");
     EXPECT_EQ(conf.sections(), Lines{"s"});
     conf.clear();
     EXPECT_TRUE(conf.sections().empty());

@@ -10,7 +10,7 @@
 #include "orv/orv_kvd.h"
 #include "orv/orv_packed_object.h"
 #include "temp_dir.h"
-#include "tests/sample/sample_passage.h"
+#include "sample_passage.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,9 @@ bool same_time(const Timestamp& a, const Timestamp& b)
 }
 
 // The sample passage with every member filled.
-ORV_Event full_event()
+ORV_Event full_event(const orv_sample::Passage_Options& options = {})
 {
-    ORV_Event e = orv_sample::passage();
+    ORV_Event e = orv_sample::passage(options);
     ORV_Module_Trace_Item weigh;
     weigh.text_1 = "m1weigh";
     weigh.text_2 = "lane 1";
@@ -216,17 +216,22 @@ TEST(EventStream, CountsTheStreamCannotHoldAreRefused)
     }
 }
 
-TEST(EventStream, EveryCutOfAStreamReadsWithoutHarm)
+TEST(EventStream, EveryCutOfAStreamIsRefused)
 {
+    // A short passage keeps the stream small enough to cut at every byte.
+    orv_sample::Passage_Options options;
+    options.samples = 48;
     ORV_Output_CDR out;
-    full_event().marshal(out);
+    full_event(options).marshal(out);
     const Bytes whole = cdr_bytes(out);
-    for (size_t n = 0; n < whole.size(); n += 7) {
+    for (size_t n = 0; n < whole.size(); ++n) {
+        SCOPED_TRACE(testing::Message() << n << " of " << whole.size() << " bytes");
         ORV_Event e;
-        try {
-            read_object(e, Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
-        } catch (const std::exception&) {
-        }
+        EXPECT_EQ(error_text<std::underflow_error>([&] {
+                      ORV_Input_CDR in(reinterpret_cast<const char*>(whole.data()), n);
+                      e.demarshal(in, 25);
+                  }),
+                  "Invalid ACE_Message_Block contents");
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base_fields.h"
+#include "error_text.h"
 #include "orv/orv_ace_log_record.h"
 #include "orv/orv_acq_data.h"
 #include "orv/orv_cf.h"
@@ -40,6 +41,7 @@ using orv_test::Bytes;
 using orv_test::marshalled;
 using orv_test::same_time;
 using orv_test::set_base_fields;
+using orv_test::error_text;
 
 namespace {
 
@@ -159,18 +161,6 @@ std::string unsupported(const std::string& name)
     return "orv_object::factory(), unsupported class: " + name;
 }
 
-// The text of the std::runtime_error that `f` throws.
-template <class F>
-std::string runtime_error_text(F&& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "<no exception>";
-}
-
 TEST(Factory, NamesInTheirFixedOrder)
 {
     ASSERT_EQ(std::size(rows), 101u);
@@ -187,7 +177,7 @@ TEST(Factory, EveryPresentNameGivesItsClass)
         SCOPED_TRACE(row.name);
         if (row.type == nullptr) {
             // Not in the library yet: refused like any unknown name.
-            EXPECT_EQ(runtime_error_text([&] { delete orv_object::factory(row.name); }), unsupported(row.name));
+            EXPECT_EQ(error_text<std::runtime_error>([&] { delete orv_object::factory(row.name); }), unsupported(row.name));
             continue;
         }
         const Timestamp before = Timestamp::now();
@@ -253,9 +243,9 @@ TEST(Factory, ByLines)
 {
     // A class without a text form: the base error is replaced by the factory's.
     for (const char* name : {"oru", "msg_sighup"})
-        EXPECT_EQ(runtime_error_text([&] { delete orv_object::factory(name, {"a=b"}); }),
+        EXPECT_EQ(error_text<std::runtime_error>([&] { delete orv_object::factory(name, {"a=b"}); }),
                   std::string("orv_object::factory(") + name + ", _lines)");
-    EXPECT_EQ(runtime_error_text([] { delete orv_object::factory("histogram", {}); }), unsupported("histogram"));
+    EXPECT_EQ(error_text<std::runtime_error>([] { delete orv_object::factory("histogram", {}); }), unsupported("histogram"));
 
     const std::unique_ptr<ORV_Object> object(orv_object::factory("conf", {"[global]", "max_delta__V=0.5", "", "[b]", "k=v"}));
     const auto* conf = dynamic_cast<const ORV_Conf*>(object.get());
@@ -279,7 +269,7 @@ TEST(Factory, ByPackedObject)
 
     // A packed class the factory does not create.
     const ORV_Packed_Object histogram = orv_test::packed_file("histogram", 25, Bytes(8, 0), "", {});
-    EXPECT_EQ(runtime_error_text([&] { delete orv_object::factory(histogram); }), unsupported("histogram"));
+    EXPECT_EQ(error_text<std::runtime_error>([&] { delete orv_object::factory(histogram); }), unsupported("histogram"));
 }
 
 TEST(Factory, UnreadablePayloadGivesNull)

@@ -1,5 +1,6 @@
 #include "orv/orv_fs.h"
 
+#include "error_text.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
+
+using orv_test::error_text;
 
 namespace {
 
@@ -64,8 +67,8 @@ TEST(FsLines, UnreadableFilesGiveTheReadersText)
     Temp_Dir tmp;
     const ORV_FS fs(true);
     const std::string text = "std::vector<std::string> ORV_FS::read_lines(const std::string&) const";
-    EXPECT_EQ(error_text([&] { fs.read_lines(tmp / "missing.txt", false); }), text);
-    EXPECT_EQ(error_text([&] { fs.read_lines(tmp.path(), false); }), text);
+    EXPECT_EQ(error_text<std::exception>([&] { fs.read_lines(tmp / "missing.txt", false); }), text);
+    EXPECT_EQ(error_text<std::exception>([&] { fs.read_lines(tmp.path(), false); }), text);
     EXPECT_THROW(fs.read_lines(tmp / "missing.txt", false), file_error);
 }
 
@@ -117,7 +120,7 @@ TEST(FsLines, FailedWriteLeavesTheOldFileWhole)
     rlimit small = old_limit;
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string what = error_text([&] { fs.write_lines(target, Lines(1000, std::string(100, 'x'))); });
+    const std::string what = error_text<std::exception>([&] { fs.write_lines(target, Lines(1000, std::string(100, 'x'))); });
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
 
     EXPECT_EQ(what.rfind("ORV_FS::my_write_lines(), cannot write '" + target + "': ", 0), 0u) << what;
@@ -131,7 +134,7 @@ TEST(FsLines, DirectoryThatCannotBeMadeIsReported)
     const ORV_FS fs(true);
     put_file(tmp / "file", "");
     const std::string path = tmp / "file/sub/x.txt";
-    EXPECT_EQ(error_text([&] { fs.write_lines(path, {"x"}); }),
+    EXPECT_EQ(error_text<std::exception>([&] { fs.write_lines(path, {"x"}); }),
               "ORV_FS::my_write_lines() cannot check/create directory '" + tmp / "file/sub" + "'");
 }
 
@@ -181,13 +184,13 @@ TEST_F(FsStoreFiles, SystemRootReads)
 {
     const ORV_FS fs(false);
     const std::string text = "std::vector<std::string> ORV_FS::read_lines(const std::string&, const bool&) const";
-    EXPECT_EQ(error_text([&] { fs.read_lines("a.conf", true); }), text);
+    EXPECT_EQ(error_text<std::exception>([&] { fs.read_lines("a.conf", true); }), text);
     ORV_FS::set_roots(tmp.path(), "", "");
     put_file(tmp / "a.conf", "[s]\n");
     EXPECT_EQ(fs.read_lines("a.conf", true), Lines{"[s]"});
     EXPECT_EQ(fs.read_lines("/a.conf", true), Lines{"[s]"});
-    EXPECT_EQ(error_text([&] { fs.read_lines("", true); }), text);
-    EXPECT_EQ(error_text([&] { fs.read_lines("../a.conf", true); }), text);
+    EXPECT_EQ(error_text<std::exception>([&] { fs.read_lines("", true); }), text);
+    EXPECT_EQ(error_text<std::exception>([&] { fs.read_lines("../a.conf", true); }), text);
 }
 
 TEST_F(FsStoreFiles, StoreModeWithoutRootsFailsEveryFileAccess)

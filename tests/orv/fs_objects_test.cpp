@@ -2,6 +2,7 @@
 
 #include "orv/orv_conf.h"
 #include "orv/orv_packed_object.h"
+#include "error_text.h"
 #include "sample_objects.h"
 #include "temp_dir.h"
 #include "utils/convert.h"
@@ -15,6 +16,8 @@
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
+
+using orv_test::error_text;
 
 namespace {
 
@@ -116,7 +119,7 @@ TEST(FsObjects, EmptyAndDamagedFiles)
     const ORV_FS fs(true);
     put_file(tmp / "empty.event", "");
     EXPECT_EQ(fs.read_packed_object(tmp / "empty.event"), nullptr);
-    EXPECT_EQ(error_text([&] { fs.read_object(tmp / "empty.event"); }), tmp / "empty.event");
+    EXPECT_EQ(error_text<std::exception>([&] { fs.read_object(tmp / "empty.event"); }), tmp / "empty.event");
     EXPECT_THROW(fs.read_object(tmp / "empty.event"), std::underflow_error);
 
     put_file(tmp / "short.event", "0123456789");
@@ -124,7 +127,7 @@ TEST(FsObjects, EmptyAndDamagedFiles)
     put_file(tmp / "junk.event", std::string(64, '\xff'));
     EXPECT_THROW(fs.read_object(tmp / "junk.event"), std::underflow_error);
 
-    EXPECT_EQ(error_text([&] { fs.read_object(tmp / "missing.event"); }),
+    EXPECT_EQ(error_text<std::exception>([&] { fs.read_object(tmp / "missing.event"); }),
               "ORV_FS::read_packed_object(): cannot read file '" + tmp / "missing.event" + "'");
     EXPECT_THROW(fs.read_object(tmp / "missing.event"), file_error);
     EXPECT_THROW(fs.read_object(tmp.path()), file_error) << "a directory is no object file";
@@ -159,8 +162,8 @@ TEST(FsObjects, NeverWrittenClassIsRefused)
     Temp_Dir tmp;
     const ORV_FS fs(true);
     const std::string text = "ORV_FS::write_packed_object(), illegal write of ORV_SOp";
-    EXPECT_EQ(error_text([&] { fs.write_object(tmp / "x.sop", Never_Written(), false); }), text);
-    EXPECT_EQ(error_text([&] {
+    EXPECT_EQ(error_text<std::exception>([&] { fs.write_object(tmp / "x.sop", Never_Written(), false); }), text);
+    EXPECT_EQ(error_text<std::exception>([&] {
                   fs.write_packed_object(tmp / "x.sop", ORV_Packed_Object(Never_Written(), false), false, true);
               }),
               text);
@@ -172,7 +175,7 @@ TEST(FsObjects, DirectoryOfAnObjectFileThatCannotBeMade)
     Temp_Dir tmp;
     const ORV_FS fs(true);
     put_file(tmp / "file", "");
-    EXPECT_EQ(error_text([&] { fs.write_object(tmp / "file/sub/a.sample", sample(), false); }),
+    EXPECT_EQ(error_text<std::exception>([&] { fs.write_object(tmp / "file/sub/a.sample", sample(), false); }),
               "ORV_FS::write_packed_object() cannot check/create directory '" + tmp / "file/sub" + "'");
 }
 
@@ -189,7 +192,7 @@ TEST_F(FsStoreObjects, BlocksArePlacedByTheTranslationRules)
     fs::rename(in_site(placed), in_site("2010-05-12-13-45-30-123.acqdata"));
     expect_same_sample(fs.read_object("2010-05-12-13-45-30-123.acqdata"));
 
-    EXPECT_EQ(error_text([&] { fs.read_object("2010-05-12-13-45-31-000.acqdata"); }),
+    EXPECT_EQ(error_text<std::exception>([&] { fs.read_object("2010-05-12-13-45-31-000.acqdata"); }),
               "ORV_FS::read_packed_object(): cannot read file '/2010-05-12-hh-mm-ss/2010-05-12-13-mm-ss/"
               "2010-05-12-13-45-ss/2010-05-12-13-45-31-000.acqdata'");
     EXPECT_THROW(fs.read_object("../escape.acqdata"), file_error);

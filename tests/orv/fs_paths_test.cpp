@@ -3,6 +3,7 @@
 #include "orv/orv_marshal_demarshal.h"
 
 #include "platform/version.h"
+#include "error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,7 @@ protected:
 
 std::string what_of_full_path(const ORV_FS& fs, const std::string& path)
 {
-    try {
-        fs.full_path(path);
-    } catch (const file_error& e) {
-        return e.what();
-    }
-    return "(no exception)";
+    return orv_test::error_text<file_error>([&] { fs.full_path(path); });
 }
 
 } // namespace

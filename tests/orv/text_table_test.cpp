@@ -11,21 +11,13 @@
 
 #include "orv/orv_acq_data.h"
 #include "orv/orv_interpolating_vector.h"
+#include "error_text.h"
+
+using orv_test::error_text;
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-template <class F>
-std::string thrown_text(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
 
 // A block at rate Hz with one analogue channel per entry of channels (an empty entry
 // gives a channel without samples) and n_digital digital channels.
@@ -164,7 +156,7 @@ TEST(TextTable, AxleColumnsFollowTheFirstMatchingLabel)
 TEST(TextTable, RefusedTables)
 {
     const ORV_ACQ_Data block = block_of(500, {{1, 2, 3}});
-    EXPECT_EQ(thrown_text([&] { block.text_table(0, false, false, false, false, true, 0); }), signature);
+    EXPECT_EQ(error_text<std::exception>([&] { block.text_table(0, false, false, false, false, true, 0); }), signature);
     EXPECT_THROW(block.text_table(0, false, false, false, false, true, 0), std::invalid_argument);
 
     // A step that does not divide the sample count reads past the last sample.
@@ -176,7 +168,7 @@ TEST(TextTable, RefusedTables)
 
     // A damaged rate of 0 divides nothing.
     const ORV_ACQ_Data still = block_of(0, {{1, 2, 3}});
-    EXPECT_EQ(thrown_text([&] { still.text_table(0, false, false, false, false, true, 1); }), signature);
+    EXPECT_EQ(error_text<std::exception>([&] { still.text_table(0, false, false, false, false, true, 1); }), signature);
     EXPECT_EQ(block_of(0, {{}}).text_table(0, true, false, false, false, true, 1), (Lines{"t\tA01:w01"}));
 }
 
@@ -320,7 +312,7 @@ TEST_F(WeightedLevels, CheckedAccess)
     EXPECT_THROW(levels({0, 7}, {0, 10}, {0, 0}), std::out_of_range); // no channel 7
     EXPECT_THROW(levels({0, 1}, {0, 21}, {0, 0}), std::out_of_range); // past the last sample
     factors.resize(1);
-    EXPECT_EQ(thrown_text([&] { levels({0, 1}, {0, 10}, {0, 0}); }), levels_signature);
+    EXPECT_EQ(error_text<std::exception>([&] { levels({0, 1}, {0, 10}, {0, 0}); }), levels_signature);
     EXPECT_THROW(levels({0, 1}, {0, 10}, {0, 0}), std::out_of_range);
     EXPECT_EQ(levels({0, 3}, {0, 10}, {0, 0}), (std::vector<float>{2.0f, 0.0f})); // 3 takes no part
 }

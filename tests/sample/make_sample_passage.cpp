@@ -14,7 +14,7 @@
 #include "orv/orv_kvd.h"
 #include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_packed_object.h"
-#include "tests/sample/sample_passage.h"
+#include "sample_passage.h"
 
 namespace {
 

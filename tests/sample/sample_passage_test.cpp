@@ -1,5 +1,5 @@
 // The synthetic passage: what it holds, its files, and the committed sample file.
-#include "tests/sample/sample_passage.h"
+#include "sample_passage.h"
 
 #include "object_bytes.h"
 #include "orv/orv_fs.h"

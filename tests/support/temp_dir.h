@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <exception>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -77,15 +76,4 @@ inline size_t entry_count(const std::string& dir)
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
         ++n;
     return n;
-}
-
-// The text of the exception the action throws, or "(no exception)".
-inline std::string error_text(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
 }

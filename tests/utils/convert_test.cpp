@@ -2,6 +2,7 @@
 #include "utils/intervals.h"
 
 #include "platform/seh.h"
+#include "error_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using orv_test::error_text;
 
-template <class F>
-std::string thrown_text(F f)
-{
-    try {
-        f();
-    } catch (const std::invalid_argument& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
+namespace {
 
 TEST(ConvertIntegers, ParseSignedTexts)
 {
@@ -52,8 +44,8 @@ TEST(ConvertIntegers, RejectEverythingButOptionalSignAndDigits)
 {
     for (const char* text : {"12a", " 12", "12 ", "", "1.0", "--1", "1-", "+-1", "0x1F", "1e3", "12\n", "\xd9\xa3"}) {
         EXPECT_FALSE(Convert::is_int(text)) << text;
-        EXPECT_EQ(thrown_text([&] { Convert::str2int(text); }), "int Convert::str2int(const std::string&)") << text;
-        EXPECT_EQ(thrown_text([&] { Convert::str2long(text); }), "long Convert::str2long(const std::string&)");
+        EXPECT_EQ(error_text<std::invalid_argument>([&] { Convert::str2int(text); }), "int Convert::str2int(const std::string&)") << text;
+        EXPECT_EQ(error_text<std::invalid_argument>([&] { Convert::str2long(text); }), "long Convert::str2long(const std::string&)");
     }
 }
 
@@ -70,7 +62,7 @@ TEST(ConvertIntegers, Unsigned)
     }
     for (const char* text : {"-1", "+1", "", " 1", "1 ", "1.", "a"}) {
         EXPECT_FALSE(Convert::is_unsigned(text)) << text;
-        EXPECT_EQ(thrown_text([&] { Convert::str2unsigned(text); }),
+        EXPECT_EQ(error_text<std::invalid_argument>([&] { Convert::str2unsigned(text); }),
                   "unsigned Convert::str2unsigned(const std::string&)")
             << text;
     }
@@ -100,9 +92,9 @@ TEST(ConvertFloats, RejectedTexts)
     for (const char* text : {".", "e3", "1e", "inf", "nan", "1,5", " 1", "1 ", "", "+", "-", "1e+", "1.5\n",
                              "0x10", "1..2", "1e3.5", "+-1"}) {
         EXPECT_FALSE(Convert::is_float(text)) << text;
-        EXPECT_EQ(thrown_text([&] { Convert::str2float(text); }), "float Convert::str2float(const std::string&)")
+        EXPECT_EQ(error_text<std::invalid_argument>([&] { Convert::str2float(text); }), "float Convert::str2float(const std::string&)")
             << text;
-        EXPECT_EQ(thrown_text([&] { Convert::str2double(text); }), "double Convert::str2double(const std::string&)");
+        EXPECT_EQ(error_text<std::invalid_argument>([&] { Convert::str2double(text); }), "double Convert::str2double(const std::string&)");
     }
 }
 
@@ -139,7 +131,7 @@ TEST(ConvertHex, ReadsDigitsAfterAnOptionalPrefix)
     for (const Case& c : cases)
         EXPECT_EQ(Convert::hexstr2unsignedlong(c.text), c.want) << c.text;
     for (const char* text : {"", "x", "xXx", "0xg", "zz"})
-        EXPECT_EQ(thrown_text([&] { Convert::hexstr2unsignedlong(text); }),
+        EXPECT_EQ(error_text<std::invalid_argument>([&] { Convert::hexstr2unsignedlong(text); }),
                   "unsigned long Convert::hexstr2unsignedlong(const std::string&)")
             << text;
 }
@@ -192,7 +184,7 @@ TEST(ConvertFormat, Spf)
 {
     EXPECT_EQ(Convert::spf("%s=%03d %.2f", "x", 7, 1.5), "x=007 1.50");
     EXPECT_EQ(Convert::spf("%s", std::string(255, 'a').c_str()), std::string(255, 'a'));
-    EXPECT_EQ(thrown_text([] { Convert::spf("%s", std::string(256, 'a').c_str()); }),
+    EXPECT_EQ(error_text<std::invalid_argument>([] { Convert::spf("%s", std::string(256, 'a').c_str()); }),
               "std::string Convert::spf(const char* fmt, ...)");
 }
 

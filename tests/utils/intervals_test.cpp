@@ -7,9 +7,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "error_text.h"
 #include "interval_test_support.h"
 
 using namespace interval_test;
+
+using orv_test::error_text;
 
 namespace {
 
@@ -392,21 +395,13 @@ TEST(Intervals, AccessorsAndTheirErrors)
     EXPECT_EQ(set[1].l(), 9u);
     EXPECT_EQ(set.size(), 2u);
 
-    const auto message = [](auto&& call) -> std::string {
-        try {
-            call();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "no exception";
-    };
     EXPECT_THROW((void)set[2], std::out_of_range);
-    EXPECT_EQ(message([&] { (void)set[2]; }), "Intervals<T> operator[](const size_t&)");
+    EXPECT_EQ(error_text<std::exception>([&] { (void)set[2]; }), "Intervals<T> operator[](const size_t&)");
     const Intervals<float> none;
     EXPECT_THROW((void)none.l(), std::underflow_error);
     EXPECT_THROW((void)none.r(), std::underflow_error);
-    EXPECT_EQ(message([&] { (void)none.l(); }), "Intervals<T> l()");
-    EXPECT_EQ(message([&] { (void)none.r(); }), "Intervals<T> r()");
+    EXPECT_EQ(error_text<std::exception>([&] { (void)none.l(); }), "Intervals<T> l()");
+    EXPECT_EQ(error_text<std::exception>([&] { (void)none.r(); }), "Intervals<T> r()");
 
     Intervals<U> cleared = set;
     cleared.clear();

@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <type_traits>
 #include <utility>
 
 using namespace vcl;
@@ -206,6 +208,56 @@ TEST_F(CanvasTest, TextMovesThePenByItsWidth)
     EXPECT_GT(canvas().TextHeight("Axle 1"), 0);
     canvas().TextOut(2, 3, "Axle 1");
     EXPECT_EQ(canvas().GetPenPos(), Point(2 + width, 3));
+}
+
+// A canvas seen as const lends its tools only for reading.
+static_assert(std::is_same_v<decltype(std::declval<const TCanvas&>().GetPen()), const TPen*>);
+static_assert(std::is_same_v<decltype(std::declval<const TCanvas&>().GetBrush()), const TBrush*>);
+static_assert(std::is_same_v<decltype(std::declval<const TCanvas&>().GetFont()), const TFont*>);
+static_assert(std::is_same_v<decltype(std::declval<TCanvas&>().GetPen()), TPen*>);
+
+TEST_F(CanvasTest, ToolsReportAChangeOnlyWhenAValueChanges)
+{
+    struct Case {
+        const char* what;
+        TGraphicsObject* tool;
+        std::function<void()> set;
+    };
+    TPen& pen = *canvas().GetPen();
+    TBrush& brush = *canvas().GetBrush();
+    TFont& font = *canvas().GetFont();
+    const Case cases[] = {
+        {"pen color", &pen, [&] { pen.SetColor(clRed); }},
+        {"pen width", &pen, [&] { pen.SetWidth(3); }},
+        {"pen mode", &pen, [&] { pen.SetMode(pmXor); }},
+        {"pen style", &pen, [&] { pen.SetStyle(psDot); }},
+        {"brush color", &brush, [&] { brush.SetColor(clBlue); }},
+        {"brush style", &brush, [&] { brush.SetStyle(bsClear); }},
+        {"font name", &font, [&] { font.SetName("Serif"); }},
+        {"font height", &font, [&] { font.SetHeight(-20); }},
+        {"font color", &font, [&] { font.SetColor(clRed); }},
+        {"font style", &font, [&] { font.SetStyle(TFontStyles{fsBold}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int changes = 0;
+        c.tool->OnChange = [&](TObject* sender) {
+            EXPECT_EQ(sender, c.tool);
+            ++changes;
+        };
+        c.set();
+        EXPECT_EQ(changes, 1);
+        c.set();
+        EXPECT_EQ(changes, 1);
+    }
+
+    // A negative width is a width of 0, so it changes nothing a second time.
+    int changes = 0;
+    pen.OnChange = [&](TObject*) { ++changes; };
+    pen.SetWidth(-4);
+    EXPECT_EQ(pen.GetWidth(), 0);
+    pen.SetWidth(0);
+    EXPECT_EQ(changes, 1);
 }
 
 TEST(Font, SizeAndHeightAreTwoViewsOfOneValue)
