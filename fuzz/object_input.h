@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 #include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_packed_object.h"
@@ -37,4 +38,15 @@ int read_object_input(const uint8_t* data, size_t size, Exercise&& exercise)
     } catch (const std::exception&) {
     }
     return 0;
+}
+
+// The bytes of the object's stream form.
+template <class T>
+std::vector<char> marshalled(const T& object)
+{
+    ORV_Output_CDR out;
+    object.marshal(out);
+    std::vector<char> bytes(out.total_length());
+    orv_cdr::copy_out(out, bytes.data());
+    return bytes;
 }

@@ -10,7 +10,7 @@
 #include "orv/orv_distribution.h"
 #include "orv/orv_event.h"
 #include "orv/orv_temp_and_volt.h"
-#include "orv/orv_text_objects.h"
+#include "orv/orv_txt.h"
 #include "orv/orv_fft.h"
 #include "orv/orv_gps.h"
 #include "orv/orv_interpolating_vector.h"
@@ -82,7 +82,7 @@ const std::vector<Row>& rows()
         /* 32 */ row<ORV_Speed>(),
         /* 33 */ row<ORV_ORU>(),
         /* 34 */ row<ORV_Temp_And_Volt>(),
-        // /* 35 */ row<ORV_TXT>(),
+        /* 35 */ row<ORV_TXT>(),
         /* 36 */ row<ORV_Vehicle>(),
         /* 37 */ row<ORV_Vehicle_Class>(),
         /* 38 */ row<ORV_Vehicle_Classes>(),

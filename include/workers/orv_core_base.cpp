@@ -62,6 +62,22 @@ void ORV_Core_Base::load_confs(const std::function<void(ORV_Conf&)>& load)
     }
 }
 
+ORV_Object* ORV_Core_Base::configured_data(const std::function<void(ORV_Conf&)>& load,
+                                           const std::function<bool()>& configured, const std::string& signature)
+{
+    if (flush_requested())
+        return nullptr;
+    load_confs(load);
+    ORV_Object* const data = oru_->data();
+    if (!data)
+        return nullptr;
+    if (!configured()) {
+        log(orv_log::error, signature, "Conf not loaded", true);
+        return nullptr;
+    }
+    return data;
+}
+
 void ORV_Core_Base::log(const unsigned& level, const std::string& signature, const std::string& message,
                         const bool& flag)
 {
@@ -71,6 +87,17 @@ void ORV_Core_Base::log(const unsigned& level, const std::string& signature, con
 std::string ORV_Core_Base::missing_value(const std::string& section, const std::string& key)
 {
     return "Missing or invalid value '" + section + ":" + key + "' in conf";
+}
+
+std::string ORV_Core_Base::join_channel_numbers(const std::set<uint32_t>& channels, const uint32_t& addend)
+{
+    std::string text;
+    for (const uint32_t channel : channels) {
+        if (!text.empty())
+            text += ", ";
+        text += Convert::unsigned2str(channel + addend, 0);
+    }
+    return text;
 }
 
 int ORV_Core_Base::not_built(const std::string& signature)

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 
 class ORV_Conf;
@@ -65,11 +66,19 @@ protected:
     // Step 2: calls load with every object under "conf" whose class is "conf" and whose
     // file name is base_name() + ".conf", in their order. The unit gets a "conf" tag.
     void load_confs(const std::function<void(ORV_Conf&)>& load);
+    // Steps 1 to 4 together: the data object to process, or null when the call ends
+    // there (flush, no data, or no configuration, which is logged with the signature
+    // of process_oru). configured tells whether a configuration is loaded.
+    ORV_Object* configured_data(const std::function<void(ORV_Conf&)>& load, const std::function<bool()>& configured,
+                                const std::string& signature);
     // Appends a log entry to the unit with the prefix built from signature.
     void log(const unsigned& level, const std::string& signature, const std::string& message, const bool& flag);
     // "Missing or invalid value '" + section + ":" + key + "' in conf": the message of a
     // required configuration value that is missing or does not convert.
     static std::string missing_value(const std::string& section, const std::string& key);
+    // The channel numbers, each plus addend, ascending, joined by ", " (indexes counted
+    // from 0 shown from 1 with addend 1).
+    static std::string join_channel_numbers(const std::set<uint32_t>& channels, const uint32_t& addend);
     // The entry of a core whose processing is not built yet: logs "Core not built"
     // (128, flag set) and returns -1.
     int not_built(const std::string& signature);

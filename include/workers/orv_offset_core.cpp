@@ -33,16 +33,10 @@ ORV_Offset_Core::~ORV_Offset_Core() = default;
 
 int ORV_Offset_Core::process_oru()
 {
-    if (flush_requested())
-        return 0;
-    load_confs([this](ORV_Conf& c) { load_conf(c); });
-    ORV_Object* const data = oru()->data();
+    ORV_Object* const data = configured_data([this](ORV_Conf& c) { load_conf(c); }, [this] { return conf != nullptr; },
+                                             "ORV_Offset_Core::process_oru()");
     if (!data)
         return 0;
-    if (!conf) {
-        log(orv_log::error, "ORV_Offset_Core::process_oru()", "Conf not loaded", true);
-        return 0;
-    }
     const std::string kind = data->class_name();
     if (kind == ORV_ACQ_Data::static_class_name()) {
         if (auto* block = dynamic_cast<ORV_ACQ_Data*>(data))

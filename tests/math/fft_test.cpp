@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -38,24 +39,31 @@ double relative_error(const Got& got, const std::vector<double>& expected, size_
 // the last place (2^-24 = 6e-8), growing with the number of passes.
 double float_tolerance(size_t n) { return 6e-8 * (8.0 + std::log2(static_cast<double>(std::max<size_t>(n, 2)))); }
 
-// The transform as written in the textbook, recursively, in double precision and with
-// directly evaluated roots of unity: sum_j z_j exp(sign * 2 pi i j k / n).
+// The transform in double precision with directly evaluated roots of unity:
+// sum_j z_j exp(sign * 2 pi i j k / n), n a power of two. Iterative radix-2 with one table
+// of roots, so that even a million points cost little under the sanitizers.
 std::vector<cd> plain_dft(const std::vector<cd>& z, int sign)
 {
     const size_t n = z.size();
-    if (n == 1)
-        return z;
-    std::vector<cd> even(n / 2), odd(n / 2);
-    for (size_t j = 0; j < n / 2; ++j) {
-        even[j] = z[2 * j];
-        odd[j] = z[2 * j + 1];
-    }
-    const auto e = plain_dft(even, sign), o = plain_dft(odd, sign);
     std::vector<cd> out(n);
-    for (size_t k = 0; k < n / 2; ++k) {
-        const cd t = std::polar(1.0, sign * 2.0 * M_PI * static_cast<double>(k) / static_cast<double>(n)) * o[k];
-        out[k] = e[k] + t;
-        out[k + n / 2] = e[k] - t;
+    for (size_t j = 0, bits = std::countr_zero(n); j < n; ++j) {
+        size_t r = 0;
+        for (size_t b = 0; b < bits; ++b)
+            r |= ((j >> b) & 1u) << (bits - 1 - b);
+        out[r] = z[j];
+    }
+    std::vector<cd> roots(n / 2);
+    for (size_t k = 0; k < n / 2; ++k)
+        roots[k] = std::polar(1.0, sign * 2.0 * M_PI * static_cast<double>(k) / static_cast<double>(n));
+    for (size_t len = 2; len <= n; len *= 2) {
+        const size_t stride = n / len;
+        for (size_t start = 0; start < n; start += len) {
+            for (size_t k = 0; k < len / 2; ++k) {
+                const cd t = roots[k * stride] * out[start + k + len / 2];
+                out[start + k + len / 2] = out[start + k] - t;
+                out[start + k] += t;
+            }
+        }
     }
     return out;
 }

@@ -20,7 +20,7 @@
 #include "orv/orv_distribution.h"
 #include "orv/orv_event.h"
 #include "orv/orv_temp_and_volt.h"
-#include "orv/orv_text_objects.h"
+#include "orv/orv_txt.h"
 #include "orv/orv_fft.h"
 #include "orv/orv_gps.h"
 #include "orv/orv_interpolating_vector.h"
@@ -87,7 +87,7 @@ const Row rows[] = {
     {"speed", &typeid(ORV_Speed)},
     {"oru", &typeid(ORV_ORU)},
     {"tempandvolt", &typeid(ORV_Temp_And_Volt)},
-    {"txt", nullptr},
+    {"txt", &typeid(ORV_TXT)},
     {"vehicle", &typeid(ORV_Vehicle)},
     {"vehicle_class", &typeid(ORV_Vehicle_Class)},
     {"vehicle_classes", &typeid(ORV_Vehicle_Classes)},

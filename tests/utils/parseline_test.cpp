@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,12 @@ struct SplitCase {
     bool merge;
     Tokens want;
 };
+
+// Names the case by its arguments, so the test names stay the same from build to build.
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << "\" by \"" << c.separators << "\" max " << c.max_tokens;
+}
 
 class ParseLineSplit : public ::testing::TestWithParam<SplitCase> {};
 

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-TEST(PlatformVersion, DevelopmentBuildReportsDevelVersion)
+TEST(PlatformVersion, ReportsTheVersionTheBuildSetsOrTheDevelopmentVersion)
 {
-    // The test build sets no version.
-    EXPECT_EQ(platform::program_version(), "5.25.65-DEVEL");
+    // ORV_BUILD_VERSION is what -DORV_VERSION gave the build, empty when it gave none.
+    const std::string built = ORV_BUILD_VERSION;
+    EXPECT_EQ(platform::program_version(), built.empty() ? std::string("5.25.65-DEVEL") : built);
 }
 
 TEST(PlatformVersion, ProgramPathNamesThisTestBinary)

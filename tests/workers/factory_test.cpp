@@ -103,7 +103,8 @@ TEST(CoreFactory, NamesOutsideTheListGiveNull)
 TEST(CoreFactory, UnbuiltCoresSayNotBuilt)
 {
     for (const Core_Type& type : core_types) {
-        if (std::string(type.name) == "offset")
+        const std::string name = type.name;
+        if (name == "offset" || name == "tsplit")
             continue;
         SCOPED_TRACE(type.name);
         const auto core = orv_core::make(type.name, type.name, "main");

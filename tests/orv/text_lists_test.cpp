@@ -1,4 +1,4 @@
-#include "orv/orv_text_objects.h"
+#include "orv/orv_txt.h"
 
 #include <gtest/gtest.h>
 
