@@ -11,7 +11,7 @@
 #include "orv/orv_acq_data.h"
 #include "orv/orv_conf.h"
 #include "orv/orv_oru.h"
-#include "tests/workers/block_stream.h"
+#include "block_stream.h"
 #include "workers/orv_core_base.h"
 #include "workers/orv_core_factory.h"
 
