@@ -57,13 +57,11 @@ Intervals<unsigned> intervals_above(const std::vector<float>& v, const float& le
 // element. Sums are accumulated in float in index order. n = 0 gives a copy.
 std::vector<float> moving_average(const std::vector<float>& x, const int& n, const bool& exclude_centre);
 
-// The piecewise-linear function through (abscissae[i], values[i]) at x, held at
-// the end values outside [abscissae.front(), abscissae.back()]. At an inner knot
-// the segment on its left is taken. Fewer than two points, lists of different
-// length or abscissae that do not strictly increase throw
-// std::invalid_argument("vu::irregular_interpolation()"). Abscissa differences
-// are taken in X (so unsigned sample indexes subtract exactly) and divided in
-// floating point.
+// The value at x of the polyline through (abscissae[i], values[i]); the abscissae
+// (float or unsigned) must be at least two, strictly increasing and as many as the
+// values, else std::invalid_argument("vu::irregular_interpolation()"). Outside the
+// abscissae the end value holds; on an inner abscissa the segment to its left is taken.
+// Differences of abscissae are formed in their own type, the rest in extended precision.
 template <class X>
 float irregular_interpolation(const X& x, const std::vector<X>& abscissae, const std::vector<float>& values)
 {
@@ -73,16 +71,16 @@ float irregular_interpolation(const X& x, const std::vector<X>& abscissae, const
     for (size_t i = 1; i < n; ++i)
         if (!(abscissae[i] > abscissae[i - 1]))
             ORV_THROW(std::invalid_argument, "vu::irregular_interpolation()");
-    if (x < abscissae.front())
-        return values.front();
-    if (x > abscissae.back())
-        return values.back();
+    if (x < abscissae[0])
+        return values[0];
+    if (x > abscissae[n - 1])
+        return values[n - 1];
     size_t i = 0;
-    while (i + 2 < n && !(abscissae[i] <= x && x <= abscissae[i + 1]))
+    while (i < n - 2 && (abscissae[i] > x || abscissae[i + 1] < x))
         ++i;
-    const float dx = static_cast<float>(X(x - abscissae[i]));
-    const float span = static_cast<float>(X(abscissae[i + 1] - abscissae[i]));
-    return values[i] + (values[i + 1] - values[i]) * dx / span;
+    const long double dx = static_cast<long double>(X(x - abscissae[i]));
+    const long double span = static_cast<long double>(X(abscissae[i + 1] - abscissae[i]));
+    return static_cast<float>(values[i] + (static_cast<long double>(values[i + 1]) - values[i]) * dx / span);
 }
 
 } // namespace vu

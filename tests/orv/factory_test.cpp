@@ -23,6 +23,7 @@
 #include "orv/orv_txt.h"
 #include "orv/orv_fft.h"
 #include "orv/orv_gps.h"
+#include "orv/orv_il.h"
 #include "orv/orv_interpolating_vector.h"
 #include "orv/orv_kvd.h"
 #include "orv/orv_messages.h"
@@ -30,6 +31,7 @@
 #include "orv/orv_offsets.h"
 #include "orv/orv_oru.h"
 #include "orv/orv_packed_object.h"
+#include "orv/orv_reconstruct.h"
 #include "orv/orv_speed.h"
 #include "orv/orv_vehicle.h"
 #include "orv/orv_vehicle_classes.h"
@@ -69,9 +71,9 @@ const Row rows[] = {
     {"gpslatlon", &typeid(ORV_GPS_Lat_Lon)},
     {"gpslocation", &typeid(ORV_GPS_Location)},
     {"gpsdata", &typeid(ORV_GPS_Data)},
-    {"il", nullptr},
-    {"il_knot", nullptr},
-    {"m1il", nullptr},
+    {"il", &typeid(ORV_IL)},
+    {"il_knot", &typeid(ORV_IL_Knot)},
+    {"m1il", &typeid(ORV_IL_M1)},
     {"interpolating_vector", &typeid(ORV_Interpolating_Vector)},
     {"module_info", &typeid(ORV_Module_Info)},
     {"modules", &typeid(ORV_Modules)},
@@ -82,8 +84,8 @@ const Row rows[] = {
     {"offsets", &typeid(ORV_Offsets)},
     {"plain_text", &typeid(ORV_Plain_Text)},
     {"psd", &typeid(ORV_PSD)},
-    {"reconstruct_item", nullptr},
-    {"reconstruct", nullptr},
+    {"reconstruct_item", &typeid(ORV_Reconstruct_Item)},
+    {"reconstruct", &typeid(ORV_Reconstruct)},
     {"speed", &typeid(ORV_Speed)},
     {"oru", &typeid(ORV_ORU)},
     {"tempandvolt", &typeid(ORV_Temp_And_Volt)},
