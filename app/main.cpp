@@ -1,0 +1,25 @@
+// The viewer program.
+#include "app/about.h"
+#include "app/eventviewermain.h"
+#include "vcl/forms.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication qt(argc, argv);
+    using vcl::Application;
+    try {
+        Application->MainFormOnTaskBar = true;
+        Application->SetTitle(QStringLiteral("Orvel Event View"));
+        Application->CreateForm(frmEventViewerMain);
+        Application->CreateForm(frmAbout);
+        Application->Run();
+    } catch (...) {
+        Application->ShowException(std::current_exception());
+    }
+    delete frmAbout;
+    frmAbout = nullptr;
+    delete frmEventViewerMain;
+    return 0;
+}

@@ -1,0 +1,21 @@
+// Text files of the optical strain sensors: header lines "Timestamp <label> ..." name
+// the channels (labels beginning "FBG" are skipped), every later line is a row of
+// "dd/mm/yyyy hh:mm:ss[.fff] value value ...". Tokens are separated by runs of commas,
+// tabs and blanks; lines may end in "\n" or "\r\n".
+#pragma once
+
+#include "orv/orv_event.h"
+
+#include <optional>
+#include <string>
+
+struct OpticalFileResult {
+    // The parsed event when the file could be read; otherwise the message to show.
+    std::optional<ORV_Event> event;
+    std::string message;
+};
+
+// Reads the file into an event with one analogue channel per label at 512 samples per
+// second, sample 0 stamped with the first row's time. A first row whose date or time
+// does not parse throws as the time-stamp parser does.
+OpticalFileResult read_optical_file(const std::string& path);

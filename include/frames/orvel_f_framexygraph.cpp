@@ -1,0 +1,1087 @@
+#include "frames/orvel_f_framexygraph.h"
+
+#include "orv/orv_vehicle.h"
+#include "orv/orv_vehicle_classes.h"
+#include "utils/convert.h"
+#include "utils/parseline.h"
+#include "utils/throw.h"
+#include "vcl/dialogs.h"
+
+#include <QScopeGuard>
+
+#include <cfloat>
+#include <cmath>
+#include <stdexcept>
+
+using namespace vcl;
+
+namespace {
+
+constexpr const char* kLabelHint = "|Click: Left..toggle one, Right..toggle all; Ctrl-Right..filter; Alt-right..FFT";
+constexpr const char* kDigitalLabelHint = "|Left click to toggle; Right click to check/uncheck all; Alt-Right click to filter";
+constexpr float kLowestFloat = -FLT_MAX;
+constexpr float kHighestFloat = FLT_MAX;
+
+String Str(const std::string& s)
+{
+    return String::fromStdString(s);
+}
+
+std::string StdStr(const String& s)
+{
+    return s.toStdString();
+}
+
+// Sets a flag for the life of the guard and clears it afterwards.
+class FlagGuard {
+public:
+    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagGuard() { flag_ = false; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+    bool& flag_;
+};
+
+TSpeedButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
+                         const char* hint)
+{
+    auto* b = new TSpeedButton(parent);
+    b->SetName(QString::fromLatin1(name));
+    b->SetCaption(QString::fromLatin1(caption));
+    b->SetBounds(left, top, width, 21);
+    b->SetHint(QString::fromLatin1(hint));
+    b->SetShowHint(true);
+    return b;
+}
+
+TValueStaticText* MakeValueText(QWidget* parent, const char* name, const char* caption, int left, int top)
+{
+    auto* t = new TValueStaticText(parent);
+    t->SetName(QString::fromLatin1(name));
+    t->SetLeft(left);
+    t->SetTop(top);
+    t->SetCaption(QString::fromLatin1(caption));
+    return t;
+}
+
+TPanel* MakePanel(QWidget* parent, const char* name, TAlign align, int size)
+{
+    auto* p = new TPanel(parent);
+    p->SetName(QString::fromLatin1(name));
+    p->SetBevelOuter(bvNone);
+    if (align == alLeft || align == alRight)
+        p->SetWidth(size);
+    else
+        p->SetHeight(size);
+    SetAlign(p, align);
+    return p;
+}
+
+std::string TimeText(const Timestamp& t)
+{
+    return t.time_string(":", true, ".");
+}
+
+} // namespace
+
+// --- construction ------------------------------------------------------------------------
+
+TframeXYGraph::TframeXYGraph(QWidget* AOwner) : TFrame(AOwner)
+{
+    SetName(QStringLiteral("frameXYGraph"));
+    SetBounds(0, 0, 530, 206);
+    setMinimumSize(530, 200);
+
+    // Bottom: navigation and option buttons.
+    panelX = MakePanel(this, "panelX", alBottom, 66);
+    btnVeh = MakeButton(panelX, "btnVeh", "Veh", 2, 2, 30, "|Toggle vehicle bar above the graph");
+    btnInfo = MakeButton(panelX, "btnInfo", "Info", 33, 2, 30, "|Toggle info bar above the graph");
+    btnEmph = MakeButton(panelX, "btnEmph", "Emp", 64, 2, 30,
+                         "|Move cursor over channel labels to draw channels in bold");
+    btnStored = MakeButton(panelX, "btnStored", "Strd", 98, 2, 32,
+                           "|Display stored data: does not follow any incoming data automatically and allows "
+                           "detailed examination");
+    btnLive = MakeButton(panelX, "btnLive", "Live", 131, 2, 32,
+                         "|Display live data: follows any incoming data automatically; appends acqdata and frames "
+                         "events");
+    btnAxleMode = MakeButton(panelX, "btnAxleMode", "&Axle", 166, 2, 34,
+                             "|Draws bars whose heights are proportional to axle weights");
+    btnAdjUndo = MakeButton(panelX, "btnAdjUndo", "&Undo", 201, 2, 34, "|Undo changes made in current frame");
+    chkBw = new TCheckBox(panelX);
+    chkBw->SetName(QStringLiteral("chkBw"));
+    chkBw->SetCaption(QStringLiteral("bw"));
+    chkBw->SetBounds(238, 4, 40, 17);
+    chkBw->SetHint(QStringLiteral("|Show bare axle weights (as opposed to calibrated and possibly redistributed weights)"));
+    sbFrame = new TScrollBar(panelX);
+    sbFrame->SetName(QStringLiteral("sbFrame"));
+    sbFrame->SetBounds(282, 4, 100, 17);
+    sbFrame->SetHint(QStringLiteral("|Use Left/Right arrow, Page Up, Page Down, Home and End keys to navigate; use "
+                                    "Delete key to delete all data"));
+    lblFrame = new TStaticText(panelX);
+    lblFrame->SetName(QStringLiteral("lblFrame"));
+    lblFrame->SetBounds(386, 5, 70, 17);
+    lblFrame->SetHint(QStringLiteral("|Double click to join frames into one"));
+    chkAutoX = new TCheckBox(panelX);
+    chkAutoX->SetName(QStringLiteral("chkAutoX"));
+    chkAutoX->SetBounds(462, 4, 17, 17);
+    chkAutoX->SetHint(QStringLiteral("|Auto X range; If the data contains \"weigh\" or \"il\" diagnostics, it is "
+                                     "zoomed to the extent of vehicle on bridge"));
+    chkAutoX->SetShowHint(true);
+    sbX = new TScrollBar(panelX);
+    sbX->SetName(QStringLiteral("sbX"));
+    sbX->SetBounds(2, 26, 526, 17);
+    sbX->SetHint(QStringLiteral("|Use to scroll backwards and forwards in time"));
+    sbX->SetShowHint(true);
+    lblGraphWidth = new TStaticText(panelX);
+    lblGraphWidth->SetName(QStringLiteral("lblGraphWidth"));
+    lblGraphWidth->SetBounds(2, 47, 120, 17);
+    lblGraphWidth->SetCaption(QStringLiteral("Width: 00:00:10.000"));
+    lblTimestamp = MakeValueText(panelX, "lblTimestamp", "Event:   0000-00-00     00:00:00.000", 126, 47);
+    lblTimestamp->SetHint(QStringLiteral("|Timestamp of the current event/acqdata"));
+    lblXGlobalMax = MakeValueText(panelX, "lblXGlobalMax", "Data: 00:00:00.000 - 00:00:00.000", 300, 47);
+    lblXGlobalMax->SetHint(QStringLiteral("|Times of the first and last sample in all data"));
+    lblXMax = MakeValueText(panelX, "lblXMax", "View: 00:00:00.000 - 00:00:00.000", 500, 47);
+    lblXMax->SetHint(QStringLiteral("|Times of the first and last sample in current view"));
+
+    // Left: y scale and the channel label strip.
+    panelY = MakePanel(this, "panelY", alLeft, 149);
+    panelYMax = MakePanel(panelY, "panelYMax", alTop, 62);
+    cboxView = new TComboBox(panelYMax);
+    cboxView->SetName(QStringLiteral("cboxView"));
+    cboxView->SetStyle(csDropDownList);
+    cboxView->SetBounds(2, 2, 125, 21);
+    cboxView->AddItem(QStringLiteral("acqdata"));
+    cboxView->SetHint(QStringLiteral("|Select diagnostics/data to display"));
+    chkAutoY = new TCheckBox(panelYMax);
+    chkAutoY->SetName(QStringLiteral("chkAutoY"));
+    chkAutoY->SetBounds(130, 4, 17, 17);
+    chkAutoY->SetHint(QStringLiteral("|Check to zoom Y range automatically when navigating between frames"));
+    chkAutoY->SetShowHint(true);
+    lblYMax = MakeValueText(panelYMax, "lblYMax", "10.240", 2, 26);
+    lblYMax->SetFormat(QStringLiteral("0.000"));
+    lblYMax->SetHint(QStringLiteral("|Maximum value in view; Click: Left..autozoom view, Right..autozoom this frame, "
+                                    "Ctrl-Right..autozoom all frames"));
+    lblX = MakeValueText(panelYMax, "lblX", "00:00:00.000", 60, 26);
+    lblX->SetVisible(false);
+    lblY = MakeValueText(panelYMax, "lblY", "0.000", 60, 43);
+    lblY->SetVisible(false);
+    panelYMin = MakePanel(panelY, "panelYMin", alBottom, 44);
+    btnZero = MakeButton(panelYMin, "btnZero", "Offs", 2, 2, 34, "|Show signals with or without calculated offset");
+    btnXS = MakeButton(panelYMin, "btnXS", "&XS", 37, 2, 30,
+                       "|Toggle cross-section. This is most useful on the 'logical' display");
+    btmMPf = MakeButton(panelYMin, "btmMPf", "MPf", 68, 2, 30,
+                        "|Multiply channels by MP Factor - most useful on the 'logical' display");
+    lblYMin = MakeValueText(panelYMin, "lblYMin", "-10.240", 2, 26);
+    lblYMin->SetFormat(QStringLiteral("0.000"));
+    lblYMin->SetHint(QStringLiteral("|Minimum value in view; Click: Left..zoom out, Right..reset zoom"));
+    ScrollBox1 = new TScrollBox(panelY);
+    ScrollBox1->SetName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->SetHint(QStringLiteral("|Click: Left..toggle one, Right..toggle all; Ctrl-Right..filter; Alt-right..FFT"));
+    SetAlign(ScrollBox1, alClient);
+
+    // The graph area.
+    panelGraphArea = MakePanel(this, "panelGraphArea", alClient, 0);
+    lblVeh = new TStaticText(panelGraphArea);
+    lblVeh->SetName(QStringLiteral("lblVeh"));
+    lblVeh->SetAutoSize(false);
+    lblVeh->SetBorderStyle(sbsSunken);
+    lblVeh->SetCaption(QStringLiteral("No vehicles"));
+    lblVeh->SetHeight(18);
+    SetAlign(lblVeh, alTop);
+    lblInfo = new TStaticText(panelGraphArea);
+    lblInfo->SetName(QStringLiteral("lblInfo"));
+    lblInfo->SetAutoSize(false);
+    lblInfo->SetBorderStyle(sbsSunken);
+    lblInfo->SetHeight(18);
+    SetAlign(lblInfo, alTop);
+    panelGraphs = MakePanel(panelGraphArea, "panelGraphs", alClient, 0);
+    panelXSection = MakePanel(panelGraphs, "panelXSection", alLeft, 2);
+    panelXSection->SetVisible(false);
+    XS = new TXYMultiGraph(panelXSection);
+    XS->SetName(QStringLiteral("XS"));
+    SetAlign(XS, alClient);
+    panelDigitalSliders = MakePanel(panelGraphs, "panelDigitalSliders", alRight, 34);
+    panelDigitalSliders->SetVisible(false);
+    scrollDigitalTop = new TScrollBar(panelDigitalSliders);
+    scrollDigitalTop->SetName(QStringLiteral("scrollDigitalTop"));
+    scrollDigitalTop->SetKind(sbVertical);
+    scrollDigitalTop->SetWidth(17);
+    scrollDigitalTop->SetLargeChange(10);
+    scrollDigitalTop->SetHint(QStringLiteral("|Set the top of digital channel display"));
+    SetAlign(scrollDigitalTop, alLeft);
+    scrollDigitalBottom = new TScrollBar(panelDigitalSliders);
+    scrollDigitalBottom->SetName(QStringLiteral("scrollDigitalBottom"));
+    scrollDigitalBottom->SetKind(sbVertical);
+    scrollDigitalBottom->SetWidth(17);
+    scrollDigitalBottom->SetLargeChange(10);
+    scrollDigitalBottom->SetPosition(5);
+    scrollDigitalBottom->SetHint(QStringLiteral("|Set the bottom of digital channel display"));
+    SetAlign(scrollDigitalBottom, alLeft);
+    XY = new TXYMultiGraph(panelGraphs);
+    XY->SetName(QStringLiteral("XY"));
+    XY->SetCursor(crCross);
+    XY->SetHint(QStringLiteral("|Click: Left..measure, Right..set range"));
+    SetAlign(XY, alClient);
+
+    actAdj = new TActionList(this);
+    actAdj->SetState(asSuspended);
+
+    // Initial states of the form.
+    for (TSpeedButton* b : {btnZero, btnVeh, btnInfo}) {
+        b->Tag = 1;
+        b->GetFont()->SetColor(clRed);
+    }
+    btnStored->SetGroupIndex(1);
+    btnStored->SetDown(true);
+    btnStored->GetFont()->SetColor(clGreen);
+    btnStored->GetFont()->SetStyle({fsBold});
+    btnLive->SetGroupIndex(1);
+    btnLive->SetEnabled(false);
+    btnAxleMode->SetVisible(false);
+    btnAdjUndo->Tag = -1;
+    btnAdjUndo->SetEnabled(false);
+    btnAdjUndo->SetVisible(false);
+    chkBw->SetChecked(true);
+    chkBw->SetVisible(false);
+    chkAutoY->SetChecked(true);
+    sbFrame->SetMax(0);
+    sbFrame->SetEnabled(false);
+    lblFrame->SetCaption(QStringLiteral("Frame: 0/0"));
+    XY->SetNGraphs(1);
+    XY->SetXMax(10);
+    XY->SetYMax(1);
+    XY->SetDrawXAxis(true);
+    XY->SetDrawYAxis(false);
+    XS->SetNGraphs(1);
+    XS->SetXMax(1);
+    XS->SetYMax(1);
+
+    // Handlers.
+    OnResize = [this](TObject* s) { FrameResize(s); };
+    cboxView->OnChange = [this](TObject* s) { cboxViewChange(s); };
+    chkAutoY->OnClick = [this](TObject* s) { sbFrameChange(s); };
+    chkAutoX->OnClick = [this](TObject* s) { sbFrameChange(s); };
+    ScrollBox1->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        CheckBox1MouseUp(s, b, sh, x, y);
+    };
+    btnZero->OnClick = [this](TObject* s) { chkOffsetsClick(s); };
+    btnAxleMode->OnClick = [this](TObject* s) { btnAxleModeClick(s); };
+    for (TSpeedButton* b : {btnVeh, btnInfo, btnEmph})
+        b->OnClick = [this](TObject* s) { btnOptionClick(s); };
+    sbFrame->OnChange = [this](TObject* s) { sbFrameChange(s); };
+    sbFrame->OnKeyUp = [this](TObject* s, int& key, TShiftState sh) { sbFrameKeyUp(s, key, sh); };
+    lblFrame->OnDblClick = [this](TObject* s) { lblFrameDblClick(s); };
+    sbX->OnChange = [this](TObject* s) { sbXChange(s); };
+    for (TScrollBar* slider : {scrollDigitalTop, scrollDigitalBottom})
+        slider->OnChange = [this, slider](TObject*) {
+            if (slider == scrollDigitalBottom && scrollDigitalBottom->GetPosition() < scrollDigitalTop->GetPosition())
+                scrollDigitalTop->SetPosition(scrollDigitalBottom->GetPosition());
+            if (slider == scrollDigitalTop && scrollDigitalTop->GetPosition() > scrollDigitalBottom->GetPosition())
+                scrollDigitalBottom->SetPosition(scrollDigitalTop->GetPosition());
+            draw();
+        };
+
+    XY->SetGraphType(gtFixed);
+    XY->SetReductionType(rtSimple);
+    XY->SetDrawXAxis(true);
+    clear();
+    XS->SetGraphType(gtFixed);
+    XS->SetReductionType(rtNone);
+    XS->SetXMax(XY->GetYMin());
+    XS->SetXMin(XY->GetYMax());
+    XS->SetYMax(-0.5);
+    XS->SetYMin(15.5);
+    XS->Clear();
+    lblVeh->SetHeight(18);
+    lblInfo->SetHeight(18);
+}
+
+TframeXYGraph::~TframeXYGraph()
+{
+    destroying_ = true;
+    BeginDestroy();
+    view = nullptr;
+    selected_vehicle = nullptr;
+    work_event.reset();
+    frames.clear();
+}
+
+// --- frames ----------------------------------------------------------------------------
+
+void TframeXYGraph::set_work_event(std::unique_ptr<ORV_Event> event)
+{
+    view = nullptr;
+    selected_vehicle = nullptr;
+    work_event = std::move(event);
+}
+
+void TframeXYGraph::renew_work_event()
+{
+    // The old copy goes first, so that two copies never live at once.
+    set_work_event(nullptr);
+    const auto pos = static_cast<size_t>(sbFrame->GetPosition());
+    if (pos < frames.size())
+        set_work_event(std::make_unique<ORV_Event>(*frames[pos].first));
+}
+
+ORV_ACQ_Data* TframeXYGraph::view_of(ORV_Event& event) const
+{
+    if (cboxView->GetItemIndex() <= 0)
+        return &event.acq_data;
+    return &event.diagnostics[StdStr(cboxView->GetText())];
+}
+
+void TframeXYGraph::choose_view()
+{
+    view = work_event ? view_of(*work_event) : nullptr;
+}
+
+void TframeXYGraph::clear()
+{
+    delete_frames();
+    for (size_t i = 0; i < labels.size(); ++i) {
+        labels[i]->SetVisible(false);
+        XY->SetLineColor(labels[i]->GetFont()->GetColor(), static_cast<int>(i));
+        XS->SetLineColor(labels[i]->GetFont()->GetColor(), static_cast<int>(i));
+    }
+    span = default_span;
+    XY->SetXMin(0);
+    XY->SetXMax(span);
+    XY->SetYMax(default_y_range);
+    XY->SetYMin(-default_y_range);
+    XY->Clear();
+    btnZero->SetVisible(false);
+    btnXS->SetVisible(false);
+    btnXS->Tag = 0;
+    lblXGlobalMax->SetCaption(QStringLiteral("Data: <NO DATA>"));
+    lblTimestamp->SetCaption(QStringLiteral("Timestamp: <NO DATA>"));
+    sbFrame->SetParams(0, 0, 0);
+    sbFrame->SetEnabled(false);
+    lblFrame->SetCaption(QStringLiteral("Frame: 0/0"));
+    cboxView->ClearItems();
+}
+
+void TframeXYGraph::delete_frames()
+{
+    set_work_event(nullptr);
+    frames.clear();
+    XY->Clear();
+    if (!destroying_ && !Destroying())
+        Fire(OnFramesChanged, this);
+}
+
+void TframeXYGraph::add_event(const ORV_Event& event)
+{
+    if (event.acq_data.number_of_samples() == 0) {
+        ShowMessage(QStringLiteral("Data contains no samples - not added"));
+        return;
+    }
+    take_event(ORV_Event(event));
+}
+
+void TframeXYGraph::add_event(ORV_Event&& event)
+{
+    if (event.acq_data.number_of_samples() == 0) {
+        ShowMessage(QStringLiteral("Data contains no samples - not added"));
+        return;
+    }
+    take_event(std::move(event));
+}
+
+void TframeXYGraph::AddAcqData(const ORV_ACQ_Data& data)
+{
+    add_event(ORV_Event(data));
+}
+
+void TframeXYGraph::AddAcqData(ORV_ACQ_Data&& data)
+{
+    ORV_Event event;
+    event.acq_data = std::move(data);
+    add_event(std::move(event));
+}
+
+void TframeXYGraph::build_logical_block(ORV_Event& event) const
+{
+    static const char* const patterns[3] = {"w(\\d+)(_(\\d+))?", "s(\\d)(\\d)(\\d)?", "a(\\d)(\\d)?"};
+    const std::string any = std::string(patterns[0]) + "|" + patterns[1] + "|" + patterns[2];
+    std::map<std::string, unsigned> families[3];
+    bool matched = false;
+    const ORV_ACQ_Data& data = event.acq_data;
+    for (unsigned i = 0; i < data.number_of_analogue_channels(); ++i) {
+        const std::string name = data.a(i).name();
+        if (!Convert::regex_match(name, any))
+            continue;
+        matched = true;
+        const ParseLine tokens(name, " ", 0, true);
+        for (const std::string& token : tokens.tokens())
+            for (int f = 0; f < 3; ++f)
+                if (Convert::regex_match(token, patterns[f]))
+                    families[f][token] = i;
+    }
+    if (!matched)
+        return;
+    ORV_ACQ_Data logical(data.sampling_rate(), 0, 0, data.number_of_samples(), 2147483647u);
+    logical.set_timestamps(data.timestamps());
+    for (const auto& family : families)
+        for (const auto& [token, i] : family) {
+            const uint32_t k = logical.add_a(1);
+            logical.a(k) = data.a(i);
+            logical.a(k).set_label(token);
+        }
+    event.diagnostics["logical"] = std::move(logical);
+}
+
+void TframeXYGraph::take_event(ORV_Event&& copy)
+{
+    FlagGuard quiet(no_redraw);
+    auto event = std::make_unique<ORV_Event>(std::move(copy));
+    build_logical_block(*event);
+    frames.emplace_back(std::move(event), false);
+    const int previousMax = sbFrame->GetMax();
+    try {
+        sbFrame->SetMax(static_cast<int>(frames.size()) - 1);
+
+        const ORV_ACQ_Data& first = frames.front().first->acq_data;
+        const ORV_ACQ_Data& last = frames.back().first->acq_data;
+        lblXGlobalMax->SetCaption(Str("Data: " + TimeText(first.timestamp(0, false)) + " .. " +
+                                      TimeText(last.timestamp(last.number_of_samples() - 1, false))));
+
+        const bool only = frames.size() == 1;
+        if (only) {
+            set_work_event(nullptr);
+            set_work_event(std::make_unique<ORV_Event>(*frames[0].first));
+            btnAdjUndo->SetEnabled(false);
+            btnAdjUndo->Tag = 0;
+            view = &work_event->acq_data;
+            build_labels();
+            span = view->number_of_samples();
+            XY->SetXMin(0);
+            XY->SetXMax(span);
+            update_x_navigation(false);
+            no_redraw = false;
+            if (chkAutoY->GetChecked())
+                autozoom_view(false, false, true);
+            draw();
+            no_redraw = true;
+        }
+
+        sbFrame->SetEnabled(false);
+        if (btnAdjUndo->GetEnabled()) {
+            commit_edits();
+            btnAdjUndo->SetEnabled(false);
+            btnAdjUndo->Tag = sbFrame->GetPosition();
+        }
+        // The first frame's working copy was made just now from the same event.
+        if (!only)
+            renew_work_event();
+        update_view_list();
+        choose_view();
+        build_labels();
+        span = view->number_of_samples();
+        XY->SetXMin(0);
+        XY->SetXMax(span);
+        update_x_navigation(false);
+    } catch (...) {
+        // Nothing of a failed intake stays: the frame goes, the display shows what it
+        // showed before.
+        frames.pop_back();
+        sbFrame->SetMax(previousMax);
+        if (!work_event || sbFrame->GetPosition() >= static_cast<int>(frames.size())) {
+            renew_work_event();
+            if (work_event) {
+                update_view_list();
+                choose_view();
+            }
+        }
+        throw;
+    }
+    no_redraw = false;
+    lblFrame->SetCaption(QStringLiteral("Frame: %1/%2").arg(sbFrame->GetPosition() + 1).arg(sbFrame->GetMax() + 1));
+    Fire(OnFramesChanged, this);
+}
+
+void TframeXYGraph::commit_edits()
+{
+    if (!btnAdjUndo->GetEnabled())
+        return;
+    const int index = btnAdjUndo->Tag;
+    if (work_event && index >= 0 && static_cast<size_t>(index) < frames.size()) {
+        *frames[static_cast<size_t>(index)].first = *work_event;
+        frames[static_cast<size_t>(index)].second = true;
+        Fire(OnEventCommitted, this, work_event.get());
+        if (selected_vehicle)
+            Fire(OnVehicleSelected, this, selected_vehicle);
+        update_frame_label();
+    }
+    btnAdjUndo->SetEnabled(false);
+}
+
+void TframeXYGraph::append_event(ORV_Event& event, const ORV_Event& other)
+{
+    event.acq_data += other.acq_data;
+    event.vehicles.insert(event.vehicles.end(), other.vehicles.begin(), other.vehicles.end());
+    event.weighed_vehicles.insert(event.weighed_vehicles.end(), other.weighed_vehicles.begin(),
+                                  other.weighed_vehicles.end());
+}
+
+void TframeXYGraph::lblFrameDblClick(TObject*)
+{
+    if (MessageDlg(QStringLiteral("This is an advanced feature, which will join all frames into one.\nAre you sure "
+                                  "you want to proceed?"),
+                   mtConfirmation, {mbOK, mbCancel}) != mrOk)
+        return;
+    if (frames.empty())
+        return;
+    std::unique_ptr<ORV_Event> joined;
+    try {
+        joined = std::make_unique<ORV_Event>(*frames.front().first);
+        for (size_t i = 1; i < frames.size(); ++i)
+            append_event(*joined, *frames[i].first);
+    } catch (...) {
+        MessageDlg(QStringLiteral("Sorry, there's incompatible data in frames.\nCannot join frames!"), mtError, {mbOK});
+        return;
+    }
+    delete_frames();
+    frames.emplace_back(std::move(joined), false);
+    sbFrame->SetParams(0, 0, 0);
+    renew_work_event();
+    btnAdjUndo->SetEnabled(false);
+    btnAdjUndo->Tag = 0;
+    update_view_list();
+    choose_view();
+    build_labels();
+    update_frame_label();
+    autozoom_view(true, false, true);
+    span = view->number_of_samples();
+    update_x_navigation(false);
+    Fire(OnFramesChanged, this);
+}
+
+void TframeXYGraph::update_frame_label()
+{
+    const auto pos = static_cast<size_t>(sbFrame->GetPosition());
+    const bool edited = pos < frames.size() && frames[pos].second;
+    lblFrame->SetCaption(QStringLiteral("Frame: %1%2/%3")
+                             .arg(edited ? QStringLiteral("*") : QString())
+                             .arg(sbFrame->GetPosition() + 1)
+                             .arg(sbFrame->GetMax() + 1));
+}
+
+ORV_Event* TframeXYGraph::current_event()
+{
+    if (!view || !work_event || frames.empty())
+        ORV_THROW(std::out_of_range, "TframeXYGraph::current_event()");
+    return work_event.get();
+}
+
+std::vector<ORV_Event*> TframeXYGraph::events()
+{
+    std::vector<ORV_Event*> list;
+    for (auto& f : frames)
+        list.push_back(f.first.get());
+    return list;
+}
+
+// --- labels -----------------------------------------------------------------------------
+
+void TframeXYGraph::build_labels()
+{
+    if (!view)
+        return;
+    const size_t nA = view->number_of_analogue_channels();
+    const size_t wanted = nA + view->number_of_digital_channels();
+    while (labels.size() < wanted) {
+        const int n = static_cast<int>(labels.size());
+        auto* label = new TGraphicCheckBox(ScrollBox1);
+        label->SetName(QStringLiteral("cb%1").arg(n));
+        label->Tag = n + 1;
+        label->SetBounds(0, 14 * n - ScrollBox1->GetVertPosition(), 140, 13);
+        label->SetCaption(label->GetName());
+        label->SetChecked(true);
+        TFont* font = label->GetFont();
+        font->SetColor(label_colours[static_cast<size_t>(n) % label_colours.size()]);
+        font->SetHeight(-11);
+        font->SetName(QStringLiteral("MS Sans Serif"));
+        font->SetStyle({});
+        label->SetShowHint(true);
+        label->OnClick = [this](TObject* s) { CheckBox1Click(s); };
+        label->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+            CheckBox1MouseUp(s, b, sh, x, y);
+        };
+        label->OnMouseEnter = [this](TObject* s) { CheckBox1MouseEnter(s); };
+        label->OnMouseLeave = [this](TObject* s) { CheckBox1MouseLeave(s); };
+        labels.push_back(label);
+        XY->SetNGraphs(static_cast<int>(labels.size()));
+        XS->SetNGraphs(static_cast<int>(labels.size()));
+        XY->SetLineColor(font->GetColor(), n);
+        XS->SetLineColor(font->GetColor(), n);
+    }
+    auto& states = visibility[cboxView->GetItemIndex()];
+    for (size_t i = 0; i < labels.size(); ++i) {
+        TGraphicCheckBox* label = labels[i];
+        const TNotifyEvent click = std::move(label->OnClick);
+        label->OnClick = nullptr;
+        const auto entry = states.find(label);
+        if (entry != states.end()) {
+            label->SetChecked(entry->second);
+        } else {
+            label->SetChecked(true);
+            states[label] = true;
+        }
+        if (i < nA) {
+            label->SetEmpty(view->a(i).empty());
+            label->SetHasIntervals(view->a(i).intervals().size() != 0);
+        }
+        label->OnClick = click;
+    }
+}
+
+void TframeXYGraph::apply_channel_selection()
+{
+    // The selection dialogs keep their pattern per view name; until one is shown
+    // for the view there is nothing to apply.
+    if (channel_selections.find(StdStr(cboxView->GetText())) == channel_selections.end())
+        return;
+}
+
+void TframeXYGraph::CheckBox1Click(TObject* Sender)
+{
+    auto* label = dynamic_cast<TGraphicCheckBox*>(Sender);
+    if (!view || applying_selection || !label)
+        return;
+    visibility[cboxView->GetItemIndex()][label] = label->GetChecked();
+    if (label->GetEmpty())
+        return;
+    draw();
+}
+
+void TframeXYGraph::CheckBox1MouseEnter(TObject* Sender)
+{
+    emphasise(Sender, true);
+}
+
+void TframeXYGraph::CheckBox1MouseLeave(TObject* Sender)
+{
+    emphasise(Sender, false);
+}
+
+void TframeXYGraph::emphasise(TObject* Sender, bool on)
+{
+    auto* label = dynamic_cast<TGraphicCheckBox*>(Sender);
+    if (!view || !work_event || btnEmph->Tag == 0 || !label)
+        return;
+    label->SetEmphasised(on);
+    XY->SetLineWidth(on ? 5 : 1, label->Tag - 1);
+    draw();
+}
+
+void TframeXYGraph::CheckBox1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int, int)
+{
+    if (auto* label = dynamic_cast<TGraphicCheckBox*>(Sender); label && label->GetEmpty())
+        return;
+    if (Button != mbRight)
+        return;
+    const bool alt = Shift.Contains(ssAlt);
+    const bool ctrl = Shift.Contains(ssCtrl);
+    if (!alt && !ctrl)
+        check_all_or_none();
+    else if (ctrl && !alt) {
+        if (ShowChannelSelection)
+            ShowChannelSelection(*this);
+    } else if (alt && !ctrl) {
+        if (ShowFFTWindow && view)
+            ShowFFTWindow(checked_analogue_sum(), view->sampling_rate());
+    }
+}
+
+void TframeXYGraph::check_all_or_none()
+{
+    FlagGuard applying(applying_selection);
+    auto& states = visibility[cboxView->GetItemIndex()];
+    bool changed = false;
+    for (TGraphicCheckBox* label : labels)
+        if (!label->GetEmpty() && label->GetVisible() && !label->GetChecked()) {
+            label->SetChecked(true);
+            states[label] = true;
+            changed = true;
+        }
+    if (!changed)
+        for (TGraphicCheckBox* label : labels)
+            if (!label->GetEmpty()) {
+                label->SetChecked(false);
+                states[label] = false;
+            }
+    draw();
+}
+
+std::vector<float> TframeXYGraph::checked_analogue_sum() const
+{
+    std::vector<float> sum;
+    bool first = true;
+    if (!view)
+        return sum;
+    for (TGraphicCheckBox* label : labels) {
+        if (!label->GetVisible() || label->GetEmpty() || !label->GetChecked() || label->GetCaption().startsWith(u'D'))
+            continue;
+        const auto c = static_cast<size_t>(label->Tag - 1);
+        if (c >= view->number_of_analogue_channels())
+            continue;
+        const std::vector<float> v = view->a(c).v(btnZero->Tag != 0);
+        if (first) {
+            sum = v;
+            first = false;
+        } else {
+            sum.resize(std::min(sum.size(), v.size()));
+            for (size_t k = 0; k < sum.size(); ++k)
+                sum[k] += v[k];
+        }
+    }
+    return sum;
+}
+
+// --- navigation and views ---------------------------------------------------------------
+
+void TframeXYGraph::sbFrameChange(TObject* Sender)
+{
+    if (!view || !work_event)
+        return;
+    if (Sender != chkAutoX) {
+        if (btnAdjUndo->GetEnabled())
+            commit_edits();
+        renew_work_event();
+        update_view_list();
+        btnAdjUndo->SetEnabled(false);
+        btnAdjUndo->Tag = sbFrame->GetPosition();
+        choose_view();
+        build_labels();
+    }
+    update_frame_label();
+    if (chkAutoY->GetChecked())
+        autozoom_view(false, false, true);
+    span = view->number_of_samples();
+    unsigned position = kNoPosition;
+    if (chkAutoX->GetChecked()) {
+        auto& named = work_event->diagnostics;
+        auto block = named.find("il");
+        if (cboxView->GetText() == QStringLiteral("weigh") || block == named.end()) {
+            if (auto weigh = named.find("weigh"); weigh != named.end())
+                block = weigh;
+        }
+        if (block != named.end() && block->second.number_of_digital_channels() > 0 &&
+            block->second.d(0).name() == "on" && block->second.d(0).intervals().size() > 0) {
+            const Intervals<float>& on = block->second.d(0).intervals();
+            const float l = on[0].l();
+            const float r = on[on.size() - 1].r();
+            const float lo = std::max(l - 51.0f, 0.0f);
+            const float hi = std::min(r + 51.0f, static_cast<float>(block->second.number_of_samples()));
+            span = static_cast<unsigned>(hi - lo);
+            position = static_cast<unsigned>(lo);
+        }
+    }
+    update_x_navigation(false, position);
+    apply_channel_selection();
+}
+
+void TframeXYGraph::cboxViewChange(TObject* Sender)
+{
+    if (updating_views || !work_event)
+        return;
+    choose_view();
+    if (Convert::regex_match(StdStr(cboxView->GetText()), "^weigh")) {
+        const bool locked = edit_locked;
+        const bool first = first_axle_editable;
+        set_axle_mode(locked, first);
+    } else {
+        if (btnAxleMode->Tag != 0)
+            btnAxleModeClick(Sender);
+        btnAxleMode->SetVisible(false);
+        btnAdjUndo->SetVisible(false);
+        chkBw->SetVisible(false);
+    }
+    if (chkAutoY->GetChecked())
+        autozoom_view(false, false, true);
+    build_labels();
+    draw();
+}
+
+void TframeXYGraph::update_view_list()
+{
+    if (!view || !work_event)
+        return;
+    FlagGuard updating(updating_views);
+    const String remembered = cboxView->GetText();
+    cboxView->ClearItems();
+    cboxView->AddItem(QStringLiteral("acqdata"));
+    for (const auto& [name, block] : work_event->diagnostics)
+        cboxView->AddItem(Str(name));
+    cboxView->SetItemIndex(0);
+    const int found = static_cast<int>(cboxView->GetItems().indexOf(remembered));
+    if (found >= 0)
+        cboxView->SetItemIndex(found);
+    cboxView->SetEnabled(cboxView->GetCount() > 1);
+}
+
+void TframeXYGraph::update_x_navigation(bool reset_span, unsigned position)
+{
+    if (!view)
+        return;
+    if (reset_span)
+        span = default_span;
+    sbFrame->SetEnabled(sbFrame->GetMax() != 0);
+    const unsigned n = view->number_of_samples();
+    if (n < span) {
+        sbX->SetEnabled(false);
+        return;
+    }
+    {
+        FlagGuard updating(updating_x);
+        const int max = static_cast<int>(n - span);
+        int pos = max;
+        if (position != kNoPosition && static_cast<int>(position) < max)
+            pos = static_cast<int>(position);
+        sbX->SetParams(pos, 0, max);
+        sbX->SetSmallChange(static_cast<int>(span / 4));
+        sbX->SetLargeChange(static_cast<int>(span));
+        sbX->SetEnabled(true);
+    }
+    if (!no_redraw)
+        draw();
+}
+
+void TframeXYGraph::sbXChange(TObject*)
+{
+    if (!view || updating_x)
+        return;
+    draw();
+}
+
+void TframeXYGraph::FrameResize(TObject*)
+{
+    if (view)
+        draw();
+}
+
+void TframeXYGraph::chkOffsetsClick(TObject*)
+{
+    if (!view)
+        return;
+    set_option(btnZero, btnZero->Tag == 0);
+    if (chkAutoY->GetChecked())
+        autozoom_view(false, true, false);
+    else
+        draw();
+}
+
+void TframeXYGraph::sbFrameKeyUp(TObject*, int& Key, TShiftState)
+{
+    if (Key != VK_DELETE)
+        return;
+    if (MessageDlg(QStringLiteral("Delete all data from Signals"), mtConfirmation, {mbOK, mbCancel}) == mrOk)
+        clear();
+}
+
+void TframeXYGraph::set_option(TSpeedButton* button, bool on)
+{
+    button->Tag = on ? 1 : 0;
+    button->GetFont()->SetColor(on ? clRed : clWindowText);
+}
+
+void TframeXYGraph::btnOptionClick(TObject* Sender)
+{
+    auto* button = dynamic_cast<TSpeedButton*>(Sender);
+    if (!button)
+        return;
+    set_option(button, button->Tag == 0);
+    if (button == btnInfo)
+        lblInfo->SetHeight(button->Tag ? 18 : 0);
+    else if (button == btnVeh)
+        lblVeh->SetHeight(button->Tag ? 18 : 0);
+    draw();
+}
+
+void TframeXYGraph::btnAxleModeClick(TObject* Sender)
+{
+    set_option(btnAxleMode, btnAxleMode->Tag == 0);
+    actAdj->SetState(btnAxleMode->Tag ? asNormal : asSuspended);
+    if (Sender == btnAxleMode)
+        draw();
+}
+
+void TframeXYGraph::set_axle_mode(const bool& locked, const bool& first_axle)
+{
+    edit_locked = locked;
+    first_axle_editable = first_axle;
+    if (btnAxleMode->GetVisible())
+        return;
+    int found = -1;
+    for (int i = 0; i < cboxView->GetCount() && found < 0; ++i)
+        if (Convert::regex_match(StdStr(cboxView->GetItem(i)), "^weigh"))
+            found = i;
+    if (found < 0)
+        return;
+    cboxView->SetItemIndex(found);
+    const bool bars = vehicle_classes && vehicle_classes->group_max_distance() != 0 ? true : locked;
+    btnAxleMode->SetVisible(bars);
+    btnAdjUndo->SetVisible(bars && !locked);
+    chkBw->SetVisible(bars);
+    if (btnAxleMode->Tag == 0)
+        btnAxleModeClick(this);
+    if (!chkAutoX->GetChecked())
+        chkAutoX->SetChecked(true);
+    cboxViewChange(this);
+}
+
+// --- drawing and range --------------------------------------------------------------------
+
+void TframeXYGraph::draw()
+{
+    if (!view || !work_event || view->timestamps().empty() || no_redraw)
+        return;
+    try {
+        const size_t nA = view->number_of_analogue_channels();
+        const size_t nD = view->number_of_digital_channels();
+        bool offsets = false;
+        for (size_t i = 0; i < nA; ++i)
+            offsets = offsets || view->a(i).has_offsets() || view->a(i).empty();
+        btnZero->SetVisible(offsets);
+        btnXS->SetVisible(true);
+        panelDigitalSliders->SetVisible(nD > 0);
+
+        const unsigned n = view->number_of_samples();
+        unsigned x0 = 0, xe = n;
+        if (!sbX->GetEnabled()) {
+            XY->SetXMax(span);
+            XY->SetXMin(0);
+        } else {
+            x0 = static_cast<unsigned>(sbX->GetPosition());
+            xe = x0 + span;
+            XY->SetXMin(0);
+            XY->SetXMax(xe);
+            XY->SetXMin(x0);
+        }
+
+        XY->Clear();
+        XY->BeginUpdate(0, 0);
+        auto closePass = qScopeGuard([this] { XY->EndUpdate(); });
+        for (int i = 0; i < XY->GetNGraphs() && static_cast<size_t>(i) < labels.size(); ++i) {
+            TGraphicCheckBox* label = labels[static_cast<size_t>(i)];
+            const auto u = static_cast<size_t>(i);
+            if (u < nA) {
+                const ORV_ACQ_Analogue_Data& c = view->a(u);
+                label->SetCaption(Str("A" + Convert::unsigned2str(static_cast<unsigned>(i + 1), 2) + ": " + c.name()));
+                label->SetHint(Str(c.description().empty() ? c.name() : c.description()) + QLatin1String(kLabelHint));
+                label->SetVisible(true);
+                label->SetEmpty(c.empty());
+                label->SetHasIntervals(c.intervals().size() != 0);
+            } else if (u < nA + nD) {
+                const ORV_ACQ_Digital_Data& d = view->d(u - nA);
+                std::string shown = d.name();
+                std::vector<std::string> groups;
+                if (Convert::regex_groups(shown, "axle(.)(.)", groups) && !groups.empty())
+                    shown = "axle" + groups[0];
+                label->SetCaption(Str("D" + Convert::unsigned2str(static_cast<unsigned>(i + 1), 2) + ": " + shown));
+                label->SetHint(Str(d.description().empty() ? d.name() : d.description()) +
+                               QLatin1String(kDigitalLabelHint));
+                label->SetVisible(true);
+                label->SetEmpty(false);
+                label->SetHasIntervals(false);
+            } else {
+                label->SetCaption(QString());
+                label->SetVisible(false);
+            }
+            if (!label->GetChecked() || label->GetEmpty() || u >= nA + nD)
+                continue;
+            if (u < nA) {
+                const ORV_ACQ_Analogue_Data& c = view->a(u);
+                const float off = btnZero->Tag != 0 && c.has_offsets() ? c.offset(x0) : 0.0f;
+                const unsigned end = std::min(xe, c.number_of_samples());
+                for (unsigned k = x0; k < end; ++k) {
+                    if (k == x0)
+                        XY->MoveTo(k, c[k] - off, i);
+                    else
+                        XY->LineTo(k, c[k] - off, i);
+                }
+            } else {
+                const ORV_ACQ_Digital_Data& d = view->d(u - nA);
+                const float ymin = static_cast<float>(XY->GetYMin());
+                const float ymax = static_cast<float>(XY->GetYMax());
+                const float bottom = ymin + (ymax - ymin) * 0.01f * static_cast<float>(100 - scrollDigitalBottom->GetPosition());
+                const float top = ymin + (ymax - ymin) * 0.01f * static_cast<float>(100 - scrollDigitalTop->GetPosition());
+                XY->MoveTo(x0, bottom, i);
+                const Intervals<float>& on = d.intervals();
+                for (size_t k = 0; k < on.size(); ++k) {
+                    XY->LineTo(on[k].l(), bottom, i);
+                    XY->LineTo(on[k].l(), top, i);
+                    XY->LineTo(on[k].r(), top, i);
+                    XY->LineTo(on[k].r(), bottom, i);
+                }
+                XY->MoveTo(xe, bottom, i);
+            }
+        }
+        closePass.dismiss();
+        XY->EndUpdate();
+        panelX->SetHint(Str("|" + work_event->acq_data.temp_and_volt().text("C")));
+        Fire(OnDrawn, this);
+    } catch (const std::exception&) {
+        ShowMessage(QStringLiteral("Sorry, something went wrong while drawing graph.\nFirst try to reset the x-range "
+                                   "by right-clicking on the width label.\nIf that doesn't work, complain to program "
+                                   "author..."));
+    }
+}
+
+void TframeXYGraph::autozoom_view(const bool& all_frames, const bool& in_view, const bool& no_redraw_after)
+{
+    if (!view)
+        return;
+    float hi = kLowestFloat;
+    float lo = kHighestFloat;
+    const bool minus_offset = btnZero->Tag != 0;
+    const auto take = [&](ORV_ACQ_Data& data) {
+        for (size_t i = 0; i < data.number_of_analogue_channels() && i < labels.size(); ++i) {
+            if (!labels[i]->GetChecked() || labels[i]->GetEmpty() || data.a(i).empty())
+                continue;
+            hi = std::max(hi, data.a(i).max(minus_offset));
+            lo = std::min(lo, data.a(i).min(minus_offset));
+        }
+    };
+    if (!all_frames) {
+        if (!in_view) {
+            take(*view);
+        } else {
+            std::unique_ptr<ORV_ACQ_Data> slice;
+            try {
+                const double xmin = std::trunc(XY->GetXMin());
+                const auto first = static_cast<size_t>(std::max(xmin, 0.0));
+                size_t last = static_cast<size_t>(static_cast<unsigned>(static_cast<int64_t>(XY->GetXMax() - 1)));
+                if (last > view->number_of_samples() - 1)
+                    last = view->number_of_samples() - 1;
+                slice = std::make_unique<ORV_ACQ_Data>(view->slice(first, last));
+            } catch (...) {
+                MessageDlg(QStringLiteral("Sorry, cannot find in-view range"), mtError, {mbOK});
+                return;
+            }
+            take(*slice);
+        }
+    } else {
+        const int index = cboxView->GetItemIndex();
+        const std::string name = StdStr(cboxView->GetText());
+        for (auto& frame : frames) {
+            if (index <= 0) {
+                take(frame.first->acq_data);
+            } else if (auto it = frame.first->diagnostics.find(name); it != frame.first->diagnostics.end()) {
+                take(it->second);
+            }
+        }
+    }
+    if (hi == kLowestFloat || lo == kHighestFloat)
+        return;
+    const float d = hi - lo;
+    hi = hi + 0.05f * d;
+    lo = lo - 0.05f * d;
+    XY->SetYMax(hi);
+    XY->SetYMin(lo);
+    if (!no_redraw_after)
+        draw();
+}

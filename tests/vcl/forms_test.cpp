@@ -1,0 +1,310 @@
+// Forms, alignment, menus, actions, application events, dialogs and the controls of
+// the viewer's windows, with the original platform's event rules.
+#include "vcl/actnlist.h"
+#include "vcl/buttons.h"
+#include "vcl/checkctrls.h"
+#include "vcl/comctrls.h"
+#include "vcl/dialogs.h"
+#include "vcl/extctrls.h"
+#include "vcl/forms.h"
+#include "vcl/menus.h"
+
+#include "scripted_ui.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace vcl;
+
+namespace {
+
+// Counts the calls of a notify event.
+struct Counter {
+    int calls = 0;
+    TNotifyEvent event()
+    {
+        return [this](TObject*) { ++calls; };
+    }
+};
+
+} // namespace
+
+TEST(CheckBoxEvents, CheckedInCodeFiresOnClickOncePerChangeAndAUserClickToggles)
+{
+    QWidget window;
+    auto* box = new TCheckBox(&window);
+    Counter clicks;
+    box->OnClick = clicks.event();
+
+    box->SetChecked(true);
+    EXPECT_EQ(clicks.calls, 1);
+    box->SetChecked(true);
+    EXPECT_EQ(clicks.calls, 1) << "the state it already has fires nothing";
+    box->SetChecked(false);
+    EXPECT_EQ(clicks.calls, 2);
+
+    box->findChild<QCheckBox*>()->click();
+    EXPECT_EQ(clicks.calls, 3);
+    EXPECT_TRUE(box->GetChecked());
+}
+
+TEST(ComboBoxEvents, OnlyTheUsersChoiceFiresOnChange)
+{
+    QWidget window;
+    auto* combo = new TComboBox(&window);
+    combo->SetStyle(csDropDownList);
+    for (const char* item : {"acqdata", "logical", "weigh"})
+        combo->AddItem(item);
+    Counter changes;
+    combo->OnChange = changes.event();
+
+    combo->SetItemIndex(1);
+    combo->SetText("weigh");
+    EXPECT_EQ(changes.calls, 0);
+    EXPECT_EQ(combo->GetText(), "weigh");
+
+    QComboBox* qt = combo->findChild<QComboBox*>();
+    qt->setFocus();
+    QTest::keyClick(qt, Qt::Key_Up);
+    EXPECT_EQ(changes.calls, 1);
+    EXPECT_EQ(combo->GetItemIndex(), 1);
+    EXPECT_EQ(combo->GetText(), "logical");
+}
+
+TEST(ScrollBarEvents, OnChangeFollowsEveryChangeOfPositionAndOnlyThen)
+{
+    QWidget window;
+    auto* bar = new TScrollBar(&window);
+    bar->SetParams(80, 0, 100);
+    std::vector<int> seen;
+    bar->OnChange = [&](TObject*) { seen.push_back(bar->GetPosition()); };
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<int> expected;
+    };
+    const Step steps[] = {
+        {"Max above the position", [&] { bar->SetMax(90); }, {}},
+        {"Max that clamps the position", [&] { bar->SetMax(50); }, {50}},
+        {"the same position", [&] { bar->SetPosition(50); }, {50}},
+        {"a new position", [&] { bar->SetPosition(10); }, {50, 10}},
+        {"Min that clamps", [&] { bar->SetMin(20); }, {50, 10, 20}},
+        {"a position past Max is clamped", [&] { bar->SetPosition(500); }, {50, 10, 20, 50}},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        EXPECT_EQ(seen, s.expected) << s.what;
+    }
+
+    QScrollBar* qt = bar->findChild<QScrollBar*>();
+    qt->setFocus();
+    QTest::keyClick(qt, Qt::Key_Home);
+    EXPECT_EQ(bar->GetPosition(), 20);
+    EXPECT_EQ(seen.back(), 20) << "the user's move";
+}
+
+TEST(Hints, ShortPartIsTheTooltipLongPartReachesAutoHintStatusBars)
+{
+    TForm form(nullptr);
+    form.resize(300, 200);
+    auto* bar = new TStatusBar(&form);
+    bar->SetAutoHint(true);
+    auto* panel = new TPanel(&form);
+    panel->SetHint("Offsets|Show signals with or without calculated offset");
+    panel->SetShowHint(true);
+    auto* plain = new TPanel(&form);
+    plain->SetHint("no bar here");
+
+    EXPECT_TRUE(panel->toolTip().contains("Offsets"));
+    EXPECT_FALSE(panel->toolTip().contains("calculated"));
+
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(panel, &enter);
+    EXPECT_EQ(bar->GetSimpleText(), "Show signals with or without calculated offset");
+    QApplication::sendEvent(plain, &enter);
+    EXPECT_EQ(bar->GetSimpleText(), "no bar here");
+    EXPECT_EQ(GetShortHint("a|b"), "a");
+    EXPECT_EQ(GetLongHint("|b"), "b");
+}
+
+TEST(Alignment, ControlsShareTheParentInVclOrderAndHidingGivesTheRoomBack)
+{
+    QWidget parent;
+    parent.resize(300, 200);
+    parent.show();
+    auto* top = new TPanel(&parent);
+    top->SetHeight(20);
+    SetAlign(top, alTop);
+    auto* bottom = new TPanel(&parent);
+    bottom->SetHeight(30);
+    SetAlign(bottom, alBottom);
+    auto* client = new TPanel(&parent);
+    SetAlign(client, alClient);
+    auto* left = new TPanel(&parent);
+    left->SetWidth(50);
+    SetAlign(left, alLeft);
+    auto* secondTop = new TPanel(&parent);
+    secondTop->SetHeight(10);
+    SetAlign(secondTop, alTop);
+
+    EXPECT_EQ(top->geometry(), QRect(0, 0, 300, 20));
+    EXPECT_EQ(secondTop->geometry(), QRect(0, 20, 300, 10));
+    EXPECT_EQ(bottom->geometry(), QRect(0, 170, 300, 30));
+    EXPECT_EQ(left->geometry(), QRect(0, 30, 50, 140));
+    EXPECT_EQ(client->geometry(), QRect(50, 30, 250, 140));
+
+    secondTop->SetVisible(false);
+    EXPECT_EQ(client->geometry(), QRect(50, 20, 250, 150));
+    bottom->SetHeight(0);
+    parent.resize(400, 200);
+    EXPECT_EQ(client->geometry(), QRect(50, 20, 350, 180));
+}
+
+TEST(Menus, ChoosingAnEnabledItemFiresOnClickAndCheckedInCodeFiresNothing)
+{
+    TForm form(nullptr);
+    TMainMenu menu(&form);
+    auto* file = new TMenuItem();
+    file->SetCaption("&File");
+    menu.Add(file);
+    auto* open = new TMenuItem();
+    open->SetCaption("&Open");
+    file->Add(open);
+    auto* separator = new TMenuItem();
+    separator->SetCaption("-");
+    file->Add(separator);
+    Counter clicks;
+    open->OnClick = clicks.event();
+
+    open->Action()->trigger();
+    EXPECT_EQ(clicks.calls, 1);
+    open->SetChecked(true);
+    EXPECT_EQ(clicks.calls, 1);
+    EXPECT_TRUE(open->Action()->isChecked());
+    open->SetEnabled(false);
+    open->Action()->trigger();
+    EXPECT_EQ(clicks.calls, 1);
+    EXPECT_TRUE(separator->Action()->isSeparator());
+    EXPECT_EQ(open->Action()->text(), "&Open");
+    EXPECT_GT(menu.Bar()->height(), 0);
+}
+
+TEST(Actions, ShortcutsExecuteWhileTheListIsNormalAndPassWhileSuspended)
+{
+    TForm form(nullptr);
+    auto* target = new TPanel(&form);
+    auto* list = new TActionList(&form);
+    TAction* left = list->Add();
+    left->SetShortCut(ShortCut(VK_LEFT, {ssCtrl}));
+    Counter runs;
+    left->OnExecute = runs.event();
+
+    QTest::keyClick(target, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(runs.calls, 1);
+    QTest::keyClick(target, Qt::Key_Left);
+    EXPECT_EQ(runs.calls, 1) << "another shift state is another shortcut";
+    list->SetState(asSuspended);
+    QTest::keyClick(target, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(runs.calls, 1);
+    list->SetState(asNormal);
+    left->SetEnabled(false);
+    QTest::keyClick(target, Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(runs.calls, 1);
+}
+
+TEST(ApplicationEvents, HandlerExceptionsReachTheComponentsUntilOneCancels)
+{
+    InstalledScriptedUi ui;
+    std::vector<std::string> seen;
+    TApplicationEvents first;
+    TApplicationEvents second;
+    first.OnException = [&](TObject*, std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            seen.push_back(std::string("first ") + x.what());
+        }
+        if (seen.size() == 1)
+            first.CancelDispatch();
+    };
+    second.OnException = [&](TObject*, std::exception_ptr) { seen.push_back("second"); };
+
+    Dispatch(nullptr, [] { throw std::runtime_error("boom"); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"first boom"}));
+    Dispatch(nullptr, [] { throw std::runtime_error("again"); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"first boom", "first again", "second"}));
+    EXPECT_TRUE(ui.messages.empty()) << "a component took them, so no default box";
+}
+
+TEST(Forms, ShowModalEndsWithTheModalResultOfTheButtonPressed)
+{
+    InstalledScriptedUi ui;
+    TForm form(nullptr);
+    auto* ok = new TButton(&form);
+    ok->ModalResult = mrOk;
+    ui.modal = [](QDialog& dialog) {
+        dialog.findChild<QPushButton*>()->click();
+        return dialog.result();
+    };
+    EXPECT_EQ(form.ShowModal(), mrOk);
+    EXPECT_EQ(ui.modalCount, 1);
+    EXPECT_EQ(form.parentWidget(), nullptr) << "the form is its own window again";
+
+    ui.modal = [](QDialog&) { return mrCancel; };
+    EXPECT_EQ(form.ShowModal(), mrCancel);
+}
+
+TEST(Dialogs, OpenDialogReturnsTheFilesTheUserChose)
+{
+    InstalledScriptedUi ui;
+    TOpenDialog dialog;
+    dialog.Filter = "Event files|*.event|ACQ Data files|*.acqdata";
+    dialog.Options = {ofAllowMultiSelect, ofFileMustExist};
+    QStringList filters;
+    ui.modal = [&](QDialog& d) {
+        auto& files = static_cast<QFileDialog&>(d);
+        filters = files.nameFilters();
+        files.selectFile("\"a.event\" \"b.event\"");
+        return mrOk;
+    };
+    dialog.InitialDir = QDir::tempPath();
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(filters, (QStringList{"Event files (*.event)", "ACQ Data files (*.acqdata)"}));
+    ASSERT_EQ(dialog.Files.size(), 2);
+    EXPECT_TRUE(dialog.Files[0].endsWith("/a.event"));
+    EXPECT_TRUE(dialog.Files[1].endsWith("/b.event"));
+
+    ui.modal = [](QDialog&) { return mrCancel; };
+    EXPECT_FALSE(dialog.Execute());
+}
+
+TEST(ScrollBoxes, ScrollingMovesTheControlsByThePosition)
+{
+    QWidget window;
+    auto* box = new TScrollBox(&window);
+    box->SetBounds(0, 0, 100, 50);
+    std::vector<TPanel*> rows;
+    for (int i = 0; i < 10; ++i) {
+        auto* row = new TPanel(box);
+        row->SetBounds(0, 14 * i, 80, 13);
+        rows.push_back(row);
+    }
+    EXPECT_EQ(box->GetVertRange(), 139);
+    box->SetVertPosition(30);
+    EXPECT_EQ(rows[3]->GetTop(), 12);
+    box->SetVertPosition(1000);
+    EXPECT_EQ(box->GetVertPosition(), 89) << "no further than the last row";
+    EXPECT_EQ(rows[9]->GetTop() + rows[9]->GetHeight(), 50);
+}

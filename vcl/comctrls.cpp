@@ -1,0 +1,145 @@
+#include "vcl/comctrls.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <vector>
+
+namespace vcl {
+
+namespace {
+
+std::vector<TStatusBar*>& AutoHintBars()
+{
+    static std::vector<TStatusBar*> bars;
+    return bars;
+}
+
+void ShowHintOnBars(TObject*)
+{
+    for (TStatusBar* bar : AutoHintBars())
+        bar->SetSimpleText(Application->GetHint());
+}
+
+} // namespace
+
+TStatusBar::TStatusBar(QWidget* AOwner) : TCustomControl(AOwner)
+{
+    setFocusPolicy(Qt::NoFocus);
+    SetColor(clBtnFace);
+    SetBounds(GetLeft(), GetTop(), 200, 19);
+}
+
+TStatusBar::~TStatusBar()
+{
+    SetAutoHint(false);
+}
+
+void TStatusBar::SetSimpleText(const String& text)
+{
+    if (text == FSimpleText)
+        return;
+    FSimpleText = text;
+    update();
+}
+
+void TStatusBar::SetAutoHint(bool v)
+{
+    auto& bars = AutoHintBars();
+    bars.erase(std::remove(bars.begin(), bars.end(), this), bars.end());
+    FAutoHint = v;
+    if (v) {
+        bars.push_back(this);
+        Application->OnHint = ShowHintOnBars;
+        Application->TrackHints();
+    }
+}
+
+void TStatusBar::Paint()
+{
+    TCanvas* canvas = GetCanvas();
+    canvas->GetFont()->Assign(*GetFont());
+    canvas->GetBrush()->SetStyle(bsClear);
+    canvas->TextOut(3, (GetHeight() - canvas->TextHeight(FSimpleText)) / 2, FSimpleText);
+}
+
+TScrollBar::TScrollBar(QWidget* AOwner) : TCustomControl(AOwner), FBar(new QScrollBar(Qt::Horizontal, this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FBar);
+    setFocusProxy(FBar);
+    setFocusPolicy(Qt::StrongFocus);
+    FBar->installEventFilter(this);
+    QObject::connect(FBar, &QScrollBar::valueChanged, this, [this](int v) {
+        if (!FSyncing)
+            Dispatch(this, [this, v] { SetPosition(v); });
+    });
+    Sync();
+    SetBounds(GetLeft(), GetTop(), 121, 17);
+}
+
+void TScrollBar::SetKind(TScrollBarKind kind)
+{
+    FBar->setOrientation(kind == sbVertical ? Qt::Vertical : Qt::Horizontal);
+}
+
+void TScrollBar::SetParams(int position, int min, int max)
+{
+    if (max < min)
+        max = min;
+    position = std::clamp(position, min, max);
+    const bool changed = position != FPosition;
+    FMin = min;
+    FMax = max;
+    FPosition = position;
+    Sync();
+    if (changed)
+        Change();
+}
+
+void TScrollBar::SetSmallChange(int v)
+{
+    FSmallChange = v;
+    Sync();
+}
+
+void TScrollBar::SetLargeChange(int v)
+{
+    FLargeChange = v;
+    Sync();
+}
+
+void TScrollBar::Sync()
+{
+    FSyncing = true;
+    FBar->setRange(FMin, FMax);
+    FBar->setValue(FPosition);
+    FBar->setSingleStep(std::max(FSmallChange, 1));
+    FBar->setPageStep(std::max(FLargeChange, 1));
+    FSyncing = false;
+}
+
+void TScrollBar::Change()
+{
+    Fire(OnChange, this);
+}
+
+bool TScrollBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FBar && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const TKeyEvent& handler = event->type() == QEvent::KeyPress ? OnKeyDown : OnKeyUp;
+        int vk = VirtualKeyOf(key->key());
+        if (handler && vk != 0) {
+            Dispatch(this, [&] { handler(this, vk, KeyShiftState(key)); });
+            if (vk == 0)
+                return true;
+        }
+    }
+    return TCustomControl::eventFilter(watched, event);
+}
+
+} // namespace vcl
