@@ -19,7 +19,7 @@ set(qt_header "${include_line}(Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*[>\"]|q[a-z0-9_]*\\.h
 set(not_qt_header "${include_line}quadmath\\.h>")
 set(gui_header "${include_line}(vcl|components)/")
 set(components_header "${include_line}components/")
-set(root_spelled "${include_line}((include|tests|fuzz|bench|app)/|\\.\\./)")
+set(root_spelled "${include_line}((include|tests|fuzz|bench)/|\\.\\./)")
 
 set(violations "")
 

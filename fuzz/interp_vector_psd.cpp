@@ -16,39 +16,9 @@
 #include "orv/orv_interpolating_vector.h"
 #include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_packed_object.h"
+#include "round_trip.h"
 
 namespace {
-
-std::string bytes_of(const ORV_Object& object)
-{
-    ORV_Output_CDR out;
-    object.marshal(out);
-    std::string bytes(out.total_length(), '\0');
-    orv_cdr::copy_out(out, bytes.data());
-    return bytes;
-}
-
-// Written, read back with the current version and written again: the same bytes.
-template <class T>
-void check_round_trip(const T& object)
-{
-    const std::string first = bytes_of(object);
-    ORV_Input_CDR in(first.data(), first.size());
-    T again;
-    again.demarshal(in, object.version());
-    if (bytes_of(again) != first)
-        std::abort();
-}
-
-template <class F>
-void ignoring_errors(F&& f)
-{
-    try {
-        f();
-    } catch (const std::exception&) {
-    } catch (const char*) {
-    }
-}
 
 void exercise(const ORV_Interpolating_Vector& v)
 {

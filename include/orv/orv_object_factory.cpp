@@ -10,12 +10,14 @@
 #include "orv/orv_temp_and_volt.h"
 #include "orv/orv_txt.h"
 #include "orv/orv_fft.h"
+#include "orv/orv_il.h"
 #include "orv/orv_interpolating_vector.h"
 #include "orv/orv_kvd.h"
 #include "orv/orv_messages.h"
 #include "orv/orv_object.h"
 #include "orv/orv_oru.h"
 #include "orv/orv_packed_object.h"
+#include "orv/orv_reconstruct.h"
 #include "orv/orv_speed.h"
 #include "orv/orv_vehicle.h"
 #include "orv/orv_vehicle_classes.h"
@@ -57,9 +59,9 @@ const std::vector<Row>& rows()
         // /* 14 */ row<ORV_GPS_Lat_Lon>(),
         // /* 15 */ row<ORV_GPS_Location>(),
         // /* 16 */ row<ORV_GPS_Data>(),
-        // /* 17 */ row<ORV_IL>(),
-        // /* 18 */ row<ORV_IL_Knot>(),
-        // /* 19 */ row<ORV_IL_M1>(),
+        /* 17 */ row<ORV_IL>(),
+        /* 18 */ row<ORV_IL_Knot>(),
+        /* 19 */ row<ORV_IL_M1>(),
         /* 20 */ row<ORV_Interpolating_Vector>(),
         // /* 21 */ row<ORV_Module_Info>(),
         // /* 22 */ row<ORV_Modules>(),
@@ -70,8 +72,8 @@ const std::vector<Row>& rows()
         // /* 27 */ row<ORV_Offsets>(),
         // /* 28 */ row<ORV_Plain_Text>(),
         /* 29 */ row<ORV_PSD>(),
-        // /* 30 */ row<ORV_Reconstruct_Item>(),
-        // /* 31 */ row<ORV_Reconstruct>(),
+        /* 30 */ row<ORV_Reconstruct_Item>(),
+        /* 31 */ row<ORV_Reconstruct>(),
         /* 32 */ row<ORV_Speed>(),
         /* 33 */ row<ORV_ORU>(),
         /* 34 */ row<ORV_Temp_And_Volt>(),

@@ -1,11 +1,13 @@
 // Small free functions over sample vectors.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "utils/intervals.h"
+#include "utils/throw.h"
 
 namespace vu {
 
@@ -48,5 +50,31 @@ Intervals<unsigned> intervals_below(const std::vector<float>& v, const float& th
 // run by itself: inside a run it and the sample after it continue the run, outside a
 // run neither of them starts one.
 Intervals<unsigned> intervals_above(const std::vector<float>& v, const float& level, const float& offset);
+
+// The value at x of the polyline through (abscissae[i], values[i]); the abscissae
+// (float or unsigned) must be at least two, strictly increasing and as many as the
+// values, else std::invalid_argument("vu::irregular_interpolation()"). Outside the
+// abscissae the end value holds; on an inner abscissa the segment to its left is taken.
+// Differences of abscissae are formed in their own type, the rest in extended precision.
+template <class X>
+float irregular_interpolation(const X& x, const std::vector<X>& abscissae, const std::vector<float>& values)
+{
+    const size_t n = abscissae.size();
+    if (n < 2 || values.size() != n)
+        ORV_THROW(std::invalid_argument, "vu::irregular_interpolation()");
+    for (size_t i = 1; i < n; ++i)
+        if (!(abscissae[i] > abscissae[i - 1]))
+            ORV_THROW(std::invalid_argument, "vu::irregular_interpolation()");
+    if (x < abscissae[0])
+        return values[0];
+    if (x > abscissae[n - 1])
+        return values[n - 1];
+    size_t i = 0;
+    while (i < n - 2 && (abscissae[i] > x || abscissae[i + 1] < x))
+        ++i;
+    const long double dx = static_cast<long double>(X(x - abscissae[i]));
+    const long double span = static_cast<long double>(X(abscissae[i + 1] - abscissae[i]));
+    return static_cast<float>(values[i] + (static_cast<long double>(values[i + 1]) - values[i]) * dx / span);
+}
 
 } // namespace vu

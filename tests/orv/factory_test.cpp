@@ -20,11 +20,13 @@
 #include "orv/orv_temp_and_volt.h"
 #include "orv/orv_txt.h"
 #include "orv/orv_fft.h"
+#include "orv/orv_il.h"
 #include "orv/orv_interpolating_vector.h"
 #include "orv/orv_kvd.h"
 #include "orv/orv_messages.h"
 #include "orv/orv_oru.h"
 #include "orv/orv_packed_object.h"
+#include "orv/orv_reconstruct.h"
 #include "orv/orv_speed.h"
 #include "orv/orv_vehicle.h"
 #include "orv/orv_vehicle_classes.h"
@@ -62,9 +64,9 @@ const Row rows[] = {
     {"gpslatlon", nullptr},
     {"gpslocation", nullptr},
     {"gpsdata", nullptr},
-    {"il", nullptr},
-    {"il_knot", nullptr},
-    {"m1il", nullptr},
+    {"il", &typeid(ORV_IL)},
+    {"il_knot", &typeid(ORV_IL_Knot)},
+    {"m1il", &typeid(ORV_IL_M1)},
     {"interpolating_vector", &typeid(ORV_Interpolating_Vector)},
     {"module_info", nullptr},
     {"modules", nullptr},
@@ -75,8 +77,8 @@ const Row rows[] = {
     {"offsets", nullptr},
     {"plain_text", nullptr},
     {"psd", &typeid(ORV_PSD)},
-    {"reconstruct_item", nullptr},
-    {"reconstruct", nullptr},
+    {"reconstruct_item", &typeid(ORV_Reconstruct_Item)},
+    {"reconstruct", &typeid(ORV_Reconstruct)},
     {"speed", &typeid(ORV_Speed)},
     {"oru", &typeid(ORV_ORU)},
     {"tempandvolt", &typeid(ORV_Temp_And_Volt)},

@@ -8,7 +8,9 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "interval_test_support.h"
@@ -199,3 +201,35 @@ TEST(VectorUtils, IntervalsAbove)
 }
 
 } // namespace
+
+TEST(VectorUtils, IrregularInterpolation)
+{
+    const std::vector<float> xs = {-1.0f, 0.5f, 2.0f};
+    const std::vector<float> ys = {0.0f, 3.0f, 1.0f};
+    struct Case {
+        float x, y;
+    };
+    // Held at the ends outside, linear inside, exact on the knots.
+    for (const Case c : {Case{-5, 0}, Case{-1, 0}, Case{-0.25f, 1.5f}, Case{0.5f, 3}, Case{1.25f, 2}, Case{2, 1},
+                         Case{9, 1}}) {
+        EXPECT_FLOAT_EQ(vu::irregular_interpolation(c.x, xs, ys), c.y) << c.x;
+    }
+    // Unsigned positions: differences stay non-negative.
+    const std::vector<unsigned> positions = {10, 20, 40};
+    EXPECT_FLOAT_EQ(vu::irregular_interpolation(15u, positions, ys), 1.5f);
+    EXPECT_FLOAT_EQ(vu::irregular_interpolation(30u, positions, ys), 2.0f);
+    EXPECT_FLOAT_EQ(vu::irregular_interpolation(0u, positions, ys), 0.0f);
+
+    for (const auto& [a, b] : {std::pair<std::vector<float>, std::vector<float>>{{1}, {1}},
+                               {{1, 2}, {1, 2, 3}},
+                               {{1, 1}, {1, 2}},
+                               {{2, 1}, {1, 2}},
+                               {{}, {}}}) {
+        try {
+            (void)vu::irregular_interpolation(1.5f, a, b);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), "vu::irregular_interpolation()");
+        }
+    }
+}
