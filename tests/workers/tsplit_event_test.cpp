@@ -102,7 +102,8 @@ TEST(TSplitEvent, DroppedOrPassedOn)
         EXPECT_EQ(kept->acq_data.block_number(), number);
         EXPECT_EQ(kept->vehicles.size(), 2u);
     }
-    const auto events = split(s, source_event(s.stream, 3000), nullptr).all<ORV_Event>("data");
+    Unit split_unit = split(s, source_event(s.stream, 3000), nullptr);
+    const auto events = split_unit.all<ORV_Event>("data");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0]->acq_data.block_number(), 2u);
 }
