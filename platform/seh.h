@@ -20,6 +20,9 @@ uint32_t seh_exception_code(const seh_error& e) noexcept;
 
 namespace platform {
 
+// The code of an access to memory the process may not touch.
+inline constexpr uint32_t access_violation = 0xC0000005u;
+
 // Name of an operating-system exception code ("ACCESS_VIOLATION" for 0xC0000005);
 // "UNKNOWN_EXCEPTION" for a code without a name.
 const char* os_exception_name(uint32_t code) noexcept;

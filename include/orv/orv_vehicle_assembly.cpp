@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "orv/orv_conf.h"
 #include "orv/orv_reconstruct.h"
@@ -93,7 +94,25 @@ assemble_vehicles(ORV_Event& event, const unsigned& channel, const unsigned& lan
         vehicle.event_timestamp = event.timestamp();
         vehicles.push_back(std::move(vehicle));
     }
-    std::stable_sort(vehicles.begin(), vehicles.end());
+    {
+        // Stable order: equal vehicles keep the order they were assembled in. (The
+        // standard stable sort uses a temporary buffer API that newer compilers flag.)
+        std::vector<size_t> order(vehicles.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            if (vehicles[a] < vehicles[b])
+                return true;
+            if (vehicles[b] < vehicles[a])
+                return false;
+            return a < b;
+        });
+        std::vector<ORV_Vehicle> sorted;
+        sorted.reserve(vehicles.size());
+        for (size_t i : order)
+            sorted.push_back(std::move(vehicles[i]));
+        vehicles = std::move(sorted);
+    }
 
     if (split_single_axle) {
         const ORV_Reconstruct split = single_axle_split(split_distance);

@@ -1,6 +1,8 @@
 #include "workers/orv_core_base.h"
 
+#include "orv/orv_acq_data.h"
 #include "orv/orv_conf.h"
+#include "orv/orv_event.h"
 #include "orv/orv_oru.h"
 #include "utils/convert.h"
 
@@ -76,6 +78,34 @@ ORV_Object* ORV_Core_Base::configured_data(const std::function<void(ORV_Conf&)>&
         return nullptr;
     }
     return data;
+}
+
+ORV_Object* ORV_Core_Base::configured_data_conf_first(const std::function<void(ORV_Conf&)>& load,
+                                                      const std::function<bool()>& configured,
+                                                      const std::string& signature)
+{
+    if (flush_requested())
+        return nullptr;
+    load_confs(load);
+    if (!configured()) {
+        log(orv_log::error, signature, "Conf not loaded", true);
+        return nullptr;
+    }
+    return oru_->data();
+}
+
+ORV_ACQ_Data* ORV_Core_Base::acq_data_of(ORV_Object* data)
+{
+    if (!data)
+        return nullptr;
+    const std::string kind = data->class_name();
+    if (kind == ORV_ACQ_Data::static_class_name())
+        return dynamic_cast<ORV_ACQ_Data*>(data);
+    if (kind == ORV_Event::static_class_name()) {
+        if (auto* event = dynamic_cast<ORV_Event*>(data))
+            return &event->acq_data;
+    }
+    return nullptr;
 }
 
 void ORV_Core_Base::log(const unsigned& level, const std::string& signature, const std::string& message,

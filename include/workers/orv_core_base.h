@@ -20,6 +20,7 @@
 #include <set>
 #include <string>
 
+class ORV_ACQ_Data;
 class ORV_Conf;
 class ORV_Object;
 class ORV_ORU;
@@ -71,6 +72,14 @@ protected:
     // of process_oru). configured tells whether a configuration is loaded.
     ORV_Object* configured_data(const std::function<void(ORV_Conf&)>& load, const std::function<bool()>& configured,
                                 const std::string& signature);
+    // Steps 1, 2, 4 and then 3: as configured_data, but the configuration is asked for
+    // before the data, so a unit without data also gets "Conf not loaded" while the core
+    // has none.
+    ORV_Object* configured_data_conf_first(const std::function<void(ORV_Conf&)>& load,
+                                           const std::function<bool()>& configured, const std::string& signature);
+    // The acquisition block a core works on: the object itself when it is of class
+    // "acqdata", the event's block when it is of class "event", else null.
+    static ORV_ACQ_Data* acq_data_of(ORV_Object* data);
     // Appends a log entry to the unit with the prefix built from signature.
     void log(const unsigned& level, const std::string& signature, const std::string& message, const bool& flag);
     // "Missing or invalid value '" + section + ":" + key + "' in conf": the message of a
