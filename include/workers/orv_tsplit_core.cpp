@@ -1,5 +1,6 @@
 #include "workers/orv_tsplit_core.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <optional>
@@ -23,6 +24,9 @@ namespace {
 const char* const load_conf_signature = "ORV_TSplit_Core::load_conf()";
 const char* const process_oru_signature = "ORV_TSplit_Core::process_oru()";
 const char* const process_acqdata_signature = "ORV_TSplit_Core::process_acqdata()";
+const char* const process_chop_signature = "ORV_TSplit_Core::process_chop()";
+const char* const process_event_signature = "ORV_TSplit_Core::process_event()";
+const char* const process_psdp_signature = "ORV_TSplit_Core::process_psdp()";
 
 std::string not_power_of_two(const std::string& section, const std::string& key)
 {
@@ -120,11 +124,17 @@ int ORV_TSplit_Core::load_conf(const ORV_Conf& c)
         return -1;
     };
     // A required unsigned that must be a power of two; nullopt after the refusal.
-    const auto power_of_two_key = [&](const std::string& section, const std::string& key) -> std::optional<uint32_t> {
+    // A length of 0 is refused where it would never make progress (chop and block).
+    const auto power_of_two_key = [&](const std::string& section, const std::string& key,
+                                      const bool& zero_allowed) -> std::optional<uint32_t> {
         uint32_t value = 0;
         try {
             value = c.getUnsigned(section, key);
         } catch (const std::exception&) {
+            refuse(missing_value(section, key));
+            return std::nullopt;
+        }
+        if (value == 0 && !zero_allowed) {
             refuse(missing_value(section, key));
             return std::nullopt;
         }
@@ -159,7 +169,7 @@ int ORV_TSplit_Core::load_conf(const ORV_Conf& c)
         return refuse(incompatible(keys::block_mode, keys::chop_mode));
 
     if (psdp_mode) {
-        const auto length = power_of_two_key(keys::psdp, keys::psdp_block_length_s);
+        const auto length = power_of_two_key(keys::psdp, keys::psdp_block_length_s, true);
         if (!length)
             return -1;
         psdp_block_length = *length;
@@ -170,7 +180,7 @@ int ORV_TSplit_Core::load_conf(const ORV_Conf& c)
         }
         psdp_dump_unused_data = c.getBool(keys::psdp, keys::dump_unused_data, false);
     } else if (block_mode) {
-        const auto length = power_of_two_key(keys::block, keys::block_block_length_s);
+        const auto length = power_of_two_key(keys::block, keys::block_block_length_s, false);
         if (!length)
             return -1;
         block_length = *length;
@@ -188,7 +198,7 @@ int ORV_TSplit_Core::load_conf(const ORV_Conf& c)
                               keys::block + ":" + keys::block_block_length_s + "' in conf");
         }
     } else if (chop_mode) {
-        const auto length = power_of_two_key(keys::chop, keys::chop_block_length_s);
+        const auto length = power_of_two_key(keys::chop, keys::chop_block_length_s, false);
         if (!length)
             return -1;
         chop_block_length = *length;
@@ -216,12 +226,10 @@ int ORV_TSplit_Core::load_conf(const ORV_Conf& c)
 
 int ORV_TSplit_Core::process_acqdata()
 {
-    auto* block = dynamic_cast<ORV_ACQ_Data*>(oru()->data());
+    ORV_ACQ_Data* const block = stream_block(process_acqdata_signature);
     if (!block)
         return 0;
-    if (block->sampling_rate() == 0)
-        ORV_THROW(std::invalid_argument, std::string(process_acqdata_signature) + ": sampling rate 0");
-    if (join_block(*block))
+    if (join_block(*block, false))
         event_counter = 0;
     oru()->clear(oru_tag::data);
 
@@ -231,16 +239,14 @@ int ORV_TSplit_Core::process_acqdata()
     const Evaluation evaluation = evaluate(*buffer, false);
     if (!evaluation.invalid.empty())
         log(orv_log::info, process_acqdata_signature,
-            "Invalid data or missing offset in channel(s) " + join_channel_numbers(evaluation.invalid, 1) +
-                ", ignoring them",
+            channel_message("Invalid data or missing offset in channel(s) ", evaluation.invalid, ", ignoring them"),
             false);
 
     if (n / rate > max_event_length) {
         if (!evaluation.drifted.empty())
             log(orv_log::info, process_acqdata_signature,
-                "Channels " + join_channel_numbers(evaluation.drifted, 1) + " have drifted, ignoring them", false);
-        oru()->put(oru_tag::dump, std::move(buffer));
-        log(orv_log::info, process_acqdata_signature, "Maximum event length exceeded", true);
+                channel_message("Channels ", evaluation.drifted, " have drifted, ignoring them"), false);
+        drop_buffer(process_acqdata_signature);
         return 0;
     }
 
@@ -281,22 +287,216 @@ int ORV_TSplit_Core::process_acqdata()
 
 int ORV_TSplit_Core::process_block()
 {
-    return not_built("ORV_TSplit_Core::process_block()");
+    ORV_ACQ_Data* const block = stream_block(process_acqdata_signature);
+    if (!block)
+        return 0;
+    const uint32_t rate = block->sampling_rate();
+
+    if (block_unconditional) {
+        const uint64_t length = uint64_t(rate) * block_length;
+        // A buffer the block would carry past the event length can never match it:
+        // the block starts a new buffer instead.
+        if (buffer && block->block_number() > buffer->block_number() && buffer->compatible(*block) &&
+            uint64_t(buffer->number_of_samples()) + block->number_of_samples() > length)
+            buffer.reset();
+        if (join_block(*block, true)) {
+            event_counter = 0;
+            triggered_length = 0;
+        }
+        if (buffer->number_of_samples() != length)
+            return 0;
+        emit(new_event(std::move(*buffer)));
+        buffer.reset();
+        return 0;
+    }
+
+    // Only the new block decides whether the trigger set fired.
+    const Evaluation latest = evaluate(*block, true);
+    if (join_block(*block, false)) {
+        event_counter = 0;
+        triggered_length = 0;
+    }
+    if (!latest.invalid.empty())
+        log(orv_log::info, process_acqdata_signature,
+            channel_message("Invalid data or missing offset in channel(s) ", latest.invalid, ", ignoring them"), false);
+    oru()->clear(oru_tag::data);
+
+    const uint32_t seconds = buffer->number_of_samples() / rate;
+    const uint64_t need = std::max<uint64_t>(block_length, uint64_t(triggered_length) + block_prepend);
+    const auto progress = [&](const char* tail) {
+        log(orv_log::info, process_acqdata_signature,
+            Convert::unsigned2str(seconds, 0) + "/" + std::to_string(need) + " blocks" + tail, false);
+    };
+    // What stays of the buffer as the start of the next event.
+    const auto keep_prepend = [&] {
+        if (seconds > block_prepend)
+            *buffer -= size_t(rate) * (seconds - block_prepend);
+    };
+
+    if (!latest.triggered.empty()) {
+        // A trigger set that keeps firing ends the event at the maximum event length.
+        if (seconds > std::max(max_event_length, block_length)) {
+            drop_buffer(process_acqdata_signature);
+            return 0;
+        }
+        if (triggered_length == 0 || triggered_length != seconds) {
+            log(orv_log::info, process_acqdata_signature, "Triggered", false);
+            progress("");
+        }
+        triggered_length = seconds;
+        return 0;
+    }
+    if (triggered_length == 0) {
+        keep_prepend();
+        return 0;
+    }
+    if (need > seconds) {
+        progress("");
+        return 0;
+    }
+    progress(", done");
+    std::unique_ptr<ORV_Event> event = new_event(ORV_ACQ_Data(*buffer));
+    if (!no_diags && !add_diagnostics(*event, event->acq_data, evaluate(event->acq_data, true), 0,
+                                      process_acqdata_signature, On_Missing_Channel::abort)) {
+        // The next block tries again, up to the maximum event length.
+        if (seconds > std::max<uint64_t>(max_event_length, need))
+            drop_buffer(process_acqdata_signature);
+        return 0;
+    }
+    emit(std::move(event));
+    keep_prepend();
+    triggered_length = 0;
+    return 0;
 }
 
 int ORV_TSplit_Core::process_chop()
 {
-    return not_built("ORV_TSplit_Core::process_chop()");
+    auto* const source = dynamic_cast<ORV_Event*>(oru()->data());
+    if (!source)
+        return 0;
+    if (source->acq_data.sampling_rate() == 0)
+        ORV_THROW(std::invalid_argument, std::string(process_chop_signature) + ": sampling rate 0");
+    std::unique_ptr<ORV_Object> taken = oru()->take(oru_tag::data, 0);
+    // The pieces copy everything but the samples and the diagnostics.
+    const ORV_ACQ_Data data = std::exchange(source->acq_data, ORV_ACQ_Data());
+    source->diagnostics.clear();
+    const uint64_t length = uint64_t(data.sampling_rate()) * chop_block_length;
+    for (uint64_t first = 0; first + length <= data.number_of_samples(); first += length) {
+        std::unique_ptr<ORV_Event> piece = source->copy();
+        piece->acq_data = data.slice(first, first + length - 1);
+        emit(std::move(piece));
+    }
+    return 0;
 }
 
 int ORV_TSplit_Core::process_event()
 {
-    return not_built("ORV_TSplit_Core::process_event()");
+    auto* const source = dynamic_cast<ORV_Event*>(oru()->data());
+    if (!source)
+        return 0;
+    const ORV_ACQ_Data& data = source->acq_data;
+    const uint32_t n = data.number_of_samples();
+    const uint32_t margin = idle_margin(data.sampling_rate());
+    const Evaluation evaluation = evaluate(data, false);
+    if (!evaluation.invalid.empty())
+        log(orv_log::info, process_event_signature,
+            channel_message("Invalid data or missing offset in channel(s) ", evaluation.invalid, ", skipping them"),
+            false);
+    if (!evaluation.drifted.empty())
+        log(orv_log::info, process_event_signature,
+            channel_message("Channel(s) ", evaluation.drifted, " have drifted, skipping them"), false);
+    if (evaluation.triggered.empty()) {
+        oru()->clear(oru_tag::data);
+        return 0;
+    }
+
+    // Split at the quiet gaps of at least the margin after the first gap; the last of
+    // them only ends the last piece.
+    const Intervals<unsigned int> gaps = evaluation.triggered.complement(Intrvl<unsigned int>(0u, n));
+    std::vector<size_t> splits;
+    for (size_t k = 1; k < gaps.size(); ++k)
+        if (gaps[k].length() >= margin)
+            splits.push_back(k);
+    if (splits.empty()) {
+        source->acq_data.set_block_number(event_counter++);
+        return 0;
+    }
+
+    const std::unique_ptr<ORV_Object> taken = oru()->take(oru_tag::data, 0);
+    for (size_t k = 0; k < splits.size(); ++k) {
+        const uint32_t first = k == 0 ? 0u : gaps[splits[k - 1]].r() - margin;
+        const uint32_t last = k + 1 == splits.size() ? n - 1u : gaps[splits[k]].l() + margin;
+        ORV_ACQ_Data cut = data.slice(first, last);
+        cut.set_block_number(event_counter);
+        std::unique_ptr<ORV_Event> event = new_event(std::move(cut));
+        event->texts = source->texts;
+        if (!no_diags && !add_diagnostics(*event, event->acq_data, evaluation, first, process_event_signature,
+                                          On_Missing_Channel::abort))
+            return 0;
+        event->acq_data.set_timestamp(0, data.timestamp(first, false));
+        ++event_counter;
+        emit(std::move(event));
+    }
+    return 0;
 }
 
 int ORV_TSplit_Core::process_psdp()
 {
-    return not_built("ORV_TSplit_Core::process_psdp()");
+    ORV_ACQ_Data* const block = stream_block(process_psdp_signature);
+    if (!block)
+        return 0;
+    join_block(*block, false);
+    oru()->clear(oru_tag::data);
+    if (buffer->number_of_samples() < uint64_t(buffer->sampling_rate()) * psdp_block_length)
+        return 0;
+
+    std::unique_ptr<ORV_Event> event = new_event(std::move(*buffer));
+    buffer.reset();
+    ORV_ACQ_Data& piece = event->acq_data;
+    const double n = piece.number_of_samples();
+    const double rate = piece.sampling_rate();
+    const Evaluation evaluation = evaluate(piece, false);
+    const auto reject = [&](const std::string& message) {
+        log(orv_log::info, process_psdp_signature, message, psdp_dump_unused_data);
+        if (psdp_dump_unused_data)
+            oru()->put(oru_tag::dump, std::move(event));
+        return 0;
+    };
+    if (!evaluation.invalid.empty())
+        return reject(channel_message("Invalid data or missing offset in channel(s) ", evaluation.invalid,
+                                      ", skipping this block"));
+    if (!evaluation.drifted.empty())
+        return reject(channel_message("Channels ", evaluation.drifted, " have drifted, skipping them"));
+    if (!no_diags)
+        add_diagnostics(*event, piece, evaluation, 0, process_psdp_signature, On_Missing_Channel::skip);
+
+    const double triggered = evaluation.triggered.length(false);
+    const double fraction = psdp_min_length;
+    if (!(triggered <= (1.0 - fraction) * n)) {
+        const float untriggered = static_cast<float>((n - triggered) / rate);
+        const float required = static_cast<float>(n * fraction / rate);
+        return reject("Length of untriggered data " + Convert::float2str_g(untriggered, 3) + "s less than required " +
+                      Convert::float2str_g(required, 6) + "s in PSDP mode");
+    }
+
+    // The triggered stretches of every usable channel become its offset at sample 0.
+    if (!evaluation.triggered.empty()) {
+        for (uint32_t c = 0; c < piece.number_of_analogue_channels(); ++c) {
+            ORV_ACQ_Analogue_Data& channel = piece.a(c);
+            if (!channel.valid(false))
+                continue;
+            const float level = channel.offset(0);
+            std::vector<float> samples = channel.v(false);
+            for (size_t i = 0; i < evaluation.triggered.size(); ++i) {
+                const Intrvl<unsigned int> stretch = evaluation.triggered[i];
+                const size_t end = std::min<size_t>(stretch.r(), samples.size());
+                std::fill(samples.begin() + std::min<size_t>(stretch.l(), end), samples.begin() + end, level);
+            }
+            channel.v(samples);
+        }
+    }
+    emit(std::move(event));
+    return 0;
 }
 
 ORV_TSplit_Core::Evaluation ORV_TSplit_Core::evaluate(const ORV_ACQ_Data& data, const bool& ignore_drift) const
@@ -306,17 +506,38 @@ ORV_TSplit_Core::Evaluation ORV_TSplit_Core::evaluate(const ORV_ACQ_Data& data, 
     return e;
 }
 
-bool ORV_TSplit_Core::join_block(ORV_ACQ_Data& block)
+std::string ORV_TSplit_Core::channel_message(const std::string& head, const std::set<uint32_t>& channels,
+                                             const std::string& tail)
+{
+    return head + join_channel_numbers(channels, 1) + tail;
+}
+
+ORV_ACQ_Data* ORV_TSplit_Core::stream_block(const char* signature)
+{
+    auto* block = dynamic_cast<ORV_ACQ_Data*>(oru()->data());
+    if (block && block->sampling_rate() == 0)
+        ORV_THROW(std::invalid_argument, std::string(signature) + ": sampling rate 0");
+    return block;
+}
+
+bool ORV_TSplit_Core::join_block(ORV_ACQ_Data& block, const bool& keep_block)
 {
     if (buffer && !(block.block_number() > buffer->block_number()))
         buffer.reset();
     if (!buffer) {
-        buffer = std::make_unique<ORV_ACQ_Data>(std::move(block));
+        buffer = keep_block ? std::make_unique<ORV_ACQ_Data>(block) : std::make_unique<ORV_ACQ_Data>(std::move(block));
         return true;
     }
     *buffer += block;
     buffer->set_block_number(block.block_number());
     return false;
+}
+
+void ORV_TSplit_Core::drop_buffer(const char* signature)
+{
+    oru()->put(oru_tag::dump, std::move(buffer));
+    triggered_length = 0;
+    log(orv_log::info, signature, "Maximum event length exceeded", true);
 }
 
 ORV_ACQ_Data ORV_TSplit_Core::head(const uint32_t& count) const
@@ -359,7 +580,8 @@ void ORV_TSplit_Core::emit_complement()
 void ORV_TSplit_Core::save_text(const ORV_Event& event)
 {
     auto txt = std::make_unique<ORV_TXT>(event.acq_data.text_table(0, false, false, false, false, false, 1));
-    txt->set_filename(Convert::strip_extension(oru()->filename()));
+    // Named after the event itself: one unit of work may carry several events.
+    txt->set_filename(Convert::strip_extension(event.filename()));
     oru()->put(oru_tag::save, std::move(txt));
 }
 

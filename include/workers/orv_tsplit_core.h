@@ -32,6 +32,28 @@
 //
 // Blocks go to triggered splitting unless psdp_mode or block_mode is on; events go to
 // chop splitting in chop mode and to the splitting of events otherwise.
+//
+// Block mode: unconditional, the buffer becomes an event whenever it holds exactly
+// block_length__s seconds (a buffer a block would carry past that starts again with
+// the block); the blocks themselves travel on. Triggered, the blocks are kept: while
+// idle the buffer is cut back to its last prepend__s seconds; a block in which the
+// trigger set fires starts or extends an event, which is emitted once the buffer holds
+// at least block_length__s seconds and prepend__s seconds after the last block that
+// fired. An event still firing past max_event_length__s (or block_length__s) goes
+// under "dump".
+// Chop mode: an event is cut into consecutive events of exactly block_length__s
+// seconds, each a full copy of it but for its samples and diagnostics; a remainder is
+// dropped.
+// Splitting of events: an event in which nothing triggers is dropped. Every quiet gap
+// after the first that lasts at least min_idle_time__s (m samples) is a candidate; with
+// g candidates the first g - 1 split the event into g new events, each keeping m quiet
+// samples on either side of a split, numbered from the event counter. Without a
+// candidate the event travels on with the next number.
+// PSDP mode: blocks are collected into pieces of at least block_length__s seconds. A
+// piece with unusable or drifted trigger channels, or triggered for more than
+// (100 - min_length__%) percent of its samples, is rejected (under "dump" with
+// dump_unused_data); otherwise its triggered stretches are set to each usable channel's
+// offset at sample 0 and it travels on as an event.
 #pragma once
 
 #include "workers/orv_core_base.h"
@@ -82,10 +104,17 @@ private:
     enum class On_Missing_Channel { abort, skip };
 
     Evaluation evaluate(const ORV_ACQ_Data& data, const bool& ignore_drift) const;
-    // Continuity and append of a stream block (taken over when it starts a buffer);
-    // true when it started a new buffer. An incompatible block throws, the buffer as it
-    // was.
-    bool join_block(ORV_ACQ_Data& block);
+    // The unit's data object as a stream block, or null; a sampling rate of 0 throws.
+    ORV_ACQ_Data* stream_block(const char* signature);
+    // Continuity and append of a stream block (taken over when it starts a buffer,
+    // unless keep_block); true when it started a new buffer. An incompatible block
+    // throws, the buffer as it was.
+    bool join_block(ORV_ACQ_Data& block, const bool& keep_block);
+    // Hands the buffer on under "dump" as too long (logged, flag set) and forgets it.
+    void drop_buffer(const char* signature);
+    // head, the channel numbers counted from 1 joined by ", ", tail.
+    static std::string channel_message(const std::string& head, const std::set<uint32_t>& channels,
+                                       const std::string& tail);
     // The first count samples of the buffer.
     ORV_ACQ_Data head(const uint32_t& count) const;
     // A new event holding data and a copy of the configuration under the base name.
@@ -126,7 +155,8 @@ private:
     uint32_t block_length = 0;
     bool block_unconditional = false;
     uint32_t block_prepend = 0;
-    [[maybe_unused]] uint32_t triggered_length = 0;
+    // Block mode: the buffer's whole seconds when the trigger set last fired; 0 while idle.
+    uint32_t triggered_length = 0;
     bool save_txt_files = false;
     bool chop_mode = false;
     uint32_t chop_block_length = 0;

@@ -67,6 +67,11 @@ TEST(TSplitConf, Refusals)
          "Missing or invalid value 'chop:block_length__s' in conf"},
         {{global("chop_mode", "true"), {"chop", "block_length__s", "12"}},
          "Value 'chop:block_length__s' not a power of 2"},
+        // A length of 0 would never make progress.
+        {{global("chop_mode", "true"), {"chop", "block_length__s", "0"}},
+         "Missing or invalid value 'chop:block_length__s' in conf"},
+        {{global("block_mode", "true"), {"block", "block_length__s", "0"}, {"block", "unconditional", "true"}},
+         "Missing or invalid value 'block:block_length__s' in conf"},
         {{}, "Missing or invalid value 'global:min_idle_time__s' in conf"},
         {{global("min_idle_time__s", "half")}, "Missing or invalid value 'global:min_idle_time__s' in conf"},
         {{global("min_idle_time__s", "0")}, "Invalid value 'global:min_idle_time__s=0' in conf"},
