@@ -1,14 +1,15 @@
 // Every class the object factory knows, read from its stream form. The first byte picks
 // the class from the factory's list (so a class added to the factory is fuzzed with no
 // change here), followed by the stream forms read outside the factory (the strips'
-// channel lists, the file store's listing entry); the second byte is the format
-// version, the rest is the stream. An object read is then written again, copied and
-// turned into text lines.
+// channel lists, the histogram, the file store's listing entry); the second byte is
+// the format version, the rest is the stream. An object read is then written again,
+// copied and turned into text lines.
 //
 // Run with FUZZ_WRITE_SEEDS=<directory> to write one seed per class instead: each class's
 // default object in its stream form.
 #include "orv/orv_distribution.h"
 #include "orv/orv_fs.h"
+#include "orv/orv_histogram.h"
 #include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_object.h"
 #include "orv/orv_object_factory.h"
@@ -38,6 +39,7 @@ struct Other_Object {
 };
 const Other_Object other_objects[] = {
     {"strip_channels", [] { return std::unique_ptr<ORV_Object>(std::make_unique<ORV_Strip_Channels>()); }},
+    {"histogram", [] { return std::unique_ptr<ORV_Object>(std::make_unique<ORV_Histogram>()); }},
 };
 
 // Choices after the objects: the file store's listing entry.

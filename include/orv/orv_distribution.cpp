@@ -62,8 +62,10 @@ void ORV_Strip_Channels::demarshal(ACE_InputCDR& cdr, const unsigned& /*version*
 
 void ORV_Strip_Channels::conf(const ORV_Conf& conf)
 {
-    strips.clear();
     const unsigned n = conf.getUnsigned("global", "number_of_strips");
+    if (n > max_strips)
+        ORV_THROW(std::invalid_argument, "ORV_Strip_Channels::conf()");
+    strips.clear();
     strips.resize(n);
     for (unsigned s = 1; s <= n; ++s) {
         const std::vector<std::string> tokens =

@@ -38,8 +38,13 @@ public:
     // std::underflow_error("Invalid ACE_Message_Block contents").
     void demarshal(ACE_InputCDR& cdr, const unsigned& version) override;
 
+    // No bridge is cut into more strips than this.
+    static constexpr unsigned max_strips = 1024;
+
     // Replaces the strips by [global] number_of_strips strips, strip s filled from
-    // channels_strip<s>: "c" gives (c - 1, 100), "p%c" gives (c - 1, p).
+    // channels_strip<s>: "c" gives (c - 1, 100), "p%c" gives (c - 1, p). A number of
+    // strips above max_strips throws std::invalid_argument("ORV_Strip_Channels::conf()")
+    // and leaves the strips as they were.
     void conf(const ORV_Conf& conf);
     // Every channel of any strip.
     std::set<unsigned> channels() const;

@@ -3,22 +3,29 @@
 #include <memory>
 #include <stdexcept>
 
+#include "orv/orv_ace_log_record.h"
 #include "orv/orv_acq_data.h"
+#include "orv/orv_cf.h"
 #include "orv/orv_conf.h"
 #include "orv/orv_distribution.h"
 #include "orv/orv_event.h"
 #include "orv/orv_temp_and_volt.h"
 #include "orv/orv_txt.h"
 #include "orv/orv_fft.h"
+#include "orv/orv_gps.h"
 #include "orv/orv_interpolating_vector.h"
 #include "orv/orv_kvd.h"
 #include "orv/orv_messages.h"
+#include "orv/orv_modules.h"
 #include "orv/orv_object.h"
+#include "orv/orv_offsets.h"
 #include "orv/orv_oru.h"
 #include "orv/orv_packed_object.h"
 #include "orv/orv_speed.h"
 #include "orv/orv_vehicle.h"
 #include "orv/orv_vehicle_classes.h"
+#include "orv/orv_vehicle_photo.h"
+#include "orv/orv_zeb.h"
 #include "utils/throw.h"
 
 namespace {
@@ -41,34 +48,34 @@ const std::vector<Row>& rows()
 {
     static const std::vector<Row> table = {
         // Data and model objects
-        // /*  1 */ row<ORV_ACE_Log_Record>(),
+        /*  1 */ row<ORV_ACE_Log_Record>(),
         /*  2 */ row<ORV_ACQ_Analogue_Data>(),
         /*  3 */ row<ORV_ACQ_Data>(),
         /*  4 */ row<ORV_ACQ_Digital_Data>(),
         /*  5 */ row<ORV_Axle>(),
-        // /*  6 */ row<ORV_CF>(),
-        // /*  7 */ row<ORV_Channel_Map>(),
+        /*  6 */ row<ORV_CF>(),
+        /*  7 */ row<ORV_Channel_Map>(),
         /*  8 */ row<ORV_Conf>(),
         /*  9 */ row<ORV_Distribution>(),
         /* 10 */ row<ORV_Distributions>(),
         /* 11 */ row<ORV_Event>(),
         /* 12 */ row<ORV_Spectrum>(),
-        // /* 13 */ row<ORV_Filelist>(),
-        // /* 14 */ row<ORV_GPS_Lat_Lon>(),
-        // /* 15 */ row<ORV_GPS_Location>(),
-        // /* 16 */ row<ORV_GPS_Data>(),
+        /* 13 */ row<ORV_Filelist>(),
+        /* 14 */ row<ORV_GPS_Lat_Lon>(),
+        /* 15 */ row<ORV_GPS_Location>(),
+        /* 16 */ row<ORV_GPS_Data>(),
         // /* 17 */ row<ORV_IL>(),
         // /* 18 */ row<ORV_IL_Knot>(),
         // /* 19 */ row<ORV_IL_M1>(),
         /* 20 */ row<ORV_Interpolating_Vector>(),
-        // /* 21 */ row<ORV_Module_Info>(),
-        // /* 22 */ row<ORV_Modules>(),
+        /* 21 */ row<ORV_Module_Info>(),
+        /* 22 */ row<ORV_Modules>(),
         /* 23 */ row<ORV_MP_Factors>(),
         /* 24 */ row<ORV_MP_Time_Factors>(),
         /* 25 */ row<ORV_KVD>(),
-        // /* 26 */ row<ORV_Filter>(),
-        // /* 27 */ row<ORV_Offsets>(),
-        // /* 28 */ row<ORV_Plain_Text>(),
+        /* 26 */ row<ORV_Filter>(),
+        /* 27 */ row<ORV_Offsets>(),
+        /* 28 */ row<ORV_Plain_Text>(),
         /* 29 */ row<ORV_PSD>(),
         // /* 30 */ row<ORV_Reconstruct_Item>(),
         // /* 31 */ row<ORV_Reconstruct>(),
@@ -79,9 +86,9 @@ const std::vector<Row>& rows()
         /* 36 */ row<ORV_Vehicle>(),
         /* 37 */ row<ORV_Vehicle_Class>(),
         /* 38 */ row<ORV_Vehicle_Classes>(),
-        // /* 39 */ row<ORV_Vehicle_Photo>(),
-        // /* 40 */ row<ORV_Vehicle_Photos>(),
-        // /* 41 */ row<ORV_VPN_On>(),
+        /* 39 */ row<ORV_Vehicle_Photo>(),
+        /* 40 */ row<ORV_Vehicle_Photos>(),
+        /* 41 */ row<ORV_VPN_On>(),
 
         // Engine control and status messages
         /* 42 */ row<ORV_MSG_MCP_Launch_Process>(),

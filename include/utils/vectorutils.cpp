@@ -159,4 +159,25 @@ Intervals<unsigned> intervals_above(const std::vector<float>& v, const float& le
     return runs(v, [&](float x) { return x - offset > level; }, [&](float x) { return x - offset <= level; });
 }
 
+std::vector<float> moving_average(const std::vector<float>& x, const int& n, const bool& exclude_centre)
+{
+    if (n == 0 || x.empty())
+        return x;
+    const long long size = static_cast<long long>(x.size());
+    const long long half = n < 0 ? -static_cast<long long>(n) : n;
+    const float divisor = static_cast<float>(exclude_centre ? 2 * half : 2 * half + 1);
+    std::vector<float> result;
+    result.reserve(x.size());
+    for (long long i = 0; i < size; ++i) {
+        float sum = 0.0f;
+        for (long long j = i - half; j <= i + half; ++j) {
+            if (exclude_centre && j == i)
+                continue;
+            sum += x[static_cast<size_t>(j < 0 ? 0 : j >= size ? size - 1 : j)];
+        }
+        result.push_back(sum / divisor);
+    }
+    return result;
+}
+
 } // namespace vu

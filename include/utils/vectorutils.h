@@ -1,11 +1,14 @@
 // Small free functions over sample vectors.
 #pragma once
 
+#include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "utils/intervals.h"
+#include "utils/throw.h"
 
 namespace vu {
 
@@ -48,5 +51,38 @@ Intervals<unsigned> intervals_below(const std::vector<float>& v, const float& th
 // run by itself: inside a run it and the sample after it continue the run, outside a
 // run neither of them starts one.
 Intervals<unsigned> intervals_above(const std::vector<float>& v, const float& level, const float& offset);
+
+// The centred moving average over 2n + 1 elements (2n when the centre is left
+// out); positions before the start take x[0], positions past the end the last
+// element. Sums are accumulated in float in index order. n = 0 gives a copy.
+std::vector<float> moving_average(const std::vector<float>& x, const int& n, const bool& exclude_centre);
+
+// The piecewise-linear function through (abscissae[i], values[i]) at x, held at
+// the end values outside [abscissae.front(), abscissae.back()]. At an inner knot
+// the segment on its left is taken. Fewer than two points, lists of different
+// length or abscissae that do not strictly increase throw
+// std::invalid_argument("vu::irregular_interpolation()"). Abscissa differences
+// are taken in X (so unsigned sample indexes subtract exactly) and divided in
+// floating point.
+template <class X>
+float irregular_interpolation(const X& x, const std::vector<X>& abscissae, const std::vector<float>& values)
+{
+    const size_t n = abscissae.size();
+    if (n < 2 || values.size() != n)
+        ORV_THROW(std::invalid_argument, "vu::irregular_interpolation()");
+    for (size_t i = 1; i < n; ++i)
+        if (!(abscissae[i] > abscissae[i - 1]))
+            ORV_THROW(std::invalid_argument, "vu::irregular_interpolation()");
+    if (x < abscissae.front())
+        return values.front();
+    if (x > abscissae.back())
+        return values.back();
+    size_t i = 0;
+    while (i + 2 < n && !(abscissae[i] <= x && x <= abscissae[i + 1]))
+        ++i;
+    const float dx = static_cast<float>(X(x - abscissae[i]));
+    const float span = static_cast<float>(X(abscissae[i + 1] - abscissae[i]));
+    return values[i] + (values[i + 1] - values[i]) * dx / span;
+}
 
 } // namespace vu

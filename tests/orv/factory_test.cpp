@@ -13,21 +13,28 @@
 
 #include "base_fields.h"
 #include "error_text.h"
+#include "orv/orv_ace_log_record.h"
 #include "orv/orv_acq_data.h"
+#include "orv/orv_cf.h"
 #include "orv/orv_conf.h"
 #include "orv/orv_distribution.h"
 #include "orv/orv_event.h"
 #include "orv/orv_temp_and_volt.h"
 #include "orv/orv_txt.h"
 #include "orv/orv_fft.h"
+#include "orv/orv_gps.h"
 #include "orv/orv_interpolating_vector.h"
 #include "orv/orv_kvd.h"
 #include "orv/orv_messages.h"
+#include "orv/orv_modules.h"
+#include "orv/orv_offsets.h"
 #include "orv/orv_oru.h"
 #include "orv/orv_packed_object.h"
 #include "orv/orv_speed.h"
 #include "orv/orv_vehicle.h"
 #include "orv/orv_vehicle_classes.h"
+#include "orv/orv_vehicle_photo.h"
+#include "orv/orv_zeb.h"
 #include "utils/throw.h"
 
 using orv_test::Bytes;
@@ -46,34 +53,34 @@ struct Row {
 
 // The factory's names in their fixed order.
 const Row rows[] = {
-    {"ace_log_record", nullptr},
+    {"ace_log_record", &typeid(ORV_ACE_Log_Record)},
     {"acqchanneldata", &typeid(ORV_ACQ_Analogue_Data)},
     {"acqdata", &typeid(ORV_ACQ_Data)},
     {"acqdigitaldata", &typeid(ORV_ACQ_Digital_Data)},
     {"axle", &typeid(ORV_Axle)},
-    {"cf", nullptr},
-    {"map", nullptr},
+    {"cf", &typeid(ORV_CF)},
+    {"map", &typeid(ORV_Channel_Map)},
     {"conf", &typeid(ORV_Conf)},
     {"dist", &typeid(ORV_Distribution)},
     {"dists", &typeid(ORV_Distributions)},
     {"event", &typeid(ORV_Event)},
     {"spectrum", &typeid(ORV_Spectrum)},
-    {"filelist", nullptr},
-    {"gpslatlon", nullptr},
-    {"gpslocation", nullptr},
-    {"gpsdata", nullptr},
+    {"filelist", &typeid(ORV_Filelist)},
+    {"gpslatlon", &typeid(ORV_GPS_Lat_Lon)},
+    {"gpslocation", &typeid(ORV_GPS_Location)},
+    {"gpsdata", &typeid(ORV_GPS_Data)},
     {"il", nullptr},
     {"il_knot", nullptr},
     {"m1il", nullptr},
     {"interpolating_vector", &typeid(ORV_Interpolating_Vector)},
-    {"module_info", nullptr},
-    {"modules", nullptr},
+    {"module_info", &typeid(ORV_Module_Info)},
+    {"modules", &typeid(ORV_Modules)},
     {"mpf", &typeid(ORV_MP_Factors)},
     {"mptf", &typeid(ORV_MP_Time_Factors)},
     {"kvd", &typeid(ORV_KVD)},
-    {"filter", nullptr},
-    {"offsets", nullptr},
-    {"plain_text", nullptr},
+    {"filter", &typeid(ORV_Filter)},
+    {"offsets", &typeid(ORV_Offsets)},
+    {"plain_text", &typeid(ORV_Plain_Text)},
     {"psd", &typeid(ORV_PSD)},
     {"reconstruct_item", nullptr},
     {"reconstruct", nullptr},
@@ -84,9 +91,9 @@ const Row rows[] = {
     {"vehicle", &typeid(ORV_Vehicle)},
     {"vehicle_class", &typeid(ORV_Vehicle_Class)},
     {"vehicle_classes", &typeid(ORV_Vehicle_Classes)},
-    {"vehiclephoto", nullptr},
-    {"vehiclephotos", nullptr},
-    {"vpn_on", nullptr},
+    {"vehiclephoto", &typeid(ORV_Vehicle_Photo)},
+    {"vehiclephotos", &typeid(ORV_Vehicle_Photos)},
+    {"vpn_on", &typeid(ORV_VPN_On)},
     {"msg_mcp_launch_process", &typeid(ORV_MSG_MCP_Launch_Process)},
     {"msg_mcp_process_launched", &typeid(ORV_MSG_MCP_Process_Launched)},
     {"msg_mcp_kill_process", &typeid(ORV_MSG_MCP_Kill_Process)},
@@ -187,6 +194,23 @@ TEST(Factory, EveryPresentNameGivesItsClass)
         const std::unique_ptr<ORV_Object> cloned(object->clone());
         EXPECT_EQ(typeid(*created), *row.type);
         EXPECT_EQ(typeid(*cloned), *row.type);
+    }
+}
+
+TEST(Factory, ClonesKeepTheBaseFieldsAndTheStreamForm)
+{
+    // The model, configuration and small value classes copy member-wise.
+    for (const std::string name : {"ace_log_record", "cf", "map", "gpslatlon", "gpslocation", "gpsdata",
+                                   "module_info", "modules", "mpf", "mptf", "psd", "vehicle_class",
+                                   "vehicle_classes", "vehiclephoto", "vehiclephotos", "offsets", "vpn_on", "filter", "filelist"}) {
+        SCOPED_TRACE(name);
+        const std::unique_ptr<ORV_Object> object = orv_object::make(name);
+        set_base_fields(*object, Timestamp(1273671930, 123456), "d/" + name, {"a", "b"});
+        const std::unique_ptr<ORV_Object> copy(object->clone());
+        EXPECT_EQ(marshalled(*copy), marshalled(*object));
+        EXPECT_TRUE(same_time(copy->timestamp(), object->timestamp()));
+        EXPECT_EQ(copy->path(), "d/" + name);
+        EXPECT_EQ(copy->strings(), (std::vector<std::string>{"a", "b"}));
     }
 }
 

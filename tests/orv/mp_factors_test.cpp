@@ -60,6 +60,21 @@ TEST(StripChannels, ConfFailuresPassThrough)
                  std::invalid_argument);
 }
 
+TEST(StripChannels, ConfRefusesMoreStripsThanAnyBridgeHas)
+{
+    ORV_Strip_Channels strips;
+    strips.single_strip({7});
+    for (const char* n : {"1025", "4294967295"}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(orv_test::error_text<std::invalid_argument>(
+                      [&] { strips.conf(conf_of({"[global]", std::string("number_of_strips=") + n})); }),
+                  "ORV_Strip_Channels::conf()");
+        EXPECT_EQ(strips.strips, (std::vector<ORV_Single_Strip_Channels>{{{7, 100}}}));
+    }
+    strips.conf(conf_of({"[global]", "number_of_strips=1024"}));
+    EXPECT_EQ(strips.strips.size(), 1024u);
+}
+
 TEST(StripChannels, SingleStripHoldsEveryChannelWhole)
 {
     ORV_Strip_Channels strips;

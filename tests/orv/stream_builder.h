@@ -29,6 +29,13 @@ public:
             out_.write_float(v);
         return *this;
     }
+    // Single octets (booleans), unaligned; later numbers pad to their alignment.
+    Stream_Builder& o(std::initializer_list<std::uint8_t> values)
+    {
+        for (std::uint8_t v : values)
+            out_.write_octet(v);
+        return *this;
+    }
     // Count and bytes, no terminator.
     Stream_Builder& str(const std::string& s)
     {

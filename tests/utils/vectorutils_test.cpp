@@ -198,4 +198,68 @@ TEST(VectorUtils, IntervalsAbove)
     EXPECT_EQ(vu::intervals_above(Floats{0, 2, 0, 2}, 1, 0).size(), 2u);
 }
 
+TEST(VectorUtils, MovingAverageRepeatsTheEdgeValues)
+{
+    const Floats x{1, 2, 3, 4};
+    struct Case {
+        int n;
+        bool exclude_centre;
+        Floats expected;
+    };
+    for (const Case& c : {Case{0, false, x}, Case{0, true, x}, Case{1, false, {4.0f / 3, 2, 3, 11.0f / 3}},
+                          Case{1, true, {1.5f, 2, 3, 3.5f}}, Case{2, false, {1.6f, 2.2f, 2.8f, 3.4f}}}) {
+        SCOPED_TRACE(::testing::Message() << "n " << c.n << " exclude " << c.exclude_centre);
+        const Floats got = vu::moving_average(x, c.n, c.exclude_centre);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_FLOAT_EQ(got[i], c.expected[i]) << i;
+    }
+    EXPECT_TRUE(vu::moving_average(Floats{}, 3, false).empty());
+}
+
+TEST(VectorUtils, IrregularInterpolationOverFloatAbscissae)
+{
+    const Floats xs{10, 20, 40};
+    const Floats ys{1.0f, 1.1f, 0.5f};
+    struct Case {
+        float x;
+        float y;
+    };
+    for (const Case& c : {Case{15, 1.05f}, Case{10, 1.0f}, Case{20, 1.1f}, Case{30, 0.8f}, Case{40, 0.5f},
+                          Case{5, 1.0f}, Case{-1e30f, 1.0f}, Case{41, 0.5f}, Case{1e30f, 0.5f}}) {
+        SCOPED_TRACE(c.x);
+        EXPECT_FLOAT_EQ(vu::irregular_interpolation(c.x, xs, ys), c.y);
+    }
+}
+
+TEST(VectorUtils, IrregularInterpolationOverUnsignedAbscissaeSubtractsExactly)
+{
+    // Differences in the abscissa type: 4294967295 - 4294967290 is 5, which a float
+    // could not tell from 0.
+    const std::vector<unsigned> xs{4294967290u, 4294967295u};
+    EXPECT_FLOAT_EQ(vu::irregular_interpolation(4294967293u, xs, Floats{0, 10}), 6.0f);
+    EXPECT_FLOAT_EQ(vu::irregular_interpolation(3u, std::vector<unsigned>{0, 4, 8}, Floats{0, 8, 0}), 6.0f);
+    EXPECT_FLOAT_EQ(vu::irregular_interpolation(6u, std::vector<unsigned>{0, 4, 8}, Floats{0, 8, 0}), 4.0f);
+}
+
+TEST(VectorUtils, IrregularInterpolationRefusesTablesItCannotUse)
+{
+    struct Case {
+        const char* what;
+        Floats xs;
+        Floats ys;
+    };
+    for (const Case& c : {Case{"empty", {}, {}}, Case{"one point", {1}, {1}}, Case{"lengths", {1, 2}, {1, 2, 3}},
+                          Case{"equal", {1, 1, 2}, {1, 2, 3}}, Case{"decreasing", {1, 3, 2}, {1, 2, 3}},
+                          Case{"not a number", {1, nan_f}, {1, 2}}}) {
+        SCOPED_TRACE(c.what);
+        try {
+            vu::irregular_interpolation(1.5f, c.xs, c.ys);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "vu::irregular_interpolation()");
+        }
+    }
+}
+
 } // namespace
