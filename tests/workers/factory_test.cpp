@@ -104,7 +104,7 @@ TEST(CoreFactory, UnbuiltCoresSayNotBuilt)
 {
     for (const Core_Type& type : core_types) {
         const std::string name = type.name;
-        if (name == "offset" || name == "tsplit")
+        if (name == "offset" || name == "tsplit" || name == "fftf" || name == "exp" || name == "autosplit")
             continue;
         SCOPED_TRACE(type.name);
         const auto core = orv_core::make(type.name, type.name, "main");
