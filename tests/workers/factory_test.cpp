@@ -105,7 +105,8 @@ TEST(CoreFactory, UnbuiltCoresSayNotBuilt)
     for (const Core_Type& type : core_types) {
         const std::string name = type.name;
         if (name == "offset" || name == "tsplit" || name == "math" || name == "csplit" || name == "cclear" ||
-            name == "test" || name == "speed" || name == "gpsrecv" || name == "m1il")
+            name == "test" || name == "speed" || name == "gpsrecv" || name == "m1il" || name == "fftf" ||
+            name == "exp" || name == "autosplit")
             continue;
         SCOPED_TRACE(type.name);
         const auto core = orv_core::make(type.name, type.name, "main");
