@@ -10,7 +10,7 @@
 #include "orv/orv_acq_data.h"
 #include "orv/orv_conf.h"
 #include "orv/orv_oru.h"
-#include "block_stream.h"
+#include "core_stream.h"
 #include "workers/orv_core_base.h"
 #include "workers/orv_core_factory.h"
 
@@ -18,18 +18,6 @@ namespace {
 
 constexpr unsigned rate = 512;
 constexpr unsigned seconds = 60;
-
-std::vector<std::unique_ptr<ORV_ACQ_Data>> stream_blocks()
-{
-    Stream_Spec spec{.rate = rate, .analogue = 16, .ripple = 0.01f};
-    for (uint32_t s = 3; s < seconds; s += 10)
-        spec.passages.push_back({s * rate, (s + 2) * rate, 1.0f, {0, 1, 2, 3}});
-    Block_Stream stream(spec);
-    std::vector<std::unique_ptr<ORV_ACQ_Data>> blocks;
-    while (stream.position() < uint64_t(seconds) * rate)
-        blocks.push_back(stream.next(rate));
-    return blocks;
-}
 
 std::unique_ptr<ORV_Conf> filter_conf()
 {
@@ -44,17 +32,12 @@ std::unique_ptr<ORV_Conf> filter_conf()
 
 void BM_FftfFilterStream(benchmark::State& state)
 {
-    const auto blocks = stream_blocks();
+    const auto blocks = core_stream_blocks(rate, seconds, rate);
     size_t out = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<ORV_Core_Base> core = orv_core::make("fftf", "fftf", "main");
-        std::vector<std::unique_ptr<ORV_ORU>> units;
-        for (const auto& block : blocks) {
-            units.push_back(std::make_unique<ORV_ORU>());
-            units.back()->put(oru_tag::data, block->copy());
-        }
-        units.front()->put(oru_tag::conf, filter_conf());
+        auto units = core_stream_units(blocks, filter_conf());
         state.ResumeTiming();
 
         for (const auto& unit : units)
