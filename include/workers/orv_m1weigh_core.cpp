@@ -127,7 +127,8 @@ int ORV_M1Weigh_Core::load_conf(const ORV_Conf& c)
             use_single_strip();
         subtract_global_linear_trend_enabled = c.getBool("global", "subtract_global_linear_trend_enabled", false);
         subtract_local_linear_trend_enabled = c.getBool("global", "subtract_local_linear_trend_enabled", false);
-        subtract_linear_trend_max_delta = c.getFloat("global", "subtract_linear_trend_max_delta__%", 0.0f) * 0.01f;
+        subtract_linear_trend_max_delta =
+            static_cast<float>(c.getFloat("global", "subtract_linear_trend_max_delta__%", 0.0f) * 0.01);
         if (subtract_local_linear_trend_enabled)
             subtract_local_linear_trend = r.get_float("global", "subtract_local_linear_trend__s");
         if (subtract_global_linear_trend_enabled)
@@ -310,7 +311,7 @@ int ORV_M1Weigh_Core::process_event()
                         ending = std::string(", discarding") + " (got negative loads)";
                     else
                         ending = std::string(", discarding") + " (need more than -" +
-                                 std::to_string(static_cast<long long>(std::trunc(100.0f * m))) + "%)";
+                                 std::to_string(static_cast<long long>(std::trunc(100.0 * m))) + "%)";
                     log(orv_log::info, sig,
                         "Reconstruction: trial " + std::to_string(n) + ", grp " + groups_of(event.weighed_vehicles) +
                             ", cs " + Convert::float2str_g(trial_cs, 4) + " = " +

@@ -195,7 +195,8 @@ void ORV_Weigh_Core_Base::read_reconstruction(Conf_Reader& r)
 {
     reconstruction_enabled = r.conf.getBool("global", "reconstruction_enabled", false);
     reconstruction_disables_autogroup = r.conf.getBool("global", "reconstruction_disables_autogroup", false);
-    reconstruction_min_cs_improvement = r.conf.getFloat("global", "reconstruction_min_cs_improvement__%", 0.0f) * 0.01f;
+    reconstruction_min_cs_improvement =
+        static_cast<float>(r.conf.getFloat("global", "reconstruction_min_cs_improvement__%", 0.0f) * 0.01);
 }
 
 void ORV_Weigh_Core_Base::use_single_strip()
