@@ -352,19 +352,28 @@ TEST(CFClasses, ReclassificationAndWeightFlags)
     }
 }
 
+namespace {
+
+// Two classes that send a vehicle of 37 kN to and fro: it is above the upper limit of
+// subclass 40 (35 kN) and below the lower limit of subclass 50 (40 kN).
+std::unique_ptr<ORV_Conf> endless_classes()
+{
+    return conf_of("vehicle_classes.conf", {{"subclass_40", "category", "1"},
+                                            {"subclass_40", "max_GVW__kN", "0"},
+                                            {"subclass_40", "number_of_axles", "1"},
+                                            {"subclass_40", "upper_GVW_limit__kN", "35"},
+                                            {"subclass_40", "reclassify_up_to_subclass", "50"},
+                                            {"subclass_50", "category", "1"},
+                                            {"subclass_50", "max_GVW__kN", "0"},
+                                            {"subclass_50", "number_of_axles", "1"},
+                                            {"subclass_50", "lower_GVW_limit__kN", "40"},
+                                            {"subclass_50", "reclassify_down_to_subclass", "40"}});
+}
+
+} // namespace
+
 TEST(CFClasses, EndlessReclassificationIsReportedOncePerEvent)
 {
-    // 37 kN is above the upper limit of 40 and below the lower limit of 50.
-    auto classes = conf_of("vehicle_classes.conf", {{"subclass_40", "category", "1"},
-                                                    {"subclass_40", "max_GVW__kN", "0"},
-                                                    {"subclass_40", "number_of_axles", "1"},
-                                                    {"subclass_40", "upper_GVW_limit__kN", "35"},
-                                                    {"subclass_40", "reclassify_up_to_subclass", "50"},
-                                                    {"subclass_50", "category", "1"},
-                                                    {"subclass_50", "max_GVW__kN", "0"},
-                                                    {"subclass_50", "number_of_axles", "1"},
-                                                    {"subclass_50", "lower_GVW_limit__kN", "40"},
-                                                    {"subclass_50", "reclassify_down_to_subclass", "40"}});
     const struct {
         const char* name;
         std::vector<ORV_Vehicle> vehicles;
@@ -377,7 +386,7 @@ TEST(CFClasses, EndlessReclassificationIsReportedOncePerEvent)
         SCOPED_TRACE(c.name);
         const auto core = orv_core::make("cf", "cf", "main");
         std::vector<std::unique_ptr<ORV_Object>> more;
-        more.push_back(std::make_unique<ORV_Conf>(*classes));
+        more.push_back(endless_classes());
         // The second vehicle-classes object is loaded last and stays in force.
         const Outcome r = run(*core, event_of(c.vehicles), {{"lane1_dcf", "cf", "1"}}, std::move(more));
         EXPECT_TRUE(has_log(**r.unit, c.log, false));
@@ -494,4 +503,21 @@ TEST(CFEvent, RefusedVehicleClasses)
     EXPECT_TRUE(
         has_log(*unit, {{128, "cf; main; ORV_CF_Core::load_vehicle_classes()", "Missing or invalid value in conf"}},
                 true));
+}
+
+// Vehicles are reported as they come; the notes on the whole event follow, each once.
+TEST(CFEvent, MessagesOfOneEventInOrder)
+{
+    std::vector<std::unique_ptr<ORV_Object>> more;
+    more.push_back(endless_classes());
+    const auto core = orv_core::make("cf", "cf", "main");
+    const Outcome r = run(*core,
+                          event_of({weighed(0, 40, {37.0f}), weighed(2, 40, {37.0f}), weighed(0, 40, {37.0f}),
+                                    weighed(2, 40, {37.0f})}),
+                          {{"lane1_dcf", "cf", "1"},
+                           {"lane1_dcf", "cf_temp_comp_enabled", "true"},
+                           {"lane1_dcf", "cf_temp_comp_temp__C", "0, 20"},
+                           {"lane1_dcf", "cf_temp_comp_f", "1, 1"}},
+                          std::move(more));
+    EXPECT_TRUE(has_log(**r.unit, {missing_cf(2), missing_cf(2), no_temperature, endless}, false));
 }
