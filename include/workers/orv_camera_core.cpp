@@ -125,8 +125,7 @@ std::string ORV_Camera_Core::without_credentials(std::string text) const
         if (colon != std::string::npos && colon + 1 < user_info.size())
             secrets.push_back(user_info.substr(colon + 1));
         for (const std::string& secret : secrets)
-            for (size_t p = text.find(secret); p != std::string::npos; p = text.find(secret, p))
-                text.replace(p, secret.size(), "***");
+            text = Camera_MX::withoutSecret(text, secret);
     }
     return text;
 }

@@ -372,4 +372,21 @@ TEST(Camera_Pages, split_string_and_quoted_values)
     }
 }
 
+TEST(Camera_Pages, secrets_are_masked_in_texts)
+{
+    const struct {
+        std::string text;
+        std::string secret;
+        std::string masked;
+    } cases[] = {
+        {"user:pw@host and user:pw again", "user:pw", "***@host and *** again"},
+        {"a*b", "*", "a***b"}, // the mask itself is not searched again
+        {"**", "**", "***"},
+        {"nothing", "", "nothing"},
+        {"", "pw", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Camera_MX::withoutSecret(c.text, c.secret), c.masked) << c.text;
+}
+
 } // namespace
