@@ -588,6 +588,20 @@ TEST_F(Camera_Core, entry_messages)
     };
     const std::vector<Conf_Entry> disabled{{"camera1", "enabled", "false"}, {"camera1", "ip_address", "x"},
                                            {"camera5", "enabled", "true"},  {"camera5", "ip_address", "x"}};
+    // A configuration that cannot be read leaves the core unconfigured, and its data
+    // is not looked at.
+    {
+        Unit unit(event_at(at(0), 10));
+        unit.conf("camera.conf", join({camera(1), {{"camera2", "enabled", "true"}}}));
+        base->process(unit.get());
+        EXPECT_TRUE(has_log(*unit, {{128, core_prefix(entry_fn), "Problems loading conf"}}, true));
+        EXPECT_EQ(unit.count("data"), 1u);
+    }
+    {
+        Unit unit(event_at(at(0), 10));
+        base->process(unit.get());
+        EXPECT_TRUE(has_log(*unit, {{128, core_prefix(entry_fn), "Conf not loaded, v.size()=0"}}, true));
+    }
     // No configuration yet, two that are not the core's.
     {
         Unit unit(event_at(at(0), 10));
