@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr uint32_t flag_multiple_presence = 0x1;
-constexpr uint32_t flag_negative_load = 0x80;
-constexpr uint32_t flag_compensated = 0x800;
-constexpr uint32_t flag_reconstructed = 0x8000;
+constexpr uint32_t flag_multiple_presence = weigh_flag::multiple_presence;
+constexpr uint32_t flag_negative_load = weigh_flag::negative_load;
+constexpr uint32_t flag_compensated = weigh_flag::compensated;
+constexpr uint32_t flag_reconstructed = weigh_flag::reconstructed;
 
 // A straight line through two points, evaluated beyond them as well.
 struct Trend_Line {
@@ -62,22 +62,6 @@ unsigned trunc_u(const float& x)
     return x <= 0.0f ? 0u : static_cast<unsigned>(x);
 }
 
-std::string groups_of(const std::vector<ORV_Vehicle>& list)
-{
-    std::string text;
-    for (size_t i = 0; i < list.size(); ++i)
-        text += (i ? " " : "") + list[i].groups;
-    return text;
-}
-
-// (cs - ref) x 100 / ref toward zero; 0 without a reference to compare with.
-long long percent_change(const float& cs, const float& ref)
-{
-    if (ref == 0.0f)
-        return 0;
-    return static_cast<long long>(std::trunc((static_cast<long double>(cs) - ref) * 100.0L / ref));
-}
-
 } // namespace
 
 // The diagnostics channels of the interval being weighed, kept as plain vectors and
@@ -100,16 +84,7 @@ ORV_M1Weigh_Core::~ORV_M1Weigh_Core() = default;
 
 int ORV_M1Weigh_Core::process_oru()
 {
-    if (flush_requested())
-        return 0;
-    take_confs([this](const ORV_Conf& c) { load_conf(c); });
-    if (event_data() == nullptr)
-        return 0;
-    if (!configured()) {
-        log(orv_log::error, signature("process_oru"), "Conf not loaded", true);
-        return 0;
-    }
-    return process_event();
+    return weigh_entry([this](const ORV_Conf& c) { load_conf(c); }, [this] { return process_event(); });
 }
 
 int ORV_M1Weigh_Core::load_conf(const ORV_Conf& c)
@@ -163,11 +138,6 @@ void ORV_M1Weigh_Core::load_strip_conf()
     strip_factors_from_dists(sig);
 }
 
-std::string ORV_M1Weigh_Core::run_name(const unsigned& n) const
-{
-    return base_name() + "." + (n < 10 ? "0" : "") + Convert::unsigned2str(n, 0);
-}
-
 void ORV_M1Weigh_Core::store_diags(ORV_Event& event, const std::string& name) const
 {
     if (diags)
@@ -191,9 +161,7 @@ int ORV_M1Weigh_Core::process_event()
             v.flags &= ~(flag_negative_load | flag_multiple_presence | flag_compensated);
     }
     event.weighed_vehicles.clear();
-    const std::string pattern = Convert::regex_quote(base);
-    for (auto it = event.diagnostics.begin(); it != event.diagnostics.end();)
-        it = Convert::regex_match(it->first, pattern) ? event.diagnostics.erase(it) : std::next(it);
+    remove_own_blocks(event);
 
     // Positions become metres through the sampling rate.
     if (sampling_rate == 0) {

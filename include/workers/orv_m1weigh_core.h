@@ -54,7 +54,6 @@ private:
                 std::vector<float>& w, float& chisq, Interval_Work* work) const;
     void write_distributions(const Interval_Work& work, const ORV_Event& event, const std::vector<size_t>& vehicles,
                              const std::set<unsigned>& lanes, const unsigned& m);
-    std::string run_name(const unsigned& n) const;
     void store_diags(ORV_Event& event, const std::string& name) const;
 
     std::vector<std::vector<const ORV_IL*>> ils;

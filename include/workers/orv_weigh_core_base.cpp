@@ -1,6 +1,7 @@
 #include "workers/orv_weigh_core_base.h"
 
 #include "orv/orv_conf.h"
+#include "orv/orv_event.h"
 #include "orv/orv_il.h"
 #include "orv/orv_oru.h"
 #include "orv/orv_reconstruct.h"
@@ -48,6 +49,21 @@ std::string join_values(const std::map<unsigned, float>& values, const std::stri
         first = false;
     }
     return out.str();
+}
+
+std::string groups_of(const std::vector<ORV_Vehicle>& list)
+{
+    std::string text;
+    for (size_t i = 0; i < list.size(); ++i)
+        text += (i ? " " : "") + list[i].groups;
+    return text;
+}
+
+long long percent_change(const float& cs, const float& ref)
+{
+    if (ref == 0.0f)
+        return 0;
+    return static_cast<long long>(std::trunc((static_cast<long double>(cs) - ref) * 100.0L / ref));
 }
 
 ORV_Weigh_Core_Base::ORV_Weigh_Core_Base(const std::string& module_name, const std::string& chain_name,
@@ -110,6 +126,21 @@ void ORV_Weigh_Core_Base::take_confs(const std::function<void(const ORV_Conf&)>&
                           }},
                 conf_kind("strips.conf", [this](const ORV_Conf& c) { load_strip_channels(c); })});
     scan_confs({conf_kind(base_name() + "." + ORV_Conf::static_class_name(), load_conf)});
+}
+
+int ORV_Weigh_Core_Base::weigh_entry(const std::function<void(const ORV_Conf&)>& load_conf,
+                                     const std::function<int()>& process_event)
+{
+    if (flush_requested())
+        return 0;
+    take_confs(load_conf);
+    if (event_data() == nullptr)
+        return 0;
+    if (!configured()) {
+        log(orv_log::error, signature("process_oru"), "Conf not loaded", true);
+        return 0;
+    }
+    return process_event();
 }
 
 int ORV_Weigh_Core_Base::load_vehicle_classes(const ORV_Conf& c)
@@ -228,6 +259,18 @@ void ORV_Weigh_Core_Base::strip_factors_from_dists(const std::string& sig)
     }
     if (number_of_strips <= 1)
         use_single_strip();
+}
+
+std::string ORV_Weigh_Core_Base::run_name(const unsigned& n) const
+{
+    return base_name() + "." + (n < 10 ? "0" : "") + Convert::unsigned2str(n, 0);
+}
+
+void ORV_Weigh_Core_Base::remove_own_blocks(ORV_Event& event) const
+{
+    const std::string pattern = Convert::regex_quote(base_name());
+    for (auto it = event.diagnostics.begin(); it != event.diagnostics.end();)
+        it = Convert::regex_match(it->first, pattern) ? event.diagnostics.erase(it) : std::next(it);
 }
 
 const ORV_IL* ORV_Weigh_Core_Base::il_for(const unsigned& lane, const unsigned& strip) const

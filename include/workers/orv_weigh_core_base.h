@@ -23,6 +23,7 @@
 
 #include "orv/orv_distribution.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,9 +32,19 @@
 #include <vector>
 
 class ORV_Conf;
+class ORV_Event;
 class ORV_IL;
 class ORV_Reconstruct;
+class ORV_Vehicle;
 class ORV_Vehicle_Classes;
+
+// Vehicle flag bits the weighing cores set.
+namespace weigh_flag {
+inline constexpr uint32_t multiple_presence = 0x1; // shared an interval with another vehicle
+inline constexpr uint32_t negative_load = 0x80;    // a load group came out negative
+inline constexpr uint32_t compensated = 0x800;     // weighed with configured channels unusable
+inline constexpr uint32_t reconstructed = 0x8000;  // differs from the detected vehicle
+} // namespace weigh_flag
 
 // Small helpers of the weighing outputs.
 // A copy with every element replaced by its absolute value.
@@ -45,6 +56,10 @@ float sum_values(const std::map<unsigned, float>& values);
 // The values in key order as a stream writes floats (6 significant digits), joined by
 // separator.
 std::string join_values(const std::map<unsigned, float>& values, const std::string& separator);
+// The groups strings of the vehicles joined by " ".
+std::string groups_of(const std::vector<ORV_Vehicle>& list);
+// (cs - ref) x 100 / ref toward zero; 0 without a reference to compare with.
+long long percent_change(const float& cs, const float& ref);
 
 class ORV_Weigh_Core_Base : public ORV_Core_Base {
 public:
@@ -65,6 +80,10 @@ protected:
     // MP time factors, then per object vehicle classes, reconstruction rules,
     // distributions and strips, then the own configuration through load_conf.
     void take_confs(const std::function<void(const ORV_Conf&)>& load_conf);
+    // The entry of a weighing core: a flush passes, the objects under "conf" are taken
+    // (own configuration through load_conf), and an event is processed by process_event
+    // when the core is configured, else refused with "Conf not loaded" (128, flag set).
+    int weigh_entry(const std::function<void(const ORV_Conf&)>& load_conf, const std::function<int()>& process_event);
     // Own configuration and vehicle classes are both held.
     bool configured() const { return conf != nullptr && vehicle_classes != nullptr; }
 
@@ -92,6 +111,11 @@ protected:
     // With more than one strip in effect the factors come from the distributions; a
     // lane without one logs (8) and falls back to one strip. One strip: use_single_strip.
     void strip_factors_from_dists(const std::string& sig);
+
+    // The name of reconstruction run n: base name + "." + n, with a "0" before n below 10.
+    std::string run_name(const unsigned& n) const;
+    // Removes every diagnostics block whose name contains a match of the base name.
+    void remove_own_blocks(ORV_Event& event) const;
 
     // The line in use for a lane and strip: the lane-and-strip line, else the lane line,
     // else the default line.

@@ -46,22 +46,6 @@ Unit reconstruct(const ORV_Event& event, const std::vector<Conf_Entry>& more, co
     return u;
 }
 
-std::vector<std::string> messages(const ORV_ORU& oru)
-{
-    std::vector<std::string> texts;
-    for (const Logged& e : logged(oru))
-        texts.push_back(e.message);
-    return texts;
-}
-
-std::vector<std::string> block_names(const ORV_Event& event)
-{
-    std::vector<std::string> names;
-    for (const auto& [name, block] : event.diagnostics)
-        names.push_back(name);
-    return names;
-}
-
 TEST(M1WeighEvent, ReconstructionAdoptsTheCandidateThatFitsBest)
 {
     const std::vector<Conf_Entry> more = {{"global", "reconstruction_enabled", "true"},

@@ -86,16 +86,8 @@ TEST(M1WeighInterval, AutogroupDecidesWhetherAxlesShareALoad)
 // The loads of noisy passages equal numpy's least-squares answer.
 TEST(M1WeighInterval, NoisyPassagesMatchTheNumpyReference)
 {
-    std::map<std::string, std::vector<float>> reference;
-    std::ifstream in(std::string(ORV_FIXTURES_DIR) + "/weigh/lstsq_reference.txt");
-    ASSERT_TRUE(in);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::string name;
-        fields >> name;
-        for (float x; fields >> x;)
-            reference[name].push_back(x);
-    }
+    const std::map<std::string, std::vector<float>> reference = reference_loads("lstsq_reference.txt");
+    ASSERT_EQ(reference.size(), 2u);
 
     Weigh_Spec s = spec();
     s.noise = 0.05f;

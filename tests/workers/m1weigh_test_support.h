@@ -11,7 +11,10 @@
 #include "workers/orv_core_base.h"
 #include "workers/orv_core_factory.h"
 
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,6 +95,39 @@ inline std::vector<float> true_loads(const Weigh_Passage& p)
     for (const Weigh_Vehicle& v : p.vehicles())
         loads.insert(loads.end(), v.loads.begin(), v.loads.end());
     return loads;
+}
+
+inline std::vector<std::string> messages(const ORV_ORU& oru)
+{
+    std::vector<std::string> texts;
+    for (const Logged& e : logged(oru))
+        texts.push_back(e.message);
+    return texts;
+}
+
+inline std::vector<std::string> block_names(const ORV_Event& event)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, block] : event.diagnostics)
+        names.push_back(name);
+    return names;
+}
+
+// The reference loads of tests/fixtures/weigh/<file>, by passage name: one line per
+// passage, its name and then its loads.
+inline std::map<std::string, std::vector<float>> reference_loads(const std::string& file)
+{
+    std::map<std::string, std::vector<float>> reference;
+    std::ifstream in(std::string(ORV_FIXTURES_DIR) + "/weigh/" + file);
+    EXPECT_TRUE(in) << file;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        fields >> name;
+        for (float x; fields >> x;)
+            reference[name].push_back(x);
+    }
+    return reference;
 }
 
 } // namespace m1
