@@ -286,22 +286,27 @@ std::vector<std::vector<ORV_Vehicle>> ORV_HxWeigh_Core::reconstruction_combinati
 ORV_ACQ_Data ORV_HxWeigh_Core::fresh_block(const size_t& groups, const std::string& sum_label,
                                            const std::string& sum_description) const
 {
-    const ORV_ACQ_Data& data = event->acq_data;
-    ORV_ACQ_Data block(sampling_rate, static_cast<unsigned>(groups + 3), 2, data.number_of_samples(),
-                       ORV_ACQ_Data::no_block_number);
-    block.set_timestamps(data.timestamps());
-    block.a(0).set_label("sig");
-    block.a(0).set_description("signal");
-    block.a(0).v(signal);
-    block.a(1).set_label("diff");
-    block.a(1).set_description("difference between signal and ILs");
+    ORV_ACQ_Data block = block_template;
+    block.add_a(static_cast<unsigned>(groups));
     block.a(2).set_label(sum_label);
     block.a(2).set_description(sum_description);
-    block.d(0).set_label("on");
-    block.d(0).set_description("on bridge");
-    block.d(1).set_label("ax");
-    block.d(1).set_description("axles used");
     return block;
+}
+
+void ORV_HxWeigh_Core::make_block_template()
+{
+    const ORV_ACQ_Data& data = event->acq_data;
+    block_template = ORV_ACQ_Data(sampling_rate, 3, 2, data.number_of_samples(), ORV_ACQ_Data::no_block_number);
+    block_template.set_timestamps(data.timestamps());
+    block_template.a(0).set_label("sig");
+    block_template.a(0).set_description("signal");
+    block_template.a(0).v(signal);
+    block_template.a(1).set_label("diff");
+    block_template.a(1).set_description("difference between signal and ILs");
+    block_template.d(0).set_label("on");
+    block_template.d(0).set_description("on bridge");
+    block_template.d(1).set_label("ax");
+    block_template.d(1).set_description("axles used");
 }
 
 std::string ORV_HxWeigh_Core::iteration_key() const
@@ -378,6 +383,7 @@ void ORV_HxWeigh_Core::weigh_vehicles(float& cs, bool& negative_loads, const boo
             signal[i] += c.scaled[i];
     for (float& x : signal)
         x /= n_valid;
+    make_block_template();
     const auto raw_sum = [&](const uint32_t& i) {
         float sum = 0.0f;
         for (const Channel& c : usable)

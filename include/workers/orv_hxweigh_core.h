@@ -64,9 +64,12 @@ private:
     std::vector<std::vector<ORV_Vehicle>> reconstruction_combinations(const std::vector<ORV_Vehicle>& list,
                                                                       bool& illegal);
 
-    // A block of the diagnostics shape for an interval of `groups` load groups, with "sig".
+    // A block of the diagnostics shape for an interval of `groups` load groups, with "sig"
+    // (a copy of block_template: a new block would read the clock).
     ORV_ACQ_Data fresh_block(const size_t& groups, const std::string& sum_label,
                              const std::string& sum_description) const;
+    // The channels every fresh block starts with: "sig", "diff", the sum, "on" and "ax".
+    void make_block_template();
     void write_distribution(const float& a, const float& b, const unsigned& lane);
     std::string iteration_key() const;
 
@@ -112,6 +115,7 @@ private:
     };
     std::vector<Channel> usable;
     std::vector<float> signal;
+    ORV_ACQ_Data block_template;
     std::vector<Group_Axle> group_axles;
     std::vector<float> il_values;
     bool il_values_ready = false;

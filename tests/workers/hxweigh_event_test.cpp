@@ -77,8 +77,13 @@ TEST(HxWeighEvent, EveryCombinationIsWeighedAndTheBestAdopted)
 // Without trial diagnostics the adopted run's evaluation blocks are kept under "|".
 TEST(HxWeighEvent, AdoptedRunKeepsItsEvaluationBlocks)
 {
-    ORV_Event event = missed_axles_event();
-    event.vehicles.pop_back();
+    Weigh_Passage p = passage(64, 96);
+    p.add({.first_axle_s = 0.5f, .spacings = {4.0f, 1.25f}, .loads = {50, 75, 75}});
+    ORV_Event event = p.event();
+    ORV_Vehicle& v = event.vehicles[0];
+    v.axles.pop_back();
+    v.axle_distance = {4.0f};
+    v.groups = "11";
     Unit u = reconstruct(event,
                          {{"global", "reconstruction_enabled", "true"},
                           {"global", "iteration_diags", "true"},
@@ -88,8 +93,12 @@ TEST(HxWeighEvent, AdoptedRunKeepsItsEvaluationBlocks)
     EXPECT_TRUE(has_log(*u, {}, false));
     const ORV_Event& weighed = event_of(u);
     EXPECT_EQ(weighed.weighed_vehicles.at(0).groups, "12");
-    EXPECT_EQ(weighed.diagnostics.count("hxweigh|1|000"), 1u);
-    EXPECT_EQ(labels(weighed.diagnostics.at("hxweigh|1|000")).size(), 6u);
+    // One block per evaluation, keyed by interval and zero-padded evaluation number.
+    ASSERT_EQ(weighed.diagnostics.count("hxweigh|1|000"), 1u);
+    EXPECT_EQ(weighed.diagnostics.count("hxweigh|1|042"), 1u);
+    EXPECT_THAT(labels(weighed.diagnostics.at("hxweigh|1|000")),
+                ElementsAre("sig", "diff", "sum", "ax1", "ax2", "ax3"));
+    EXPECT_EQ(weighed.diagnostics.at("hxweigh|1|000").a(2).description(), "sum of ILs");
     for (const std::string& name : block_names(weighed))
         EXPECT_THAT(name, MatchesRegex("hxweigh(\\|1\\|[0-9]{3,})?"));
 }

@@ -146,7 +146,7 @@ TEST(HxWeighInterval, DiagnosticsBlockOfTwoIntervals)
     Weigh_Passage p = passage(256, 768);
     p.add({.first_axle_s = 0.5f, .spacings = {4.0f}, .loads = {60, 90}});
     p.add({.first_axle_s = 2.0f, .spacings = {3.0f, 1.25f}, .loads = {40, 70, 70}});
-    Unit u = weigh(p.event(), {{"global", "autogroup__m", "1.5"}, {"global", "iteration_diags", "true"}});
+    Unit u = weigh(p.event(), {{"global", "autogroup__m", "1.5"}});
     const ORV_Event& event = event_of(u);
 
     const ORV_ACQ_Data& block = event.diagnostics.at("hxweigh");
@@ -165,11 +165,7 @@ TEST(HxWeighInterval, DiagnosticsBlockOfTwoIntervals)
     const uint32_t middle = static_cast<uint32_t>(2.3f * 256);
     EXPECT_NEAR(sum[middle], sig[middle], 0.005f * std::fabs(sig[middle]));
 
-    // One block per evaluation, keyed by interval and zero-padded evaluation number.
-    ASSERT_EQ(event.diagnostics.count("hxweigh.1|000"), 1u);
-    ASSERT_EQ(event.diagnostics.count("hxweigh.1|042"), 1u);
-    ASSERT_EQ(event.diagnostics.count("hxweigh.2|000"), 1u);
-    EXPECT_THAT(labels(event.diagnostics.at("hxweigh.2|000")), ElementsAre("sig", "diff", "sum", "ax1", "gr2"));
+    EXPECT_EQ(event.diagnostics.size(), 1u);
 }
 
 // A line that starts 2 m beyond the axle: the axle is never inside its own stretch.
