@@ -15,6 +15,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <stdexcept>
 
 using namespace vcl;
@@ -1171,11 +1172,12 @@ void TframeXYGraph::draw()
                 const ORV_ACQ_Analogue_Data& c = view->a(u);
                 // One offset, taken at the first sample in view, serves the whole trace.
                 const float off = btnZero->Tag != 0 && c.has_offsets() ? c.offset(x0) : 0.0f;
-                const unsigned end = std::min(xe, c.number_of_samples());
+                const std::span<const float> samples = c.samples();
+                const unsigned end = std::min<size_t>(xe, samples.size());
                 if (x0 < end) {
-                    XY->MoveTo(x0, c[x0] - off, i);
+                    XY->MoveTo(x0, samples[x0] - off, i);
                     for (unsigned k = x0 + 1; k < end; ++k)
-                        XY->LineTo(k, c[k] - off, i);
+                        XY->LineTo(k, samples[k] - off, i);
                 }
                 if (!c.points().empty())
                     points[static_cast<unsigned>(i)].insert(c.points().begin(), c.points().end());
