@@ -356,7 +356,9 @@ void TframeXYGraph::clear()
     XY->Clear();
     btnZero->SetVisible(false);
     btnXS->SetVisible(false);
-    btnXS->Tag = 0;
+    set_option(btnXS, false);
+    panelXSection->SetWidth(2);
+    panelXSection->SetVisible(false);
     lblXGlobalMax->SetCaption(QStringLiteral("Data: <NO DATA>"));
     lblTimestamp->SetCaption(QStringLiteral("Timestamp: <NO DATA>"));
     sbFrame->SetParams(0, 0, 0);
@@ -899,7 +901,7 @@ void TframeXYGraph::update_x_navigation(bool reset_span, unsigned position)
         if (position != kNoPosition && static_cast<int>(position) < max)
             pos = static_cast<int>(position);
         sbX->SetParams(pos, 0, max);
-        sbX->SetSmallChange(static_cast<int>(span / 4));
+        sbX->SetSmallChange(static_cast<int>(std::max(span / 4, 1u)));
         sbX->SetLargeChange(static_cast<int>(span));
         sbX->SetEnabled(true);
     }

@@ -163,6 +163,11 @@ TEST_F(FrameViewTest, CrossSectionClickPutsIndexesAndSpansOnTheClipboard)
     frame->chkXSectionClick(frame->btnXS);
     EXPECT_FALSE(frame->panelXSection->GetVisible());
     EXPECT_EQ(frame->panelXSection->GetWidth(), 2);
+
+    frame->chkXSectionClick(frame->btnXS);
+    frame->clear(); // the cross-section goes with the data
+    EXPECT_EQ(frame->btnXS->Tag, 0);
+    EXPECT_FALSE(frame->panelXSection->GetVisible());
 }
 
 TEST_F(FrameViewTest, TheInfoBarShowsTheNonEmptyLinesOnlyWhileItIsOn)
