@@ -254,3 +254,25 @@ TEST(M1WeighConf, MultiplePresenceFactorsScaleTheChannels)
 }
 
 } // namespace
+
+namespace {
+
+// MP time factors divide each channel by its curve at the event's time, along the
+// curve's end segments beyond its dates.
+TEST(M1WeighConf, TimeFactorsDivideByTheCurveAtTheEventsTime)
+{
+    Unit u = unit(lane2_passage().event(), {});
+    u.conf("mp_time_factors.conf",
+           {{"global", "datestamps", "2010-01-01, 2010-03-01"}, {"factors", "ch1_f", "2, 2"}, {"factors", "ch3_f", "1, 3"}});
+    u.conf("m1weigh.conf", conf_entries());
+    u.add(oru_tag::conf, il_named("m1weigh.il", -4.0f, 4.0f));
+    EXPECT_EQ(core()->process(u.get()), 0);
+    EXPECT_TRUE(has_log(*u, {}, false));
+    const ORV_Event& event = event_of(u);
+    EXPECT_FLOAT_EQ(event.acq_data.a(0).factor(), 0.5f);
+    EXPECT_FLOAT_EQ(event.acq_data.a(1).factor(), 1.0f);
+    // 2010-05-12 lies 131 days past the first date, on a line rising by 2 in 59 days.
+    EXPECT_NEAR(event.acq_data.a(2).factor(), 1.0f / (1.0f + 2.0f * 131.5729f / 59.0f), 1e-4f);
+}
+
+} // namespace
