@@ -2,14 +2,8 @@
 // vehicles in two lanes (two of them side by side), without and with the diagnostics of
 // every evaluation of the objective. The counter real_time_factor is the recorded
 // duration divided by the time one unit of work took.
-#include "workers/orv_core_factory.h"
-
-#include "orv/orv_conf.h"
-#include "orv/orv_event.h"
-#include "orv/orv_oru.h"
+#include "weigh_bench.h"
 #include "weigh_passage.h"
-
-#include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
@@ -42,32 +36,11 @@ std::unique_ptr<ORV_Conf> hxweigh_conf(const bool& optimise_axle_distance)
     return conf;
 }
 
-std::unique_ptr<ORV_Conf> vehicle_classes()
-{
-    auto conf =
-        std::make_unique<ORV_Conf>(std::string(ORV_FIXTURES_DIR) + "/vehicle_classes/vehicle_classes.conf", true);
-    conf->set_path("vehicle_classes.conf");
-    return conf;
-}
-
 void run(benchmark::State& state, const bool& optimise_axle_distance)
 {
-    const ORV_Event event = three_vehicles();
-    const auto core = orv_core::make("hxweigh", "hxweigh", "main");
-    {
-        ORV_ORU first;
-        first.put("conf", hxweigh_conf(optimise_axle_distance));
-        first.put("conf", vehicle_classes());
-        core->process(&first);
-    }
-    for (auto _ : state) {
-        ORV_ORU unit(new ORV_Event(event));
-        core->process(&unit);
-        benchmark::DoNotOptimize(unit.objects);
-    }
-    const double seconds = static_cast<double>(samples) / rate;
-    state.counters["real_time_factor"] =
-        benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    std::vector<std::unique_ptr<ORV_Conf>> confs;
+    confs.push_back(hxweigh_conf(optimise_axle_distance));
+    run_weighing(state, "hxweigh", std::move(confs), three_vehicles());
 }
 
 void BM_HxWeighThreeVehicles(benchmark::State& state)

@@ -2,14 +2,8 @@
 // five vehicles in two lanes (two of them side by side), with the diagnostics block,
 // without it, and with reconstruction trials. The counter real_time_factor is the
 // recorded duration divided by the time one unit of work took.
-#include "workers/orv_core_factory.h"
-
-#include "orv/orv_conf.h"
-#include "orv/orv_event.h"
-#include "orv/orv_oru.h"
+#include "weigh_bench.h"
 #include "weigh_passage.h"
-
-#include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
@@ -63,33 +57,12 @@ std::unique_ptr<ORV_Conf> reconstruct_conf()
     return conf;
 }
 
-std::unique_ptr<ORV_Conf> vehicle_classes()
-{
-    auto conf =
-        std::make_unique<ORV_Conf>(std::string(ORV_FIXTURES_DIR) + "/vehicle_classes/vehicle_classes.conf", true);
-    conf->set_path("vehicle_classes.conf");
-    return conf;
-}
-
 void run(benchmark::State& state, const bool& diags, const bool& reconstruction)
 {
-    const ORV_Event event = five_vehicles();
-    const auto core = orv_core::make("m1weigh", "m1weigh", "main");
-    {
-        ORV_ORU first;
-        first.put("conf", m1weigh_conf(diags, reconstruction));
-        first.put("conf", reconstruct_conf());
-        first.put("conf", vehicle_classes());
-        core->process(&first);
-    }
-    for (auto _ : state) {
-        ORV_ORU unit(new ORV_Event(event));
-        core->process(&unit);
-        benchmark::DoNotOptimize(unit.objects);
-    }
-    const double seconds = static_cast<double>(samples) / rate;
-    state.counters["real_time_factor"] =
-        benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    std::vector<std::unique_ptr<ORV_Conf>> confs;
+    confs.push_back(m1weigh_conf(diags, reconstruction));
+    confs.push_back(reconstruct_conf());
+    run_weighing(state, "m1weigh", std::move(confs), five_vehicles());
 }
 
 void BM_M1WeighWithDiagnostics(benchmark::State& state)
