@@ -87,7 +87,8 @@ TEST(HxWeighEvent, AdoptedRunKeepsItsEvaluationBlocks)
     Unit u = reconstruct(event,
                          {{"global", "reconstruction_enabled", "true"},
                           {"global", "iteration_diags", "true"},
-                          {"global", "chisqr_ftol", "0.01"}},
+                          {"global", "chisqr_ftol", "0.1"},
+                          {"global", "linmin_ftol", "0.1"}},
                          tandem_rule);
     EXPECT_EQ(core()->process(u.get()), 0);
     EXPECT_TRUE(has_log(*u, {}, false));

@@ -82,6 +82,23 @@ TEST(HxWeighInterval, NoisyLoadsAgreeWithBoundedLeastSquares)
                   reference.at("two_lanes_grouped"), 1e-3f);
 }
 
+// A drift of the base level: the local trend between the windows before and after the
+// interval takes it out.
+TEST(HxWeighInterval, LocalTrendRemovalTakesOutADrift)
+{
+    Weigh_Spec s{.rate = 256, .samples = 640, .channels = 4, .lanes = 2};
+    s.drift = 0.5f;
+    Weigh_Passage p(s, Weigh_Passage::triangle_il(-8.0f, 8.0f));
+    p.add({.spacings = {4.0f}, .loads = {60, 90}});
+    const std::vector<float> plain = weighed_loads(event_of(weigh(p.event())));
+    const std::vector<float> detrended = weighed_loads(event_of(
+        weigh(p.event(), {{"global", "subtract_local_linear_trend_enabled", "true"},
+                          {"global", "subtract_local_linear_trend__s", "0.25"}})));
+    expect_within(detrended, true_loads(p), 0.01f);
+    EXPECT_GT(std::fabs(plain[0] - 60.0f) + std::fabs(plain[1] - 90.0f),
+              4.0f * (std::fabs(detrended[0] - 60.0f) + std::fabs(detrended[1] - 90.0f)));
+}
+
 // Two strips of two channels each; a lane-0 load bears 80 % on strip 0 (gains 1.6 and
 // 0.4), which automatic strips find from their start at 75 %.
 TEST(HxWeighInterval, AutomaticStripsRecoverAKnownStripFactor)
