@@ -7,6 +7,7 @@
 #include "utils/throw.h"
 #include "utils/unit_tables.h"
 
+#include <cctype>
 #include <charconv>
 #include <clocale>
 #include <cstdarg>
@@ -357,6 +358,23 @@ bool regex_match(const std::string& text, const std::string& pattern)
 bool regex_groups(const std::string& text, const std::string& pattern, std::vector<std::string>& groups)
 {
     return orv::regex_once::match(text, pattern, &groups);
+}
+
+std::string regex_escape(const std::string& text)
+{
+    std::string pattern;
+    pattern.reserve(2 * text.size());
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == 0) {
+            pattern += "\\x{0}";
+            continue;
+        }
+        if (!std::isalnum(u) || u >= 0x80)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
 }
 
 std::string spf(const char* fmt, ...)

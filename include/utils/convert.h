@@ -57,6 +57,9 @@ std::string forward_slashes(const std::string& path);
 bool regex_match(const std::string& text, const std::string& pattern);
 // As regex_match; on a match appends the captured groups that took part in it to groups.
 bool regex_groups(const std::string& text, const std::string& pattern, std::vector<std::string>& groups);
+// The text as a pattern that matches exactly the text: every byte other than a letter or
+// a digit is escaped.
+std::string regex_escape(const std::string& text);
 
 // printf into a 256-byte buffer; a text of 256 characters or more throws.
 std::string spf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
