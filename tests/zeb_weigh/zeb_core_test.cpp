@@ -249,9 +249,10 @@ TEST(ZebWeighCore, LibrariesThatCannotBeUsedAreRefusedWithALogEntry)
         EXPECT_TRUE(unit->error_flag);
         EXPECT_TRUE(event_of(unit).weighed_vehicles.empty());
         // Once configured, initialising tries the library at once and says why it cannot.
-        if (!c.path.empty())
+        if (!c.path.empty()) {
             EXPECT_THAT(orv_test::error_text<std::runtime_error>([&] { core->initialise(); }),
                         testing::StartsWith("Cannot initialise zeb_weigh: " + c.message));
+        }
     }
 }
 
