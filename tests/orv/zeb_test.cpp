@@ -151,6 +151,7 @@ TEST_F(ZebBridge, TimeColumnStepsByTheSinglePrecisionReciprocalOfTheRate)
         const zeb::Array m(zeb::orv_acq_data2mxarray(b, 2, true));
         ASSERT_TRUE(m);
         ASSERT_EQ(mxGetN(m.get()), 7u);
+        EXPECT_EQ(mxGetN(zeb::Array(zeb::orv_acq_data2mxarray(b, 2, false)).get()), 6u);
         const double dt = static_cast<double>(1.0f / static_cast<float>(rate));
         const std::vector<double> t = column(m.get(), 0);
         EXPECT_EQ(t[0], 0.0);
