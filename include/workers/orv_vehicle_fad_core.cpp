@@ -256,18 +256,8 @@ int ORV_Vehicle_Fad_Core::process_oru()
         return 0;
     scan_confs({own_conf_kind([this](const ORV_Conf& c) { load_conf(c); })});
     scan_confs({vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })});
-    if (oru()->error_flag)
+    if (!classified_event(conf != nullptr, vehicle_classes != nullptr, process_oru_signature))
         return 0;
-    if (!event_data())
-        return 0;
-    if (!conf) {
-        log(orv_log::error, process_oru_signature, "Conf not loaded", true);
-        return 0;
-    }
-    if (!vehicle_classes) {
-        log(orv_log::error, process_oru_signature, "Vehicle classes not loaded", true);
-        return 0;
-    }
     return process_event();
 }
 
@@ -679,12 +669,7 @@ int ORV_Vehicle_Fad_Core::process_event()
     ORV_ACQ_Data& block = event.acq_data;
     const std::string name = base_name();
 
-    event.confs[name] = *conf;
-    block.remove_d(R"(^axle\d+$)");
-    event.diagnostics.erase(name);
-    event.diagnostics.erase("axle_fad");
-    event.vehicles.clear();
-    event.weighed_vehicles.clear();
+    restart_detection(event, *conf, "axle_fad");
 
     std::unique_ptr<ORV_ACQ_Data> diagnostics;
     if (!no_diags) {

@@ -37,6 +37,13 @@ inline std::unique_ptr<ORV_Conf> vehicle_classes_without_single_axles()
     return conf;
 }
 
+// The lane's speed as the speed core leaves it: one measurement, and the lane's speed.
+inline void set_lane_speed(ORV_Event& event, const unsigned& lane, const float& speed)
+{
+    event.speed.speeds(lane) = {speed};
+    event.speed.speed(lane) = speed;
+}
+
 // A passage event without vehicles, and the vehicles it was built with.
 struct Detection_Passage {
     ORV_Event event;
@@ -50,10 +57,8 @@ inline Detection_Passage detection_passage(const Smp_Passage& passage)
     d.truth = std::move(d.event.vehicles);
     d.event.vehicles.clear();
     for (const ORV_Vehicle& v : d.truth)
-        if (!d.event.speed.has_speeds(v.lane)) {
-            d.event.speed.speeds(v.lane).insert(v.v());
-            d.event.speed.speed(v.lane) = v.v();
-        }
+        if (!d.event.speed.has_speeds(v.lane))
+            set_lane_speed(d.event, v.lane, v.v());
     return d;
 }
 

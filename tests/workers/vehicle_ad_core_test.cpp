@@ -132,8 +132,7 @@ TEST(VehicleAdCore, TubeDelayMovesPulsesAndTouchingPulsesMergeIntoOneAxle)
     block.d(0).intervals().add(Intrvl<float>(250.0f, 250.5f));
     block.d(0).intervals().add(Intrvl<float>(251.5f, 252.0f));
     ORV_Event event(block);
-    event.speed.speeds(0).insert(20.0f);
-    event.speed.speed(0) = 20.0f;
+    set_lane_speed(event, 0, 20.0f);
     const Ad_Run r = run(event, {{"lane1_ad1", "x__m", "0"}, {"lane1_ad1", "ch", "1"}, {"lane1_ad1", "tube_length__m", "3.4"}});
     const Intervals<float>& axles = r.event->acq_data.d(1).intervals();
     ASSERT_EQ(axles.size(), 2u);
@@ -164,8 +163,7 @@ TEST(VehicleAdCore, NoPulsesOrNoKeptVehicleFailTheUnit)
         block.set_timestamps({{0u, Timestamp(1273671930, 0)}});
         block.d(0).intervals().add(Intrvl<float>(500.0f, 501.0f));
         ORV_Event event(block);
-        event.speed.speeds(0).insert(20.0f);
-        event.speed.speed(0) = 20.0f;
+        set_lane_speed(event, 0, 20.0f);
         Unit unit(std::make_unique<ORV_Event>(event));
         unit.conf("vehicle_ad.conf", {{"lane1_ad1", "x__m", "0"}, {"lane1_ad1", "ch", "1"}});
         unit.add("conf", vehicle_classes_without_single_axles());

@@ -90,6 +90,17 @@ std::vector<std::string> analogue_labels(const ORV_ACQ_Data& block)
     return labels;
 }
 
+// One lane at 1 m/s, one channel of 64 samples at 64 Hz.
+ORV_Event one_channel_event(const std::vector<float>& samples)
+{
+    ORV_ACQ_Data block(64, 1, 0, 64, 3);
+    block.set_timestamps({{0u, Timestamp(1273671930, 0)}, {40u, Timestamp(1273671931, 0)}});
+    block.a(0).v(samples);
+    ORV_Event event(block);
+    set_lane_speed(event, 0, 1.0f);
+    return event;
+}
+
 std::vector<ORV_Vehicle> sorted(std::vector<ORV_Vehicle> vehicles)
 {
     std::sort(vehicles.begin(), vehicles.end());
@@ -166,16 +177,10 @@ TEST(VehicleFadCore, CarriageModeJoinsVehiclesInPairs)
 
 TEST(VehicleFadCore, DiagnosticsBlockHoldsEveryStage)
 {
-    // One lane at 1 m/s, 64 Hz: the first average is the signal itself, the second (W =
-    // 1000) nearly its mean, so the difference peaks at 0.4 - 0.4 * 3 / 2001.
-    ORV_ACQ_Data block(64, 1, 0, 64, 3);
-    block.set_timestamps({{0u, Timestamp(1273671930, 0)}, {40u, Timestamp(1273671931, 0)}});
+    // The first average is the signal itself, the second (W = 1000) nearly its mean, so the difference peaks at 0.4 - 0.4 * 3 / 2001.
     std::vector<float> samples(64, 0.0f);
     samples[19] = samples[20] = samples[21] = 0.4f;
-    block.a(0).v(samples);
-    ORV_Event event(block);
-    event.speed.speeds(0).insert(1.0f);
-    event.speed.speed(0) = 1.0f;
+    const ORV_Event event = one_channel_event(samples);
     const std::vector<Conf_Entry> conf = admp("lane1_admp1", "1",
                                               {{"average1__m", "0"},
                                                {"average2__m", "31.25"},
@@ -246,13 +251,9 @@ TEST(VehicleFadCore, DiagnosticsBlockHoldsEveryStage)
 TEST(VehicleFadCore, AThresholdSweepNearTheLargestPercentageEnds)
 {
     // Counted in 32 bits the second step would wrap back to 10 % for ever.
-    ORV_ACQ_Data block(64, 1, 0, 64, 3);
     std::vector<float> samples(64, 0.0f);
     samples[29] = samples[30] = samples[31] = 1.0f;
-    block.a(0).v(samples);
-    ORV_Event event(block);
-    event.speed.speeds(0).insert(1.0f);
-    event.speed.speed(0) = 1.0f;
+    const ORV_Event event = one_channel_event(samples);
     const Fad_Run r = run(event, admp("lane1_admp1", "1",
                                       {{"average1__m", "0"},
                                        {"average2__m", "31.25"},
