@@ -123,6 +123,8 @@ TEST(CoreFactory, UnbuiltCoresSayNotBuilt)
             "camera",
             "m1weigh",
             "zeb_weigh",
+            "vehicle_ad",
+            "vehicle_fad",
         };
         if (built.count(name) != 0)
             continue;
