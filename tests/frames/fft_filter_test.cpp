@@ -212,7 +212,7 @@ TEST_F(FFTFilterTest, SpectrumClicksZoomAndMiddleClickSetsTheCutoffToAStep)
 
     // 3.125 Hz is a whole number of 1/8 Hz steps; a click near it gives exactly that.
     const int x = form->XYSpectrum->XToPixel(3.125) + static_cast<int>(form->XYSpectrum->GetLeftMargin());
-    form->XYSpectrumMouseUp(form->XYSpectrum, mbMiddle, {}, x, 10);
+    QTest::mouseClick(form->XYSpectrum, Qt::MiddleButton, {}, QPoint(x, 10));
     EXPECT_EQ(Text(form->edtLPF->GetText()), "3.125");
     // The low pass at 3.125 Hz keeps the mean only (the tones lie above it).
     for (size_t i = 0; i < 4096; i += 97)
