@@ -6,6 +6,7 @@
 //
 // CutoffChange reports, besides its time:
 //   x_transform_and_redraw  its fastest change over the fastest yardstick (aim: <= 5)
+// (the reported time per iteration holds one change and one yardstick)
 #include "frames/orvel_f_fft_filter.h"
 
 #include <QApplication>
@@ -80,15 +81,15 @@ void BM_CutoffChange(benchmark::State& state)
     for (size_t i = 0; i < kSamples; ++i)
         difference[i] = Signal()[i] - filtered[i];
     const std::vector<float> spectrum = form.display_transform.psd();
+    // Both measured in turn in every round, so that a busy machine weighs on them alike;
+    // the fastest of each counts.
     double yardstick = 1e300;
-    for (int i = 0; i < 3; ++i)
-        yardstick = std::min(yardstick, Seconds([&] { Yardstick(form, filtered, difference, spectrum); }));
-
     double change = 1e300;
     bool high = false;
     for (auto _ : state) {
         high = !high;
         change = std::min(change, Seconds([&] { form.edtLPF->SetText(high ? QStringLiteral("20") : QStringLiteral("10")); }));
+        yardstick = std::min(yardstick, Seconds([&] { Yardstick(form, filtered, difference, spectrum); }));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSamples));
     if (state.iterations() > 0)
