@@ -106,7 +106,7 @@ TEST(CoreFactory, UnbuiltCoresSayNotBuilt)
         const std::string name = type.name;
         if (name == "offset" || name == "tsplit" || name == "math" || name == "csplit" || name == "cclear" ||
             name == "test" || name == "speed" || name == "gpsrecv" || name == "m1il" || name == "fftf" ||
-            name == "exp" || name == "autosplit" || name == "cf" || name == "fix_spacings")
+            name == "exp" || name == "autosplit" || name == "cf" || name == "fix_spacings" || name == "daf")
             continue;
         SCOPED_TRACE(type.name);
         const auto core = orv_core::make(type.name, type.name, "main");
