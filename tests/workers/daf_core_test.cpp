@@ -331,6 +331,29 @@ TEST(DafCore, IntervalsVehiclesAndChannels)
               (std::vector<std::string>{"sig", "1sig", "1daf1", "1daf2", "1daf3", "3sig'", "3daf1", "3daf2", "3daf3"}));
 }
 
+// A static estimate without a positive peak gives the factor 0: an influence-line sum
+// below zero everywhere, and low-passes that keep nothing (all cut-offs 0). Of two
+// vehicles in the same millisecond the later one is written.
+TEST(DafCore, DegenerateReferencesGiveZero)
+{
+    const auto core = configured({{"global", "short_name", "true"}});
+    std::vector<float> negative = passage(0.0);
+    for (float& x : negative)
+        x = -1.0f - x;
+    Unit unit(weighed_event(weigh_block({{0.0f, 255.0f}}, {{passage(1.0), negative}}),
+                            {vehicle(41, 10.0f, 456000, {60.0f}), vehicle(52, 12.0f, 456900, {70.0f})}));
+    ASSERT_EQ(core->process(unit.get()), 0);
+    EXPECT_TRUE(has_log(*unit, {}, false));
+    const std::vector<std::string> lines = lines_of(unit, "daf.txt");
+    ASSERT_EQ(lines.size(), 1u);
+    const std::vector<std::string> f = fields(lines[0]);
+    ASSERT_EQ(f.size(), 8u) << lines[0];
+    EXPECT_EQ(f[0], "2010-05-12-13-45-30-456");
+    EXPECT_EQ(f[2], "52");
+    EXPECT_EQ(f[3], "70");
+    EXPECT_EQ((std::vector<std::string>{f[5], f[6], f[7]}), (std::vector<std::string>{"0", "0", "0"}));
+}
+
 // An event without a vehicle of subclass 40 or more leaves the chain without output.
 TEST(DafCore, EventWithoutHeavyVehiclesLeavesTheChain)
 {
