@@ -122,6 +122,7 @@ TEST(CoreFactory, UnbuiltCoresSayNotBuilt)
             "fix_spacings",
             "camera",
             "daf",
+            "m1weigh",
         };
         if (built.count(name) != 0)
             continue;
