@@ -121,6 +121,7 @@ TEST(CoreFactory, UnbuiltCoresSayNotBuilt)
             "cf",
             "fix_spacings",
             "camera",
+            "daf",
             "m1weigh",
             "zeb_weigh",
             "vehicle_ad",
