@@ -40,16 +40,6 @@ void set_option(CURL* curl, CURLoption option, Value value)
         ORV_THROW(std::runtime_error, "curl_easy_setopt() failed");
 }
 
-// The text with every occurrence of secret blotted out.
-std::string without(std::string text, const std::string& secret)
-{
-    if (secret.empty())
-        return text;
-    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
-        text.replace(at, secret.size(), "***");
-    return text;
-}
-
 std::string receive(const std::string& url)
 {
     std::stringstream page;
@@ -115,7 +105,17 @@ void Camera_MX::httpGet(const std::string& url, const std::string& userpwd, std:
     const CURLcode result = curl_easy_perform(curl.get());
     curl.reset();
     if (result != CURLE_OK)
-        ORV_THROW(std::runtime_error, "curl_easy_perform() failed : " + without(error_text, userpwd));
+        ORV_THROW(std::runtime_error, "curl_easy_perform() failed : " + withoutSecret(error_text, userpwd));
+}
+
+std::string Camera_MX::withoutSecret(std::string text, const std::string& secret)
+{
+    if (secret.empty())
+        return text;
+    const std::string mask = "***";
+    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + mask.size()))
+        text.replace(at, secret.size(), mask);
+    return text;
 }
 
 size_t Camera_MX::writeToStream(char* data, size_t size, size_t count, void* stream)

@@ -61,6 +61,8 @@ public:
     // userpwd is sent with basic authentication. Throws "curl_easy_init() failed",
     // "curl_easy_setopt() failed" or "curl_easy_perform() failed : " + libcurl's text.
     static void httpGet(const std::string& url, const std::string& userpwd, std::ostream* stream);
+    // The text with every occurrence of secret (when not empty) replaced by "***".
+    static std::string withoutSecret(std::string text, const std::string& secret);
     // The write callback: appends the chunk while the stream is good and always takes it.
     static size_t writeToStream(char* data, size_t size, size_t count, void* stream);
 

@@ -1,9 +1,9 @@
+#include "ace_log_capture.h"
 #include "camera_server.h"
 #include "error_text.h"
 
 #include "workers/orv_camera_mx.h"
 
-#include <ace/Log_Msg.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,43 +17,6 @@ using testing::StartsWith;
 
 namespace {
 
-const std::string row_mark = "<td align=center><a title=\"Show event image\" onclick=\"return do_goto";
-
-// The error lines of the process-wide logger while the object lives.
-class Ace_Log_Capture {
-public:
-    Ace_Log_Capture()
-    {
-        ACE_Log_Msg* log = ACE_Log_Msg::instance();
-        flags_ = log->flags();
-        log->msg_ostream(&text_, false);
-        log->clr_flags(ACE_Log_Msg::STDERR | ACE_Log_Msg::SYSLOG);
-        log->set_flags(ACE_Log_Msg::OSTREAM);
-    }
-    ~Ace_Log_Capture()
-    {
-        ACE_Log_Msg* log = ACE_Log_Msg::instance();
-        log->clr_flags(ACE_Log_Msg::OSTREAM);
-        log->set_flags(flags_);
-        log->msg_ostream(nullptr, false);
-    }
-    std::string text() const { return text_.str(); }
-
-private:
-    std::ostringstream text_;
-    unsigned long flags_ = 0;
-};
-
-// A player-list row: the event number's text between parentheses, the image path at
-// position path_at, and date and time of day in the cells after it.
-std::string player_row(const std::string& id, size_t path_at, const std::string& path,
-                       const std::string& date = "2010-07-29", const std::string& time = "08:05:03")
-{
-    std::string row = row_mark + "(" + id + ")\">";
-    row.append(path_at > row.size() ? path_at - row.size() : 0, ' ');
-    return row + path + "\"></a></td><td>" + date + "</td><td>" + time + "</td></tr>";
-}
-
 const Timestamp search_time = Convert::make_time(2010, 7, 29, 8, 5, 3);
 
 std::vector<Camera_MX_Event> player(const std::string& page)
@@ -61,33 +24,13 @@ std::vector<Camera_MX_Event> player(const std::string& page)
     return Camera_MX_Pages::playerList(page, "cam", search_time);
 }
 
-std::string alarm_pair(const std::string& sequence, const std::string& stamp)
-{
-    return "{\"alarmimage\": \"" + sequence + "\", \"timestamp\": \"" + stamp + "\"},\n";
-}
-
-class Camera_Client : public testing::Test {
+class Camera_Client : public Camera_Server_Test {
 protected:
-    static void SetUpTestSuite() { server_ = new Camera_Server; }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override
-    {
-        server_->set_routes({});
-        server_->clear_log();
-    }
     void TearDown() override { Camera_MX::request_timeout_seconds = 10; }
 
     Camera_Server& server() { return *server_; }
     std::string url(const std::string& target) { return "http://" + server_->address() + target; }
-
-    static Camera_Server* server_;
 };
-
-Camera_Server* Camera_Client::server_ = nullptr;
 
 TEST_F(Camera_Client, type_is_the_first_model_named_on_the_control_page)
 {
@@ -230,7 +173,7 @@ TEST(Camera_Pages, player_rows_outside_the_position_windows_are_skipped)
         {player_row("7", 90, "/record/events/" + std::string(25, '1') + ".jpg"), true},  // at +40
         {player_row("7", 90, "/record/events/" + std::string(26, '1') + ".jpg"), false}, // at +41
         {player_row("7", 90, path, "2011-01-01"), false},
-        {row_mark.substr(1) + "(7)" + player_row("7", 90, path).substr(row_mark.size() + 3), false},
+        {camera_row_mark.substr(1) + "(7)" + player_row("7", 90, path).substr(camera_row_mark.size() + 3), false},
         {player_row("7", 90, path).substr(0, 120), false},
     };
     for (const auto& c : cases) {
@@ -427,6 +370,23 @@ TEST(Camera_Pages, split_string_and_quoted_values)
         EXPECT_EQ(Camera_MX_Pages::extractQuotedValue(c.text, "timestamp", position), c.value) << c.text;
         EXPECT_EQ(position, c.position) << c.text;
     }
+}
+
+TEST(Camera_Pages, secrets_are_masked_in_texts)
+{
+    const struct {
+        std::string text;
+        std::string secret;
+        std::string masked;
+    } cases[] = {
+        {"user:pw@host and user:pw again", "user:pw", "***@host and *** again"},
+        {"a*b", "*", "a***b"}, // the mask itself is not searched again
+        {"**", "**", "***"},
+        {"nothing", "", "nothing"},
+        {"", "pw", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Camera_MX::withoutSecret(c.text, c.secret), c.masked) << c.text;
 }
 
 } // namespace

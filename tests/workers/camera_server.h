@@ -27,6 +27,8 @@ public:
         int status = 200;
         std::string body;
         int stall_seconds = 0;
+        // Closes the connection without an answer.
+        bool drop = false;
     };
 
     Camera_Server()
@@ -77,7 +79,8 @@ public:
         const char* comma = "";
         for (const auto& [target, answer] : routes) {
             out << comma << json(target) << ":{\"status\":" << answer.status << ",\"body\":" << json(answer.body)
-                << ",\"stall\":" << answer.stall_seconds << "}";
+                << ",\"stall\":" << answer.stall_seconds
+                << ",\"drop\":" << (answer.drop ? "true" : "false") << "}";
             comma = ",";
         }
         out << "}";
@@ -142,3 +145,44 @@ private:
     pid_t pid_ = 0;
     int port_ = 0;
 };
+
+// A test suite sharing one test camera; each test starts with no routes and an empty
+// request log.
+class Camera_Server_Test : public testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new Camera_Server; }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override
+    {
+        server_->set_routes({});
+        server_->clear_log();
+    }
+
+    static inline Camera_Server* server_ = nullptr;
+};
+
+// Pages as the cameras write them.
+
+// The mark that opens a row of the player list.
+inline const std::string camera_row_mark =
+    "<td align=center><a title=\"Show event image\" onclick=\"return do_goto";
+
+// A player-list row: the event number's text between parentheses, the image path at
+// position path_at, and date and time of day in the cells after it.
+inline std::string player_row(const std::string& id, size_t path_at, const std::string& path,
+                       const std::string& date = "2010-07-29", const std::string& time = "08:05:03")
+{
+    std::string row = camera_row_mark + "(" + id + ")\">";
+    row.append(path_at > row.size() ? path_at - row.size() : 0, ' ');
+    return row + path + "\"></a></td><td>" + date + "</td><td>" + time + "</td></tr>";
+}
+
+// One pair of the alarm list: the event's sequence text and its time text.
+inline std::string alarm_pair(const std::string& sequence, const std::string& stamp)
+{
+    return "{\"alarmimage\": \"" + sequence + "\", \"timestamp\": \"" + stamp + "\"},\n";
+}

@@ -7,7 +7,8 @@ Prints the port it listens on (an ephemeral one), then serves until terminated.
 ROUTES is a JSON file read anew for every request: an object from request target
 (path and query, as sent) to {"status": int, "body": str, "stall": seconds}; the body's
 characters are sent as Latin-1 bytes. "stall" sends the headers and the first half of
-the body, then waits that many seconds before the rest. A target that is not listed
+the body, then waits that many seconds before the rest; "drop": true closes the
+connection without an answer. A target that is not listed
 gets 404 with a short page. Every request line and its headers are appended to LOG,
 one line each, with an empty line after each request.
 """
@@ -39,6 +40,9 @@ class Camera(http.server.BaseHTTPRequestHandler):
         except (OSError, ValueError):
             routes = {}
         route = routes.get(self.path, {"status": 404, "body": "<html><body>404 Not Found</body></html>"})
+        if route.get("drop", False):
+            self.close_connection = True
+            return
         body = route.get("body", "").encode("latin-1")
         self.send_response(route.get("status", 200))
         self.send_header("Content-Type", route.get("type", "text/html"))

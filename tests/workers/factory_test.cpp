@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -104,9 +105,24 @@ TEST(CoreFactory, UnbuiltCoresSayNotBuilt)
 {
     for (const Core_Type& type : core_types) {
         const std::string name = type.name;
-        if (name == "offset" || name == "tsplit" || name == "math" || name == "csplit" || name == "cclear" ||
-            name == "test" || name == "speed" || name == "gpsrecv" || name == "m1il" || name == "fftf" ||
-            name == "exp" || name == "autosplit")
+        static const std::set<std::string> built = {
+            "offset",
+            "tsplit",
+            "math",
+            "csplit",
+            "cclear",
+            "test",
+            "speed",
+            "gpsrecv",
+            "m1il",
+            "fftf",
+            "exp",
+            "autosplit",
+            "cf",
+            "fix_spacings",
+            "camera",
+        };
+        if (built.count(name) != 0)
             continue;
         SCOPED_TRACE(type.name);
         const auto core = orv_core::make(type.name, type.name, "main");

@@ -6,12 +6,9 @@
 #include "orv/orv_messages.h"
 #include "platform/seh.h"
 
+#include "ace_log_capture.h"
 #include "channel_block.h"
 #include "core_test_support.h"
-
-#include <ace/Log_Msg.h>
-#include <ace/Log_Msg_Callback.h>
-#include <ace/Log_Record.h>
 
 #include <gtest/gtest.h>
 
@@ -24,34 +21,6 @@
 #include <vector>
 
 namespace {
-
-// Collects what is written to this thread's ACE log while it lives, instead of
-// printing it.
-class Ace_Log_Capture : public ACE_Log_Msg_Callback {
-public:
-    Ace_Log_Capture()
-    {
-        ACE_Log_Msg* const log = ACE_Log_Msg::instance();
-        flags_ = log->flags();
-        callback_ = log->msg_callback(this);
-        log->set_flags(ACE_Log_Msg::MSG_CALLBACK);
-        log->clr_flags(ACE_Log_Msg::STDERR);
-    }
-    ~Ace_Log_Capture() override
-    {
-        ACE_Log_Msg* const log = ACE_Log_Msg::instance();
-        log->msg_callback(callback_);
-        log->clr_flags(log->flags());
-        log->set_flags(flags_);
-    }
-    void log(ACE_Log_Record& record) override { records.emplace_back(record.type(), record.msg_data()); }
-
-    std::vector<std::pair<unsigned, std::string>> records;
-
-private:
-    u_long flags_ = 0;
-    ACE_Log_Msg_Callback* callback_ = nullptr;
-};
 
 // Waits in microseconds, as the core asked for them.
 using Waits = std::vector<long long>;
