@@ -4,9 +4,10 @@
 // reports the plain payload's bytes per second.
 //
 // BM_Write/plain and BM_Read/plain time, in turn in the same loop, the packed
-// object's work and one copy of the payload into memory allocated for it (the
-// least either has to do: the object read or the file written needs that memory),
-// and report x_copy, the fastest of the one over the fastest of the other. The
+// object's work and one copy of the payload into memory allocated for it as the
+// result needs it (one buffer for the file written, one per channel for the object
+// read: the least either has to do), and report x_copy, the fastest of the one over
+// the fastest of the other. The
 // aims are x_copy <= 1.5 for writing and <= 1.2 for reading. Reading starts from
 // the file's bytes as the file store holds them, the payload on an 8-aligned
 // address.
@@ -109,14 +110,20 @@ double Seconds(F&& f)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One copy of the plain payload into memory allocated for it.
-double copy_seconds()
+// One copy of the plain payload into memory allocated for it: in one buffer, as a
+// file needs it, or in one buffer per channel, as the object read needs it.
+double copy_seconds(size_t parts)
 {
     const ORV_Packed_Object packed(&file(false));
     return Seconds([&] {
-        std::unique_ptr<char[]> out = std::make_unique_for_overwrite<char[]>(packed.size());
-        std::memcpy(out.get(), packed.data(), packed.size());
-        benchmark::DoNotOptimize(out.get());
+        std::vector<std::unique_ptr<char[]>> out(parts);
+        const size_t part = packed.size() / parts;
+        for (size_t i = 0; i < parts; ++i) {
+            const size_t n = i + 1 < parts ? part : packed.size() - i * part;
+            out[i] = std::make_unique_for_overwrite<char[]>(n);
+            std::memcpy(out[i].get(), packed.data() + i * part, n);
+            benchmark::DoNotOptimize(out[i].get());
+        }
         benchmark::ClobberMemory();
     });
 }
@@ -144,7 +151,7 @@ void BM_Write(benchmark::State& state)
     double copy = 1e300;
     for (auto _ : state) {
         if (!compress)
-            copy = std::min(copy, copy_seconds());
+            copy = std::min(copy, copy_seconds(1));
         best = std::min(best, Seconds([&] { write_once(compress); }));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload_bytes()));
@@ -161,7 +168,7 @@ void BM_Read(benchmark::State& state)
     double copy = 1e300;
     for (auto _ : state) {
         if (!compressed)
-            copy = std::min(copy, copy_seconds());
+            copy = std::min(copy, copy_seconds(channels));
         best = std::min(best, Seconds([&] { read_once(compressed); }));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload_bytes()));
@@ -202,12 +209,12 @@ void BM_MemcpyFresh(benchmark::State& state)
 {
     file(false);
     for (auto _ : state)
-        benchmark::DoNotOptimize(copy_seconds());
+        benchmark::DoNotOptimize(copy_seconds(1));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload_bytes()));
 }
 
-BENCHMARK(BM_Write)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Read)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Write)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_Read)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
