@@ -6,6 +6,7 @@
 #include "orv/orv_acq_data.h"
 #include "orv/orv_conf.h"
 #include "orv/orv_fs.h"
+#include "orv/orv_kvd.h"
 #include "orv/orv_oru.h"
 #include "orv/orv_packed_object.h"
 #include "utils/convert.h"
@@ -79,15 +80,17 @@ void TfrmEventViewerMain::Build()
     MainMenu1 = std::make_unique<TMainMenu>(this);
     mnuFile = Item(nullptr, "mnuFile", "&File");
     mnuFileOpen = Item(mnuFile, "mnuFileOpen", "&Open", &TfrmEventViewerMain::mnuFileOpenClick);
-    mnuSaveView = Item(mnuFile, "mnuSaveView", "Save View");
-    mnuSaveEmptyEvent = Item(mnuFile, "mnuSaveEmptyEvent", "Save Empty Event");
+    mnuSaveView = Item(mnuFile, "mnuSaveView", "Save View", &TfrmEventViewerMain::mnuSaveViewClick);
+    mnuSaveEmptyEvent = Item(mnuFile, "mnuSaveEmptyEvent", "Save Empty Event",
+                             &TfrmEventViewerMain::mnuSaveEmptyEventClick);
     N1 = Item(mnuFile, "N1", "-");
     mnuFileAxleMode = Item(mnuFile, "mnuFileAxleMode", "&Axle Mode", &TfrmEventViewerMain::mnuFileAxleModeClick);
     N4 = Item(mnuFile, "N4", "-");
     mnuFileExit = Item(mnuFile, "mnuFileExit", "E&xit", &TfrmEventViewerMain::mnuFileExitClick);
     mnuExport = Item(nullptr, "mnuExport", "E&xport [2 lanes]");
     mnuExport->SetEnabled(false);
-    mnuSelectDirectory = Item(mnuExport, "mnuSelectDirectory", "&Select Directory [NONE]");
+    mnuSelectDirectory = Item(mnuExport, "mnuSelectDirectory", "&Select Directory [NONE]",
+                              &TfrmEventViewerMain::mnuSelectDirectoryClick);
     N3 = Item(mnuExport, "N3", "-");
     mnuIncreaseNumberofLanes = Item(mnuExport, "mnuIncreaseNumberofLanes", "&Increase Number of Lanes",
                                     &TfrmEventViewerMain::mnuIncreaseNumberofLanesClick);
@@ -97,11 +100,13 @@ void TfrmEventViewerMain::Build()
                                    &TfrmEventViewerMain::mnuIncludeEmptyChannelsClick);
     mnuIgnoreOffsets = Item(mnuExport, "mnuIgnoreOffsets", "Ignore &Offsets", &TfrmEventViewerMain::mnuIgnoreOffsetsClick);
     N2 = Item(mnuExport, "N2", "-");
-    mnuExportCurrent = Item(mnuExport, "mnuExportCurrent", "Export &Current Event");
+    mnuExportCurrent =
+        Item(mnuExport, "mnuExportCurrent", "Export &Current Event", &TfrmEventViewerMain::mnuExportCurrentClick);
     mnuExportCurrent->SetEnabled(false);
-    mnuExportAll = Item(mnuExport, "mnuExportAll", "Export &All Events");
+    mnuExportAll = Item(mnuExport, "mnuExportAll", "Export &All Events", &TfrmEventViewerMain::mnuExportAllClick);
     mnuExportAll->SetEnabled(false);
-    mnuExportCurrentView = Item(mnuExport, "mnuExportCurrentView", "Export Current &View");
+    mnuExportCurrentView = Item(mnuExport, "mnuExportCurrentView", "Export Current &View",
+                                &TfrmEventViewerMain::mnuExportCurrentViewClick);
     mnuExportCurrentView->SetEnabled(false);
     mnuHelp = Item(nullptr, "mnuHelp", "&Help");
     mnuHelpHints = Item(mnuHelp, "mnuHelpHints", "&Hints", &TfrmEventViewerMain::mnuHelpHintsClick);
@@ -127,6 +132,8 @@ void TfrmEventViewerMain::Build()
     dlgOpenEvent->FilterIndex = 1;
     dlgOpenEvent->Options = {ofHideReadOnly, ofAllowMultiSelect, ofPathMustExist, ofFileMustExist, ofEnableSizing};
     dlgSaveEvent = std::make_unique<TSaveDialog>(this);
+    dlgSaveEvent->Filter = QStringLiteral("Orvel Events|*.event");
+    dlgSaveEvent->Options = {ofOverwritePrompt, ofHideReadOnly, ofEnableSizing};
 
     timerDraw = new TTimer(this);
     timerDraw->SetEnabled(false);
@@ -337,4 +344,118 @@ bool TfrmEventViewerMain::LoadPacked(const std::string& path)
         return false;
     }
     return true;
+}
+
+// --- export and save --------------------------------------------------------------------
+
+namespace {
+
+// One path component made from a name taken from data: separators become "_", and so
+// does every run of two or more points, so the name cannot climb out of its folder.
+std::string PlainFileName(const std::string& name)
+{
+    std::string plain;
+    plain.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '/' || c == '\\' || c == '\0') {
+            plain += '_';
+        } else if (c == '.' && i + 1 < name.size() && name[i + 1] == '.') {
+            while (i + 1 < name.size() && name[i + 1] == '.')
+                ++i;
+            plain += '_';
+        } else {
+            plain += c;
+        }
+    }
+    return plain;
+}
+
+} // namespace
+
+std::string TfrmEventViewerMain::ExportName(const ORV_Event& event)
+{
+    const std::string path = event.path();
+    if (!path.empty())
+        return PlainFileName(Convert::strip_extension(Convert::basename(path)));
+    return event.acq_data.timestamp(0, false).date_time_string("-", true);
+}
+
+std::string TfrmEventViewerMain::ExportPath(const std::string& file) const
+{
+    return exportDirectory.empty() ? file : exportDirectory + "/" + file;
+}
+
+void TfrmEventViewerMain::ExportEvent(const ORV_Event& event)
+{
+    std::vector<std::string> lines;
+    ORV_KVD records;
+    const CursorGuard hourglass(crHourGlass);
+    event.to_text(lines, records, numberOfLanes, mnuIncludeEmptyChannels->GetChecked(), true,
+                  mnuIgnoreOffsets->GetChecked());
+    const std::string name = ExportName(event);
+    const ORV_FS fs(true);
+    fs.write_lines(ExportPath(name + ".txt"), lines);
+    fs.write_lines(ExportPath(name + ".kvd"), records.object_lines());
+}
+
+void TfrmEventViewerMain::mnuExportCurrentClick(TObject*)
+{
+    ExportEvent(*frameXYGraph->current_event());
+}
+
+void TfrmEventViewerMain::mnuExportAllClick(TObject*)
+{
+    for (const ORV_Event* event : frameXYGraph->events())
+        ExportEvent(*event);
+}
+
+void TfrmEventViewerMain::mnuExportCurrentViewClick(TObject*)
+{
+    const CursorGuard hourglass(crHourGlass);
+    const std::vector<std::string> lines = frameXYGraph->view_lines();
+    const std::string name = ExportName(*frameXYGraph->current_event());
+    ORV_FS(true).write_lines(ExportPath(name + "-" + PlainFileName(frameXYGraph->view_name()) + ".txt"), lines);
+}
+
+void TfrmEventViewerMain::SaveEvent(const ORV_Event& event)
+{
+    dlgSaveEvent->FileName = String::fromStdString(event.filename());
+    if (!dlgSaveEvent->Execute())
+        return;
+    try {
+        ORV_FS(true).write_object(dlgSaveEvent->FileName.toStdString(), event, false);
+    } catch (...) {
+        ShowMessage(QStringLiteral("Sorry, cannot write file."));
+    }
+}
+
+void TfrmEventViewerMain::mnuSaveViewClick(TObject*)
+{
+    ORV_Event view;
+    try {
+        view = frameXYGraph->current_view();
+    } catch (...) {
+        ShowMessage(QStringLiteral("Sorry, cannot get view. You have probably zoomed out to more than signal "
+                                   "length.\nTry zooming in!"));
+        return;
+    }
+    SaveEvent(view);
+}
+
+void TfrmEventViewerMain::mnuSaveEmptyEventClick(TObject*)
+{
+    SaveEvent(ORV_Event());
+}
+
+void TfrmEventViewerMain::mnuSelectDirectoryClick(TObject*)
+{
+    String directory = String::fromStdString(exportDirectory);
+    if (!SelectDirectory(directory, {sdAllowCreate, sdPerformCreate, sdPrompt}, 0))
+        return;
+    exportDirectory = directory.toStdString();
+    mnuSelectDirectory->SetCaption(String::fromStdString("&Select Directory [" + exportDirectory + "]"));
+    mnuExportCurrent->SetEnabled(true);
+    mnuExportAll->SetEnabled(true);
+    mnuExportCurrentView->SetEnabled(true);
 }

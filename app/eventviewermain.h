@@ -72,6 +72,20 @@ public:
     void FormKeyUp(vcl::TObject* Sender, int& Key, vcl::TShiftState Shift);
     void ApplicationEventsException(vcl::TObject* Sender, std::exception_ptr E);
 
+    // Export and save.
+    // Writes the event's channel table (.txt) and vehicle records (.kvd) into the
+    // export directory.
+    void ExportEvent(const ORV_Event& event);
+    void mnuExportCurrentClick(vcl::TObject* Sender);
+    void mnuExportAllClick(vcl::TObject* Sender);
+    void mnuExportCurrentViewClick(vcl::TObject* Sender);
+    void mnuSaveViewClick(vcl::TObject* Sender);
+    void mnuSaveEmptyEventClick(vcl::TObject* Sender);
+    void mnuSelectDirectoryClick(vcl::TObject* Sender);
+    // The name an event is exported under: its file's name without the extension, or
+    // the time of its first sample; always a plain file name.
+    static std::string ExportName(const ORV_Event& event);
+
 private:
     void Build();
     vcl::TMenuItem* Item(vcl::TMenuItem* parent, const char* name, const char* caption,
@@ -83,6 +97,10 @@ private:
     bool LoadPacked(const std::string& path);
     void FileLoaded(const std::string& path);
     void UpdateExportCaption();
+    // The export directory joined with a file name; the current directory when none.
+    std::string ExportPath(const std::string& file) const;
+    // Asks for a file name and writes the event there as a packed event.
+    void SaveEvent(const ORV_Event& event);
 
     std::vector<std::string> FCommandLine;
 };

@@ -1,5 +1,6 @@
 #include "vcl/dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 namespace vcl {
@@ -84,6 +85,34 @@ bool SelectDirectory(const String& caption, const String& /*root*/, String& dire
     if (chosen.isEmpty())
         return false;
     directory = chosen.first();
+    return true;
+}
+
+bool SelectDirectory(String& directory, TSelectDirOpts options, int /*helpContext*/)
+{
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(options.Contains(sdAllowCreate) ? QFileDialog::AnyFile : QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!directory.isEmpty())
+        dialog.setDirectory(directory);
+    if (UserInterface().ShowModal(dialog) != mrOk)
+        return false;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty())
+        return false;
+    const String path = chosen.first();
+    if (!QFileInfo(path).isDir()) {
+        if (!options.Contains(sdAllowCreate))
+            return false;
+        if (options.Contains(sdPrompt) &&
+            MessageDlg(QStringLiteral("The directory ") + path + QStringLiteral(" does not exist. Create it?"),
+                       mtConfirmation, {mbYes, mbNo}) != mrYes)
+            return false;
+        if (options.Contains(sdPerformCreate) && !QDir().mkpath(path))
+            return false;
+    }
+    directory = path;
     return true;
 }
 

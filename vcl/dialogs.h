@@ -73,4 +73,12 @@ protected:
 // returns true.
 bool SelectDirectory(const String& caption, const String& root, String& directory);
 
+enum TSelectDirOpt { sdAllowCreate, sdPerformCreate, sdPrompt };
+using TSelectDirOpts = Set<TSelectDirOpt>;
+
+// Asks for a directory, starting at `directory`. With sdAllowCreate the user may name
+// one that does not exist; sdPrompt then asks before accepting it and sdPerformCreate
+// creates it. On OK stores the choice in `directory` and returns true.
+bool SelectDirectory(String& directory, TSelectDirOpts options, int helpContext);
+
 } // namespace vcl

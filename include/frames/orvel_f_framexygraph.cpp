@@ -5,12 +5,17 @@
 #include "utils/convert.h"
 #include "utils/parseline.h"
 #include "utils/throw.h"
+#include "vcl/clipbrd.h"
 #include "vcl/dialogs.h"
 
 #include <QScopeGuard>
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
+#include <span>
 #include <stdexcept>
 
 using namespace vcl;
@@ -267,21 +272,22 @@ TframeXYGraph::TframeXYGraph(QWidget* AOwner) : TFrame(AOwner)
         CheckBox1MouseUp(s, b, sh, x, y);
     };
     btnZero->OnClick = [this](TObject* s) { chkOffsetsClick(s); };
+    btnXS->OnClick = [this](TObject* s) { chkXSectionClick(s); };
     btnAxleMode->OnClick = [this](TObject* s) { btnAxleModeClick(s); };
-    for (TSpeedButton* b : {btnVeh, btnInfo, btnEmph})
-        b->OnClick = [this](TObject* s) { btnOptionClick(s); };
+    chkBw->OnClick = [this](TObject* s) { chkBwClick(s); };
+    btnVeh->OnClick = [this](TObject* s) { btnVehClick(s); };
+    btnInfo->OnClick = [this](TObject* s) { btnInfoClick(s); };
+    btnEmph->OnClick = [this](TObject* s) { btnEmphClick(s); };
+    btnStored->OnClick = [this](TObject* s) { btnStoredClick(s); };
+    XS->OnClick = [this](TObject* s) { XSClick(s); };
+    XS->OnDblClick = [this](TObject* s) { XSDblClick(s); };
+    XY->OnDblClick = [this](TObject* s) { XYDblClick(s); };
     sbFrame->OnChange = [this](TObject* s) { sbFrameChange(s); };
     sbFrame->OnKeyUp = [this](TObject* s, int& key, TShiftState sh) { sbFrameKeyUp(s, key, sh); };
     lblFrame->OnDblClick = [this](TObject* s) { lblFrameDblClick(s); };
     sbX->OnChange = [this](TObject* s) { sbXChange(s); };
-    for (TScrollBar* slider : {scrollDigitalTop, scrollDigitalBottom})
-        slider->OnChange = [this, slider](TObject*) {
-            if (slider == scrollDigitalBottom && scrollDigitalBottom->GetPosition() < scrollDigitalTop->GetPosition())
-                scrollDigitalTop->SetPosition(scrollDigitalBottom->GetPosition());
-            if (slider == scrollDigitalTop && scrollDigitalTop->GetPosition() > scrollDigitalBottom->GetPosition())
-                scrollDigitalBottom->SetPosition(scrollDigitalTop->GetPosition());
-            draw();
-        };
+    scrollDigitalTop->OnChange = [this](TObject* s) { scrollDigitalTopChange(s); };
+    scrollDigitalBottom->OnChange = [this](TObject* s) { scrollDigitalBottomChange(s); };
 
     XY->SetGraphType(gtFixed);
     XY->SetReductionType(rtSimple);
@@ -289,11 +295,7 @@ TframeXYGraph::TframeXYGraph(QWidget* AOwner) : TFrame(AOwner)
     clear();
     XS->SetGraphType(gtFixed);
     XS->SetReductionType(rtNone);
-    XS->SetXMax(XY->GetYMin());
-    XS->SetXMin(XY->GetYMax());
-    XS->SetYMax(-0.5);
-    XS->SetYMin(15.5);
-    XS->Clear();
+    reset_cross_section_axes();
     lblVeh->SetHeight(18);
     lblInfo->SetHeight(18);
 }
@@ -354,7 +356,9 @@ void TframeXYGraph::clear()
     XY->Clear();
     btnZero->SetVisible(false);
     btnXS->SetVisible(false);
-    btnXS->Tag = 0;
+    set_option(btnXS, false);
+    panelXSection->SetWidth(2);
+    panelXSection->SetVisible(false);
     lblXGlobalMax->SetCaption(QStringLiteral("Data: <NO DATA>"));
     lblTimestamp->SetCaption(QStringLiteral("Timestamp: <NO DATA>"));
     sbFrame->SetParams(0, 0, 0);
@@ -520,10 +524,19 @@ void TframeXYGraph::commit_edits()
 
 void TframeXYGraph::append_event(ORV_Event& event, const ORV_Event& other)
 {
+    // Axle positions count from the start of their own block: behind the joined
+    // block they move on by its former length.
+    const auto shift = static_cast<float>(event.acq_data.number_of_samples());
     event.acq_data += other.acq_data;
-    event.vehicles.insert(event.vehicles.end(), other.vehicles.begin(), other.vehicles.end());
-    event.weighed_vehicles.insert(event.weighed_vehicles.end(), other.weighed_vehicles.begin(),
-                                  other.weighed_vehicles.end());
+    const auto append = [shift](std::vector<ORV_Vehicle>& to, const std::vector<ORV_Vehicle>& from) {
+        for (const ORV_Vehicle& vehicle : from) {
+            to.push_back(vehicle);
+            for (ORV_Axle& axle : to.back().axles)
+                axle.t0 += shift;
+        }
+    };
+    append(event.vehicles, other.vehicles);
+    append(event.weighed_vehicles, other.weighed_vehicles);
 }
 
 void TframeXYGraph::lblFrameDblClick(TObject*)
@@ -574,6 +587,52 @@ ORV_Event* TframeXYGraph::current_event()
     if (!view || !work_event || frames.empty())
         ORV_THROW(std::out_of_range, "TframeXYGraph::current_event()");
     return work_event.get();
+}
+
+namespace {
+
+// A sample index from an x value of the graph; a negative value wraps to a very large
+// index, which no block holds.
+size_t SampleIndex(double x)
+{
+    return static_cast<size_t>(static_cast<int64_t>(std::trunc(x)));
+}
+
+} // namespace
+
+ORV_Event TframeXYGraph::current_view()
+{
+    if (!view || !work_event || frames.empty())
+        ORV_THROW(std::out_of_range, "TframeXYGraph::current_view()");
+    return ORV_Event(work_event->acq_data.slice(SampleIndex(XY->GetXMin()), SampleIndex(XY->GetXMax() - 1)));
+}
+
+std::string TframeXYGraph::view_name() const
+{
+    return StdStr(cboxView->GetText());
+}
+
+std::vector<std::string> TframeXYGraph::view_lines()
+{
+    std::vector<std::string> lines;
+    if (!view)
+        return lines;
+    std::vector<std::string> rows = view->text_table(0, true, false, false, true, false, 1);
+    std::string header = "t";
+    for (int i = 0; i < XY->GetNGraphs() && static_cast<size_t>(i) < labels.size(); ++i) {
+        const TGraphicCheckBox* label = labels[static_cast<size_t>(i)];
+        if (!label->GetVisible())
+            continue;
+        // "A01: w01 left" gives "A01:w01"; a channel without a name an empty cell.
+        const ParseLine tokens(StdStr(label->GetCaption()), ": ", 0, true);
+        header += "\t";
+        if (tokens.size() >= 2)
+            header += tokens.tokens()[0] + ":" + tokens.tokens()[1];
+    }
+    lines.reserve(rows.size() + 1);
+    lines.push_back(std::move(header));
+    std::move(rows.begin(), rows.end(), std::back_inserter(lines));
+    return lines;
 }
 
 std::vector<ORV_Event*> TframeXYGraph::events()
@@ -842,7 +901,7 @@ void TframeXYGraph::update_x_navigation(bool reset_span, unsigned position)
         if (position != kNoPosition && static_cast<int>(position) < max)
             pos = static_cast<int>(position);
         sbX->SetParams(pos, 0, max);
-        sbX->SetSmallChange(static_cast<int>(span / 4));
+        sbX->SetSmallChange(static_cast<int>(std::max(span / 4, 1u)));
         sbX->SetLargeChange(static_cast<int>(span));
         sbX->SetEnabled(true);
     }
@@ -888,16 +947,121 @@ void TframeXYGraph::set_option(TSpeedButton* button, bool on)
     button->GetFont()->SetColor(on ? clRed : clWindowText);
 }
 
-void TframeXYGraph::btnOptionClick(TObject* Sender)
+void TframeXYGraph::toggle_option(TSpeedButton* button)
 {
-    auto* button = dynamic_cast<TSpeedButton*>(Sender);
-    if (!button)
-        return;
     set_option(button, button->Tag == 0);
-    if (button == btnInfo)
-        lblInfo->SetHeight(button->Tag ? 18 : 0);
-    else if (button == btnVeh)
-        lblVeh->SetHeight(button->Tag ? 18 : 0);
+}
+
+void TframeXYGraph::btnInfoClick(TObject*)
+{
+    toggle_option(btnInfo);
+    lblInfo->SetHeight(btnInfo->Tag ? 18 : 0);
+    draw();
+}
+
+void TframeXYGraph::btnVehClick(TObject*)
+{
+    toggle_option(btnVeh);
+    lblVeh->SetHeight(btnVeh->Tag ? 18 : 0);
+    draw();
+}
+
+void TframeXYGraph::btnEmphClick(TObject*)
+{
+    toggle_option(btnEmph);
+    draw();
+}
+
+void TframeXYGraph::scrollDigitalTopChange(TObject*)
+{
+    if (scrollDigitalTop->GetPosition() > scrollDigitalBottom->GetPosition())
+        scrollDigitalBottom->SetPosition(scrollDigitalTop->GetPosition());
+    draw();
+}
+
+void TframeXYGraph::scrollDigitalBottomChange(TObject*)
+{
+    if (scrollDigitalBottom->GetPosition() < scrollDigitalTop->GetPosition())
+        scrollDigitalTop->SetPosition(scrollDigitalBottom->GetPosition());
+    draw();
+}
+
+void TframeXYGraph::chkXSectionClick(TObject*)
+{
+    if (!view)
+        return;
+    toggle_option(btnXS);
+    const bool on = btnXS->Tag != 0;
+    panelXSection->SetWidth(on ? 100 : 2);
+    panelXSection->SetVisible(on);
+    draw();
+}
+
+void TframeXYGraph::reset_cross_section_axes()
+{
+    XS->SetXMax(XY->GetYMin());
+    XS->SetXMin(XY->GetYMax());
+    XS->SetYMax(-0.5);
+    XS->SetYMin(15.5);
+    XS->Clear();
+}
+
+void TframeXYGraph::XSClick(TObject*)
+{
+    std::string text;
+    for (const auto& [index, range] : cross_section) {
+        if (!text.empty())
+            text += ";";
+        text += Convert::unsigned2str(index, 0) + ";" + Convert::float2str_g(range.first - range.second, 6);
+    }
+    Clipboard()->SetAsText(Str(text));
+}
+
+void TframeXYGraph::btnStoredClick(TObject*)
+{
+    btnStored->GetFont()->SetColor(clGreen);
+    btnStored->GetFont()->SetStyle({fsBold});
+    btnLive->GetFont()->SetColor(clWindowText);
+    btnLive->GetFont()->SetStyle({});
+    lblGraphWidth->SetHint(QStringLiteral(
+        "Width of data in view|Click: Left..zoom to on-bridge portion in 'weigh' or 'il', Right..full signal"));
+    XY->SetHint(QStringLiteral("|Click: Left..measure, Right..set range"));
+    update_x_navigation(true);
+    sbFrame->SetEnabled(true);
+    chkAutoX->SetVisible(true);
+    chkAutoY->SetVisible(true);
+    draw();
+}
+
+void TframeXYGraph::XYDblClick(TObject*) {}
+
+void TframeXYGraph::XSDblClick(TObject*) {}
+
+void TframeXYGraph::set_info_text(const std::string& text)
+{
+    if (btnInfo->Tag == 0)
+        return;
+    std::string shown;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start) {
+            if (!shown.empty())
+                shown += " ";
+            shown.append(text, start, end - start);
+        }
+        start = end + 1;
+    }
+    lblInfo->SetCaption(Str(shown));
+}
+
+void TframeXYGraph::chkBwClick(TObject*)
+{
+    if (!chkBw->GetChecked())
+        ShowMessage(QStringLiteral("If the weight of any of the axles in a vehicle is negative,\nnone of the axles will "
+                                   "be visible."));
     draw();
 }
 
@@ -962,9 +1126,22 @@ void TframeXYGraph::draw()
             XY->SetXMin(x0);
         }
 
+        const bool sections = btnXS->Tag != 0 && nA > 0;
         XY->Clear();
         XY->BeginUpdate(0, 0);
         auto closePass = qScopeGuard([this] { XY->EndUpdate(); });
+        auto closeSections = qScopeGuard([this] { XS->EndUpdate(); });
+        if (sections) {
+            XS->SetYMax(-0.5);
+            XS->SetYMin(static_cast<double>(nA - 1) + 0.5);
+            XS->Clear();
+            XS->BeginUpdate(0, 0);
+            cross_section.clear();
+        } else {
+            closeSections.dismiss();
+        }
+        // Marked points per trace: ordered by position, then value, duplicates dropped.
+        std::map<unsigned, std::set<std::pair<float, float>>> points;
         for (int i = 0; i < XY->GetNGraphs() && static_cast<size_t>(i) < labels.size(); ++i) {
             TGraphicCheckBox* label = labels[static_cast<size_t>(i)];
             const auto u = static_cast<size_t>(i);
@@ -995,19 +1172,27 @@ void TframeXYGraph::draw()
                 continue;
             if (u < nA) {
                 const ORV_ACQ_Analogue_Data& c = view->a(u);
+                // One offset, taken at the first sample in view, serves the whole trace.
                 const float off = btnZero->Tag != 0 && c.has_offsets() ? c.offset(x0) : 0.0f;
-                const unsigned end = std::min(xe, c.number_of_samples());
-                for (unsigned k = x0; k < end; ++k) {
-                    if (k == x0)
-                        XY->MoveTo(k, c[k] - off, i);
-                    else
-                        XY->LineTo(k, c[k] - off, i);
+                const std::span<const float> samples = c.samples();
+                const unsigned end = std::min<size_t>(xe, samples.size());
+                if (x0 < end) {
+                    // A local pointer lets the loop keep the graph in a register.
+                    TXYMultiGraph* const graph = XY;
+                    graph->MoveTo(x0, samples[x0] - off, i);
+                    for (unsigned k = x0 + 1; k < end; ++k)
+                        graph->LineTo(k, samples[k] - off, i);
                 }
+                if (!c.points().empty())
+                    points[static_cast<unsigned>(i)].insert(c.points().begin(), c.points().end());
+                if (sections)
+                    draw_cross_section(i, c, x0, xe, off);
             } else {
                 const ORV_ACQ_Digital_Data& d = view->d(u - nA);
                 const float ymin = static_cast<float>(XY->GetYMin());
                 const float ymax = static_cast<float>(XY->GetYMax());
-                const float bottom = ymin + (ymax - ymin) * 0.01f * static_cast<float>(100 - scrollDigitalBottom->GetPosition());
+                const float bottom =
+                    ymin + (ymax - ymin) * 0.01f * static_cast<float>(100 - scrollDigitalBottom->GetPosition());
                 const float top = ymin + (ymax - ymin) * 0.01f * static_cast<float>(100 - scrollDigitalTop->GetPosition());
                 XY->MoveTo(x0, bottom, i);
                 const Intervals<float>& on = d.intervals();
@@ -1022,12 +1207,122 @@ void TframeXYGraph::draw()
         }
         closePass.dismiss();
         XY->EndUpdate();
+        if (sections) {
+            closeSections.dismiss();
+            XS->EndUpdate();
+        }
+        draw_marked_points(points);
         panelX->SetHint(Str("|" + work_event->acq_data.temp_and_volt().text("C")));
+        if (btnAxleMode->Tag != 0)
+            draw_axle_bars();
         Fire(OnDrawn, this);
     } catch (const std::exception&) {
         ShowMessage(QStringLiteral("Sorry, something went wrong while drawing graph.\nFirst try to reset the x-range "
                                    "by right-clicking on the width label.\nIf that doesn't work, complain to program "
                                    "author..."));
+    }
+}
+
+void TframeXYGraph::draw_cross_section(int trace, const ORV_ACQ_Analogue_Data& c, unsigned x0, unsigned xe, float off)
+{
+    ORV_ACQ_Analogue_Data s = c.slice(x0, xe - 1);
+    const float max = s.max(false);
+    const float min = s.min(false);
+    const double row = trace;
+    XS->GetGraphic()->GetCanvas()->GetPen()->SetColor(labels[static_cast<size_t>(trace)]->GetColor());
+    XS->MoveTo(max - off, row - 0.25, trace);
+    XS->LineTo(max - off, row + 0.25, trace);
+    XS->MoveTo(min - off, row - 0.25, trace);
+    XS->LineTo(min - off, row + 0.25, trace);
+    XS->MoveTo(max - off, row, trace);
+    XS->LineTo(min - off, row, trace);
+    cross_section[static_cast<unsigned>(trace)] = {max, min};
+}
+
+void TframeXYGraph::draw_marked_points(const std::map<unsigned, std::set<std::pair<float, float>>>& points)
+{
+    TCanvas* canvas = XY->GetGraphic()->GetCanvas();
+    const auto circles = [&](float x, float y, bool doubled) {
+        const int px = XY->XToPixel(x);
+        const int py = XY->YToPixel(y);
+        if (doubled)
+            canvas->Ellipse(px - 4, py - 4, px + 4, py + 4);
+        canvas->Ellipse(px - 3, py - 3, px + 3, py + 3);
+    };
+    for (const auto& [trace, set] : points) {
+        float best = -std::numeric_limits<float>::infinity();
+        float bx = 0;
+        for (const auto& [x, y] : set) {
+            circles(x, y, -1e-99 < y && y < 1e-99);
+            if (y > best) {
+                best = y;
+                bx = x;
+            }
+        }
+        if (best > -1e99)
+            circles(bx, best, true);
+    }
+}
+
+void TframeXYGraph::draw_axle_bars()
+{
+    TCanvas* canvas = XY->GetGraphic()->GetCanvas();
+    const bool bare = chkBw->GetChecked();
+    const auto weight = [bare](const ORV_Axle& axle) { return bare ? axle.bw : axle.cw; };
+    float maxw = kLowestFloat;
+    for (const ORV_Vehicle& vehicle : work_event->weighed_vehicles)
+        for (const ORV_Axle& axle : vehicle.axles)
+            maxw = std::max(maxw, weight(axle));
+    if (maxw > 0) {
+        const double ymax = XY->GetYMax();
+        // A lane's colours for normal and over-limit bars are the same, so whether a
+        // vehicle or an axle is over its limit does not change the picture.
+        for (const ORV_Vehicle& vehicle : work_event->weighed_vehicles) {
+            canvas->GetBrush()->SetColor(lane_colours[vehicle.lane % 4]);
+            for (const ORV_Axle& axle : vehicle.axles) {
+                const int x = XY->XToPixel(axle.t());
+                canvas->Rectangle(x - 3, XY->YToPixel(weight(axle) / maxw * ymax * 0.5), x + 3, XY->YToPixel(0));
+            }
+        }
+    }
+    canvas->GetBrush()->SetColor(clWhite);
+}
+
+void TframeXYGraph::draw_cross_section_line(const float& sample)
+{
+    if (!view || sample < 0 || !(sample < static_cast<float>(view->number_of_samples())))
+        return;
+    TCanvas* canvas = XS->GetGraphic()->GetCanvas();
+    TPen* pen = canvas->GetPen();
+    const TPenMode mode = pen->GetMode();
+    const TColor colour = pen->GetColor();
+    pen->SetMode(pmXor);
+    pen->SetColor(clWhite);
+    XS->BeginUpdate(0, 0);
+    auto restore = qScopeGuard([&] {
+        XS->EndUpdate();
+        pen->SetMode(mode);
+        pen->SetColor(colour);
+    });
+    const size_t nA = view->number_of_analogue_channels();
+    const auto k = static_cast<unsigned>(sample);
+    const auto first = static_cast<unsigned>(static_cast<int64_t>(std::trunc(XY->GetXMin())));
+    bool started = false;
+    for (int i = 0; i < XY->GetNGraphs() && static_cast<size_t>(i) < std::min(nA, labels.size()); ++i) {
+        const TGraphicCheckBox* label = labels[static_cast<size_t>(i)];
+        if (!label->GetChecked() || label->GetEmpty())
+            continue;
+        const ORV_ACQ_Analogue_Data& c = view->a(static_cast<size_t>(i));
+        if (k >= c.number_of_samples())
+            continue;
+        const float off = btnZero->Tag != 0 && c.has_offsets() ? c.offset(first) : 0.0f;
+        const int px = XS->XToPixel(c[k] - off);
+        const int py = XS->YToPixel(i);
+        if (!started)
+            canvas->MoveTo(px, py);
+        else
+            canvas->LineTo(px, py);
+        started = true;
     }
 }
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -163,19 +164,44 @@ public:
     void sbXChange(vcl::TObject* Sender);
     void FrameResize(vcl::TObject* Sender);
     void chkOffsetsClick(vcl::TObject* Sender);
+    void chkXSectionClick(vcl::TObject* Sender);
+    void reset_cross_section_axes();
+    // Puts "index;max-min;..." of the cross-section on the clipboard.
+    void XSClick(vcl::TObject* Sender);
+    void btnStoredClick(vcl::TObject* Sender);
+    void XYDblClick(vcl::TObject* Sender);
+    void XSDblClick(vcl::TObject* Sender);
+    // Shows the text's non-empty lines, joined by blanks, on the info bar (when on).
+    void set_info_text(const std::string& text);
     void sbFrameKeyUp(vcl::TObject* Sender, int& Key, vcl::TShiftState Shift);
 
     // Drawing and range.
     void draw();
+    // The inverting line across the cross-section at a sample of the view; a second
+    // call at the same sample removes it.
+    void draw_cross_section_line(const float& sample);
+    void btnEmphClick(vcl::TObject* Sender);
+    void btnInfoClick(vcl::TObject* Sender);
+    void btnVehClick(vcl::TObject* Sender);
+    void scrollDigitalTopChange(vcl::TObject* Sender);
+    void scrollDigitalBottomChange(vcl::TObject* Sender);
     void autozoom_view(const bool& all_frames, const bool& in_view, const bool& no_redraw_after);
     void set_axle_mode(const bool& locked, const bool& first_axle);
     void btnAxleModeClick(vcl::TObject* Sender);
-    void btnOptionClick(vcl::TObject* Sender);
+    void chkBwClick(vcl::TObject* Sender);
 
     // The displayed event (the working copy); throws std::out_of_range without data.
     ORV_Event* current_event();
+    // A new event holding the samples in view of the working copy's acquisition block;
+    // throws std::out_of_range without data or when the x range leaves the block.
+    ORV_Event current_view();
     // The events of all frames, in frame order (the frames' own).
     std::vector<ORV_Event*> events();
+    // The selected view block as tab-separated text: a header of the visible labels,
+    // then one line per sample.
+    std::vector<std::string> view_lines();
+    // The name of the selected view ("acqdata" or a named block).
+    std::string view_name() const;
 
     // "Frame: [*]k/n" for the displayed frame.
     void update_frame_label();
@@ -191,6 +217,12 @@ private:
     void choose_view();
     ORV_ACQ_Data* view_of(ORV_Event& event) const;
     void set_option(vcl::TSpeedButton* button, bool on);
+    // Flips an option button and redraws.
+    void toggle_option(vcl::TSpeedButton* button);
+    // Parts of draw.
+    void draw_cross_section(int trace, const ORV_ACQ_Analogue_Data& c, unsigned x0, unsigned xe, float off);
+    void draw_marked_points(const std::map<unsigned, std::set<std::pair<float, float>>>& points);
+    void draw_axle_bars();
     // Draws the label's trace thick (on) or thin while emphasis is switched on.
     void emphasise(vcl::TObject* Sender, bool on);
     vcl::String label_hint_tail() const;

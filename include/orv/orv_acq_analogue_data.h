@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,8 @@ public:
     // Range-checked sample access; the changeable form drops the cached statistics.
     float& operator[](const size_t& i);
     float operator[](const size_t& i) const;
+    // The samples in place, for readers that walk many of them.
+    std::span<const float> samples() const { return samples_; }
 
     // A copy of the samples; with minus_offset each sample less the offset at sample 0.
     std::vector<float> v(const bool& minus_offset) const;

@@ -2,6 +2,7 @@
 // and the channel labels.
 #include "frames/orvel_f_framexygraph.h"
 
+#include "frame_fixture.h"
 #include "scripted_ui.h"
 
 #include <QTest>
@@ -12,42 +13,6 @@
 
 using namespace vcl;
 
-namespace {
-
-// An event of `samples` samples at `rate` with analogue channels named as given (channel
-// i holds i + 1 plus a ramp) and `digital` digital channels.
-ORV_Event MakeEvent(const std::vector<std::string>& names, unsigned samples = 100, unsigned rate = 512,
-                    unsigned digital = 0)
-{
-    ORV_Event event(ORV_ACQ_Data(rate, static_cast<unsigned>(names.size()), digital, samples, 7));
-    event.acq_data.set_timestamp(0, Timestamp(1273671930, 125000));
-    for (size_t i = 0; i < names.size(); ++i) {
-        std::vector<float> v(samples);
-        for (unsigned k = 0; k < samples; ++k)
-            v[k] = static_cast<float>(i + 1) + 0.01f * static_cast<float>(k);
-        event.acq_data.a(i).v(v);
-        event.acq_data.a(i).set_label(names[i]);
-    }
-    return event;
-}
-
-class FrameTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        window.resize(800, 400);
-        frame = new TframeXYGraph(&window);
-        frame->SetBounds(0, 0, 800, 400);
-    }
-
-    std::string FrameText() const { return frame->lblFrame->GetCaption().toStdString(); }
-
-    InstalledScriptedUi ui;
-    QWidget window;
-    TframeXYGraph* frame = nullptr;
-};
-
-} // namespace
 
 TEST_F(FrameTest, EveryEventBecomesAFrameAndTheFirstStaysOnDisplay)
 {
@@ -189,6 +154,7 @@ TEST_F(FrameTest, DeleteOnTheFrameBarClearsAfterConfirmation)
     EXPECT_EQ(frame->frames.size(), 1u);
     frame->sbFrameKeyUp(frame->sbFrame, key, {});
     EXPECT_TRUE(frame->frames.empty());
+    EXPECT_EQ(FrameText(), "Frame: 0/0");
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, "Delete all data from Signals");
 }

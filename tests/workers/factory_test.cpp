@@ -121,6 +121,7 @@ TEST(CoreFactory, UnbuiltCoresSayNotBuilt)
             "cf",
             "fix_spacings",
             "camera",
+            "m1weigh",
         };
         if (built.count(name) != 0)
             continue;

@@ -1,0 +1,128 @@
+// Scrolling the viewer's graph: a frame of 16 analogue channels of 1,843,200 samples
+// (an hour at 512 Hz), a graph about 1,600 pixels wide, and one step of the x scroll
+// bar by a whole screen width (its large change), which redraws every channel over
+// the samples now in view. The reference is one plain pass over the same samples in
+// view (a sum), the least any drawing of them has to do.
+//
+// BM_ScrollOneScreen/<span> (the samples in view per channel) reports, besides its time
+// (one step, one pass and one redraw by the graph alone):
+//   x_plain_pass  its fastest step over the fastest plain pass over the samples in view
+//                 (aim: <= 3); a step also paints every pixel column of every trace,
+//                 which a narrow span cannot hide behind its samples
+//   x_graph_only  its fastest step over the fastest redraw of the same samples by the
+//                 graph alone (clear, pass, end): the frame's own share of the step
+//   image_width   the graph's image width in pixels
+#include "frames/orvel_f_framexygraph.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "gui_bench_main.h"
+
+namespace {
+
+constexpr unsigned kChannels = 16;
+constexpr unsigned kSamples = 1843200;
+
+ORV_Event MakeEvent()
+{
+    ORV_ACQ_Data data(512, kChannels, 0, kSamples, 7);
+    data.set_timestamp(0, Timestamp(1273671930, 0));
+    for (unsigned c = 0; c < kChannels; ++c) {
+        std::vector<float> v(kSamples);
+        for (unsigned i = 0; i < kSamples; ++i)
+            v[i] = static_cast<float>(std::sin(i * 0.001 * (c + 1)) * 3.0 + std::sin(i * 0.37) * 0.2);
+        data.a(c).v(v);
+        data.a(c).set_label("c" + std::to_string(c + 1)); // no logical block
+    }
+    ORV_Event event;
+    event.acq_data = std::move(data);
+    return event;
+}
+
+template <class F>
+double Seconds(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_ScrollOneScreen(benchmark::State& state)
+{
+    const auto span = static_cast<unsigned>(state.range(0));
+    QWidget window;
+    window.resize(1800, 600);
+    auto* frame = new TframeXYGraph(&window);
+    frame->SetBounds(0, 0, 1800, 600);
+    window.show();
+    QApplication::processEvents();
+    frame->chkAutoY->SetChecked(false);
+    frame->add_event(MakeEvent());
+    frame->XY->SetYMax(4);
+    frame->XY->SetYMin(-4);
+    frame->span = span;
+    frame->update_x_navigation(false, 0);
+
+    // The samples of the block, for the plain pass over the window in view.
+    std::vector<std::vector<float>> channels;
+    for (unsigned c = 0; c < kChannels; ++c)
+        channels.push_back(frame->view->a(c).v(false));
+    const auto plainPass = [&](unsigned first) {
+        double sum = 0;
+        for (const std::vector<float>& channel : channels)
+            for (unsigned k = first; k < first + span; ++k)
+                sum += channel[k];
+        return sum;
+    };
+
+    // The graph alone drawing the same samples: what the step costs beyond the frame.
+    const auto graphOnly = [&](unsigned first) {
+        TXYMultiGraph* xy = frame->XY;
+        xy->Clear();
+        xy->BeginUpdate(0, 0);
+        for (unsigned c = 0; c < kChannels; ++c) {
+            const std::vector<float>& s = channels[c];
+            xy->MoveTo(first, s[first], static_cast<int>(c));
+            for (unsigned k = first + 1; k < first + span; ++k)
+                xy->LineTo(k, s[k], static_cast<int>(c));
+        }
+        xy->EndUpdate();
+    };
+
+    const int step = frame->sbX->GetLargeChange();
+    const int max = frame->sbX->GetMax();
+    int position = 0;
+    double plain = 1e300;
+    double scroll = 1e300;
+    double graph = 1e300;
+    for (auto _ : state) {
+        position = position + step <= max ? position + step : 0;
+        const int at = position;
+        // The step first, so that the pass, not the step, finds the samples in cache.
+        scroll = std::min(scroll, Seconds([&] { frame->sbX->SetPosition(at); }));
+        plain = std::min(plain, Seconds([&] { benchmark::DoNotOptimize(plainPass(static_cast<unsigned>(at))); }));
+        graph = std::min(graph, Seconds([&] { graphOnly(static_cast<unsigned>(at)); }));
+    }
+    state.SetItemsProcessed(state.iterations() * kChannels * span);
+    if (state.iterations() > 0) {
+        state.counters["x_plain_pass"] = scroll / plain;
+        state.counters["x_graph_only"] = scroll / graph;
+    }
+    state.counters["image_width"] = frame->XY->GetImageWidth();
+}
+
+BENCHMARK(BM_ScrollOneScreen)->Arg(5120)->Arg(51200)->Arg(460800)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunGuiBenchmarks(argc, argv);
+}
