@@ -175,8 +175,9 @@ void TframeXYGraph::XYCoordsChange(TObject*, double X, double Y)
     if (!view || !work_event || view->timestamps().empty() || X == static_cast<double>(FLT_MAX) ||
         Y == static_cast<double>(FLT_MAX))
         return;
-    const int c = XY->XToPixel(X);
-    const int r = XY->YToPixel(Y);
+    // Control pixels, as the mouse events and the markers have them.
+    const int c = XY->XToPixel(X) + static_cast<int>(XY->GetLeftMargin());
+    const int r = XY->YToPixel(Y) + static_cast<int>(XY->GetTopMargin());
     last_cursor_x = static_cast<float>(X);
     last_cursor_y = static_cast<float>(Y);
     lblX->SetCaption(Str(TimeText(view->timestamp(Index(X), false))));
@@ -234,7 +235,7 @@ bool TframeXYGraph::timestamp_hint(int c, int r)
     if (below < 0 || below > 8)
         return false;
     for (const auto& [sample, stamp] : view->timestamps())
-        if (std::abs(XY->XToPixel(sample) - c) <= 8) {
+        if (std::abs(XY->XToPixel(sample) + static_cast<int>(XY->GetLeftMargin()) - c) <= 8) {
             set_info_text(TimeText(stamp));
             return true;
         }
