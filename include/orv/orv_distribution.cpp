@@ -208,6 +208,14 @@ void ORV_MP_Time_Factors::conf(const ORV_Conf& conf)
     }
 }
 
+float ORV_MP_Time_Factors::factor(const unsigned& channel, const Timestamp& time) const
+{
+    const auto it = factors_.find(channel);
+    if (it == factors_.end())
+        return 1.0f;
+    return 1.0f / it->second.y(static_cast<float>(time.as_double()), true, false);
+}
+
 // ---------------------------------------------------------------------------------------
 // ORV_Distribution
 

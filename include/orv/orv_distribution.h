@@ -17,6 +17,7 @@
 
 #include "orv/orv_interpolating_vector.h"
 #include "orv/orv_object_class.h"
+#include "utils/timestamp.h"
 
 class ORV_Conf;
 
@@ -112,6 +113,9 @@ public:
     void conf(const ORV_Conf& conf);
 
     const std::map<unsigned, ORV_Interpolating_Vector>& factors() const { return factors_; }
+    // 1 divided by the channel's curve at the time (extrapolated along its end
+    // segments); 1 for a channel without a curve.
+    float factor(const unsigned& channel, const Timestamp& time) const;
 
 private:
     std::map<unsigned, ORV_Interpolating_Vector> factors_;

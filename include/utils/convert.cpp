@@ -7,6 +7,7 @@
 #include "utils/throw.h"
 #include "utils/unit_tables.h"
 
+#include <cctype>
 #include <charconv>
 #include <clocale>
 #include <cstdarg>
@@ -357,6 +358,21 @@ bool regex_match(const std::string& text, const std::string& pattern)
 bool regex_groups(const std::string& text, const std::string& pattern, std::vector<std::string>& groups)
 {
     return orv::regex_once::match(text, pattern, &groups);
+}
+
+std::string regex_quote(const std::string& text)
+{
+    // Between \Q and \E every character stands for itself; only "\E" must be cut out.
+    std::string quoted = "\\Q";
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'E') {
+            quoted += "\\E\\\\E\\Q";
+            ++i;
+            continue;
+        }
+        quoted += text[i];
+    }
+    return quoted + "\\E";
 }
 
 std::string spf(const char* fmt, ...)

@@ -57,6 +57,8 @@ std::string forward_slashes(const std::string& path);
 bool regex_match(const std::string& text, const std::string& pattern);
 // As regex_match; on a match appends the captured groups that took part in it to groups.
 bool regex_groups(const std::string& text, const std::string& pattern, std::vector<std::string>& groups);
+// The text as a pattern that matches exactly that text (names put into patterns).
+std::string regex_quote(const std::string& text);
 
 // printf into a 256-byte buffer; a text of 256 characters or more throws.
 std::string spf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -226,6 +226,18 @@ TEST(ConvertRegex, MatchesAnywhereUnlessAnchored)
     EXPECT_TRUE(Convert::regex_match(std::string("a\0b", 3), "a\\x00b")); // bytes, NUL included
 }
 
+TEST(ConvertRegex, QuotedTextMatchesOnlyItself)
+{
+    for (const std::string name : {"m1weigh", "a.b", "w(1)+", "x\\Ey", "\\E", "end\\", "[*]"}) {
+        const std::string pattern = "^(" + Convert::regex_quote(name) + ")_(\\d+)$";
+        std::vector<std::string> groups;
+        EXPECT_TRUE(Convert::regex_groups(name + "_12", pattern, groups)) << name;
+        EXPECT_EQ(groups, (std::vector<std::string>{name, "12"})) << name;
+    }
+    EXPECT_FALSE(Convert::regex_match("axb_1", Convert::regex_quote("a.b")));
+    EXPECT_FALSE(Convert::regex_match("ww1_1", Convert::regex_quote("w(1)+")));
+}
+
 TEST(ConvertRegex, GroupsAreAppended)
 {
     std::vector<std::string> groups = {"kept"};

@@ -121,6 +121,11 @@ TEST(CoreFactory, UnbuiltCoresSayNotBuilt)
             "cf",
             "fix_spacings",
             "camera",
+            "daf",
+            "m1weigh",
+            "zeb_weigh",
+            "vehicle_ad",
+            "vehicle_fad",
         };
         if (built.count(name) != 0)
             continue;
