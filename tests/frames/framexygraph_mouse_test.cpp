@@ -8,6 +8,8 @@
 #include "frame_fixture.h"
 #include "scripted_ui.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -43,6 +45,17 @@ protected:
     TXYMultiGraph* XY() const { return frame->XY; }
     QPoint At(int x, int y) const { return XY()->mapTo(&window, QPoint(x, y)); }
     void Move(int x, int y) { QTest::mouseMove(window.windowHandle(), At(x, y)); }
+    // Brings the pointer onto the graph at (x, y). Whether the window system reports
+    // the crossing for a synthetic move depends on where it last saw the pointer, so
+    // the graph is told of the entry the way the window system tells it.
+    void Enter(int x, int y)
+    {
+        if (!XY()->underMouse()) {
+            QEnterEvent enter(QPointF(x, y), QPointF(At(x, y)), QPointF(window.mapToGlobal(At(x, y))));
+            QApplication::sendEvent(XY(), &enter);
+        }
+        Move(x, y);
+    }
     void Press(Qt::MouseButton b, int x, int y) { QTest::mousePress(window.windowHandle(), b, {}, At(x, y)); }
     void Release(Qt::MouseButton b, int x, int y) { QTest::mouseRelease(window.windowHandle(), b, {}, At(x, y)); }
     void Click(Qt::MouseButton b, int x, int y)
@@ -89,7 +102,7 @@ TEST_F(FrameMouseTest, ScaleLabelsShowWidthViewAndEventTimeOrNoData)
 TEST_F(FrameMouseTest, CursorShowsTimeAndSignedValueAndLeavingHidesThem)
 {
     YScale(0.01);
-    Move(100, 50);
+    Enter(100, 50);
     EXPECT_TRUE(frame->lblX->GetVisible());
     EXPECT_TRUE(frame->lblY->GetVisible());
     frame->XYCoordsChange(XY(), 512, 0);
@@ -111,6 +124,7 @@ TEST_F(FrameMouseTest, MeasurementReadsDistanceValueTimeAndFrequency)
     XScale(4);
     YScale(0.0025);
     const int x = 300, y = 100;
+    Enter(x, y);
     Click(Qt::LeftButton, x, y);
     Move(x - 64, y + 100);
     EXPECT_EQ(Text(frame->lblInfo), "Dx1: 10m,   Dy: 0.25,   Dt: 00.500s / 2Hz / 256 samples");
