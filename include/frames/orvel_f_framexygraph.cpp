@@ -237,6 +237,27 @@ TframeXYGraph::TframeXYGraph(QWidget* AOwner) : TFrame(AOwner)
 
     actAdj = new TActionList(this);
     actAdj->SetState(asSuspended);
+    const auto action = [this](const char* name, TShortCut shortcut, void (TframeXYGraph::*handler)(TObject*)) {
+        TAction* a = actAdj->Add();
+        a->SetName(QString::fromLatin1(name));
+        a->SetCaption(QString::fromLatin1(name));
+        a->SetShortCut(shortcut);
+        a->OnExecute = [this, handler](TObject* s) { (this->*handler)(s); };
+        return a;
+    };
+    actAdjDel = action("actAdjDel", scCtrl | 'D', &TframeXYGraph::actAdjDelExecute);
+    actAdjIns = action("actAdjIns", scCtrl | 'S', &TframeXYGraph::actAdjInsExecute);
+    acdAdjAxle = action("acdAdjAxle", scCtrl | 'A', &TframeXYGraph::actAdjLeftExecute);
+    actAdjSplit2 = action("actAdjSplit2", scCtrl | 'Q', &TframeXYGraph::actAdjSplit2Execute);
+    actAdjSplit3 = action("actAdjSplit3", scCtrl | 'W', &TframeXYGraph::actAdjSplit3Execute);
+    actAdjSplitVehicle = action("actAdjSplitVehicle", scCtrl | 'P', &TframeXYGraph::actAdjSplitVehicleExecute);
+    actAdjReweigh = action("actAdjReweigh", scCtrl | 'R', &TframeXYGraph::actAdjReweighExecute);
+    actAdjEqual = action("actAdjEqual", scCtrl | 'E', &TframeXYGraph::actAdjEqualExecute);
+    actAdjUpUp = action("actAdjUpUp", scCtrl | scAlt | 'U', &TframeXYGraph::actAdjUpExecute);
+    actAdjUp = action("actAdjUp", scCtrl | 'U', &TframeXYGraph::actAdjUpExecute);
+    actAdjDown = action("actAdjDown", scCtrl | 'N', &TframeXYGraph::actAdjUpExecute);
+    actAdjDownDown = action("actAdjDownDown", scCtrl | scAlt | 'N', &TframeXYGraph::actAdjUpExecute);
+    actAdjUndo = action("actAdjUndo", scCtrl | 'Z', &TframeXYGraph::btnAdjUndoClick);
 
     // Initial states of the form.
     for (TSpeedButton* b : {btnZero, btnVeh, btnInfo}) {
@@ -287,6 +308,25 @@ TframeXYGraph::TframeXYGraph(QWidget* AOwner) : TFrame(AOwner)
     XS->OnClick = [this](TObject* s) { XSClick(s); };
     XS->OnDblClick = [this](TObject* s) { XSDblClick(s); };
     XY->OnDblClick = [this](TObject* s) { XYDblClick(s); };
+    XY->OnXScaleChange = [this](TObject* s) { XYXScaleChange(s); };
+    XY->OnYScaleChange = [this](TObject* s) { XYYScaleChange(s); };
+    XY->OnCoordsValid = [this](TObject* s) { XYCoordsValid(s); };
+    XY->OnCoordsInvalid = [this](TObject* s) { XYCoordsInvalid(s); };
+    XY->OnCoordsChange = [this](TObject* s, double x, double y) { XYCoordsChange(s, x, y); };
+    XY->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { XYMouseDown(s, b, sh, x, y); };
+    XY->OnMouseMove = [this](TObject* s, TShiftState sh, int x, int y) { XYMouseMove(s, sh, x, y); };
+    XY->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) { XYMouseUp(s, b, sh, x, y); };
+    btmMPf->OnClick = [this](TObject* s) { btmMPfClick(s); };
+    btnAdjUndo->OnClick = [this](TObject* s) { btnAdjUndoClick(s); };
+    lblYMax->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        lblYMaxMouseUp(s, b, sh, x, y);
+    };
+    lblYMin->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        lblYMinMouseUp(s, b, sh, x, y);
+    };
+    lblGraphWidth->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+        lblGraphWidthMouseUp(s, b, sh, x, y);
+    };
     sbFrame->OnChange = [this](TObject* s) { sbFrameChange(s); };
     sbFrame->OnKeyUp = [this](TObject* s, int& key, TShiftState sh) { sbFrameKeyUp(s, key, sh); };
     lblFrame->OnDblClick = [this](TObject* s) { lblFrameDblClick(s); };
@@ -310,7 +350,7 @@ TframeXYGraph::~TframeXYGraph()
     destroying_ = true;
     BeginDestroy();
     view = nullptr;
-    selected_vehicle = nullptr;
+    near_vehicle = nullptr;
     work_event.reset();
     frames.clear();
 }
@@ -320,7 +360,8 @@ TframeXYGraph::~TframeXYGraph()
 void TframeXYGraph::set_work_event(std::unique_ptr<ORV_Event> event)
 {
     view = nullptr;
-    selected_vehicle = nullptr;
+    near_vehicle = nullptr;
+    near_axle = nullptr;
     work_event = std::move(event);
 }
 
@@ -520,8 +561,8 @@ void TframeXYGraph::commit_edits()
         *frames[static_cast<size_t>(index)].first = *work_event;
         frames[static_cast<size_t>(index)].second = true;
         Fire(OnEventCommitted, this, work_event.get());
-        if (selected_vehicle)
-            Fire(OnVehicleSelected, this, selected_vehicle);
+        if (near_vehicle)
+            Fire(OnVehicleSelected, this, near_vehicle);
         update_frame_label();
     }
     btnAdjUndo->SetEnabled(false);
@@ -1108,6 +1149,9 @@ void TframeXYGraph::draw()
 {
     if (!view || !work_event || view->timestamps().empty() || no_redraw)
         return;
+    // Every drawing ends a gesture and its overlay.
+    take_markers();
+    measuring = false;
     try {
         const size_t nA = view->number_of_analogue_channels();
         const size_t nD = view->number_of_digital_channels();

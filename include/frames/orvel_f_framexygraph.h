@@ -16,6 +16,7 @@
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
 
+#include <cfloat>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,10 +27,23 @@
 
 class ORV_Vehicle_Classes;
 class ORV_Vehicle;
+class ORV_Axle;
 class TfrmXYGraphChannelSelection;
 
 // "none" for update_x_navigation's position.
 inline constexpr unsigned kNoPosition = 2147483647u;
+// A marker coordinate without a line; also "no sample" for cross_section_sample.
+inline constexpr int32_t kNoLine = 2147483647;
+
+// One marker of the overlay drawn on the graph with an inverting pen: kind 0 is a
+// small circle around (x, y), any other kind cross lines through x and y (a
+// coordinate of kNoLine draws no line).
+struct TPLInfo {
+    int32_t kind = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator==(const TPLInfo&) const = default;
+};
 
 class TframeXYGraph : public vcl::TFrame {
 public:
@@ -104,8 +118,27 @@ public:
     std::map<unsigned, std::pair<float, float>> cross_section;
     // Classification table for drawing and axle editing; the host may set it (owned).
     std::unique_ptr<ORV_Vehicle_Classes> vehicle_classes;
-    // The vehicle selected in the working copy; reset whenever the working copy goes.
-    ORV_Vehicle* selected_vehicle = nullptr;
+    // The selection in the working copy: the axle nearest to the cursor, its vehicle
+    // and the spacing of that vehicle the cursor lies in (axle count - 1: none). Reset
+    // whenever the working copy's content is replaced.
+    ORV_Vehicle* near_vehicle = nullptr;
+    ORV_Axle* near_axle = nullptr;
+    int near_gap = 0;
+    // Cursor position of the last read-out (sample, value); FLT_MAX off the graph.
+    float last_cursor_x = FLT_MAX;
+    float last_cursor_y = FLT_MAX;
+    // Mouse gestures on the graph.
+    std::vector<TPLInfo> markers;
+    bool armed = false;
+    bool measuring = false;
+    vcl::TMouseButton gesture_button = vcl::mbLeft;
+    int cross_section_sample = kNoLine;
+    bool dragged = false;
+    float drag_x = 0;
+    float drag_y = 0;
+    vcl::TShiftState press_shift;
+    std::unique_ptr<ORV_Vehicle> drag_vehicle;
+    std::unique_ptr<vcl::CursorGuard> drag_cursor;
     // Axle mode flags (stored by set_axle_mode).
     bool edit_locked = true;
     bool first_axle_editable = false;
@@ -204,6 +237,62 @@ public:
     // The name of the selected view ("acqdata" or a named block).
     std::string view_name() const;
 
+    // Scale labels and the cursor read-out.
+    void XYXScaleChange(vcl::TObject* Sender);
+    void XYYScaleChange(vcl::TObject* Sender);
+    void XYCoordsValid(vcl::TObject* Sender);
+    void XYCoordsInvalid(vcl::TObject* Sender);
+    void XYCoordsChange(vcl::TObject* Sender, double X, double Y);
+    void btmMPfClick(vcl::TObject* Sender);
+    // Draws the marker overlay (after replacing the list, when one is given); drawing
+    // the same list twice removes it.
+    void draw_markers(const std::vector<TPLInfo>* list = nullptr);
+    // Hides the overlay and hands its list over, leaving none.
+    std::vector<TPLInfo> take_markers();
+    void add_marker(int32_t kind, int32_t x, int32_t y);
+
+    // Mouse gestures on the graph: measuring, range zoom, drags.
+    void XYMouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+    void XYMouseMove(vcl::TObject* Sender, vcl::TShiftState Shift, int X, int Y);
+    void XYMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+    // Tells OnRefused (when assigned) and beeps; nothing else changes.
+    void refuse(const std::string& origin, const std::string& text);
+    std::unique_ptr<vcl::CursorGuard> set_cursor_guard(std::unique_ptr<vcl::CursorGuard> old, vcl::TCursor cursor);
+
+    // Range label commands.
+    void lblYMaxMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+    void lblYMinMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+    void lblGraphWidthMouseUp(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y);
+
+    // Axle and vehicle editing on the working copy (refused while locked).
+    vcl::TAction* actAdjDel;
+    vcl::TAction* actAdjIns;
+    vcl::TAction* acdAdjAxle;
+    vcl::TAction* actAdjSplit2;
+    vcl::TAction* actAdjSplit3;
+    vcl::TAction* actAdjSplitVehicle;
+    vcl::TAction* actAdjReweigh;
+    vcl::TAction* actAdjEqual;
+    vcl::TAction* actAdjUpUp;
+    vcl::TAction* actAdjUp;
+    vcl::TAction* actAdjDown;
+    vcl::TAction* actAdjDownDown;
+    vcl::TAction* actAdjUndo;
+    void actAdjDelExecute(vcl::TObject* Sender);
+    void actAdjInsExecute(vcl::TObject* Sender);
+    void actAdjLeftExecute(vcl::TObject* Sender);
+    void actAdjSplit2Execute(vcl::TObject* Sender);
+    void actAdjSplit3Execute(vcl::TObject* Sender);
+    void actAdjSplitVehicleExecute(vcl::TObject* Sender);
+    void actAdjReweighExecute(vcl::TObject* Sender);
+    void actAdjEqualExecute(vcl::TObject* Sender);
+    void actAdjUpExecute(vcl::TObject* Sender);
+    void btnAdjUndoClick(vcl::TObject* Sender);
+    // Drag edits: the selected axle (or its group, or it and the later axles) moved to
+    // a sample, or its bare weight scaled from the copy taken at the press.
+    void drag_time_step(float sample, vcl::TShiftState shift);
+    void drag_weight_step(float factor, const ORV_Vehicle& original, vcl::TShiftState shift);
+
     // "Frame: [*]k/n" for the displayed frame.
     void update_frame_label();
 
@@ -227,5 +316,21 @@ private:
     // Draws the label's trace thick (on) or thin while emphasis is switched on.
     void emphasise(vcl::TObject* Sender, bool on);
     vcl::String label_hint_tail() const;
+    // Parts of the read-out and the editing commands.
+    void measurement_readout(int c, int r);
+    bool timestamp_hint(int c, int r);
+    void channel_readout(double X, double Y);
+    void vehicle_readout(double X);
+    std::vector<ORV_Vehicle>* selection_list();
+    // The availability check of the editing commands; refuses and returns false.
+    bool can_edit(const char* origin, bool needs_cursor = false);
+    // Refuses unless every spacing of the vehicle passes the classification table.
+    bool spacings_pass(ORV_Vehicle& vehicle, const char* origin);
+    void finish_edit(bool clear_selection, int notify, bool rebuild_labels, bool fit_y, bool alt = false);
+    void select_none();
+    void split_axle(const char* origin, int parts);
     bool destroying_ = false;
+    // The pixel of the press that started the current gesture.
+    int press_x_ = 0;
+    int press_y_ = 0;
 };

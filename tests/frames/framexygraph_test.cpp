@@ -257,7 +257,7 @@ TEST_F(FrameTest, EditsInTheWorkingCopySurviveTheNextIntakeAndItsSelectionGoes)
     frame->add_event(MakeEvent({"w01"}));
     frame->work_event->texts["edited"] = "yes";
     frame->work_event->vehicles.emplace_back();
-    frame->selected_vehicle = &frame->work_event->vehicles.back();
+    frame->near_vehicle = &frame->work_event->vehicles.back();
     frame->btnAdjUndo->SetEnabled(true);
     int committed = 0;
     frame->OnEventCommitted = [&](TObject*, ORV_Event*) { ++committed; };
@@ -267,7 +267,7 @@ TEST_F(FrameTest, EditsInTheWorkingCopySurviveTheNextIntakeAndItsSelectionGoes)
     EXPECT_TRUE(frame->frames[0].second);
     EXPECT_EQ(frame->frames[0].first->texts.at("edited"), "yes");
     EXPECT_FALSE(frame->btnAdjUndo->GetEnabled());
-    EXPECT_EQ(frame->selected_vehicle, nullptr) << "the working copy it pointed into is gone";
+    EXPECT_EQ(frame->near_vehicle, nullptr) << "the working copy it pointed into is gone";
 
     frame->sbFrame->SetPosition(1);
     frame->sbFrame->SetPosition(0);
