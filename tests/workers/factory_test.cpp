@@ -122,6 +122,7 @@ TEST(CoreFactory, UnbuiltCoresSayNotBuilt)
             "fix_spacings",
             "camera",
             "m1weigh",
+            "hxil",
         };
         if (built.count(name) != 0)
             continue;
