@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -30,7 +31,7 @@ std::string pre(const std::string& function)
     return prefix("hxil", "main", "ORV_HxIl_Core::" + function + "()");
 }
 
-// One channel, lane 1 on [-8, 8] with a value knot halfway on either side of the peak.
+// One channel, lanes 1 and 2 on [-8, 8] with a value knot halfway on either side of the peak.
 std::vector<Conf_Entry> entries(const std::vector<Conf_Entry>& more = {})
 {
     std::vector<Conf_Entry> e = {
@@ -45,7 +46,15 @@ std::vector<Conf_Entry> entries(const std::vector<Conf_Entry>& more = {})
         {"numerical", "chisqr_ftol", "1e-6"},
         {"numerical", "linmin_ftol", "1e-4"},
     };
-    e.insert(e.end(), more.begin(), more.end());
+    for (const Conf_Entry& m : more) {
+        const auto same = std::find_if(e.begin(), e.end(), [&](const Conf_Entry& x) {
+            return x.section == m.section && x.key == m.key;
+        });
+        if (same != e.end())
+            *same = m;
+        else
+            e.push_back(m);
+    }
     return e;
 }
 
@@ -299,4 +308,98 @@ TEST(HxIlCore, DumpsOrDiscardsUnusedEvents)
     EXPECT_TRUE(has_log(*dropped.unit, {{8, pre("process_oru"), "Discarding " + name}}, false));
     EXPECT_EQ(dropped.unit.count(oru_tag::data), 0u);
     EXPECT_EQ(dropped.unit->filename(), std::filesystem::path(name).stem().string() + ".oru");
+}
+
+// A failed fit turns down its own interval only: the line of the interval before it
+// stays stored and counted, and the failed line is not kept in the core.
+TEST(HxIlCore, FailedFitKeepsEarlierLines)
+{
+    Weigh_Passage p = passage(model_line({0.7f, -0.4f}), 512);
+    p.add(lorry(1.0f)).add(lorry(3.0f));
+    ORV_Event event = p.event();
+    ORV_ACQ_Analogue_Data& channel = event.acq_data.a(0);
+    for (unsigned i = 384; i < 416; ++i)
+        channel[i] = std::numeric_limits<float>::quiet_NaN();
+    Unit u(std::make_unique<ORV_Event>(event));
+    u.add(oru_tag::conf, m1::vehicle_classes());
+    u.conf("hxil.conf", entries());
+    ORV_HxIl_Core core("hxil", "main");
+    EXPECT_EQ(core.process(u.get()), 1);
+    EXPECT_EQ(core.il_under_fit(), nullptr);
+    const std::vector<Logged> log = logged(*u);
+    ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+    EXPECT_EQ(log[0].level, 128u);
+    EXPECT_EQ(log[0].prefix, pre("process_event"));
+    EXPECT_EQ(log[0].message.rfind("Error in calculation: ", 0), 0u) << log[0].message;
+    ASSERT_EQ(u.all<ORV_IL>(oru_tag::save).size(), 1u);
+    EXPECT_EQ(u.all<ORV_IL>(oru_tag::save)[0]->number, 0u);
+    EXPECT_EQ(u.count(oru_tag::data), 1u);
+}
+
+// A minimisation that cannot converge ends at the iteration limit.
+TEST(HxIlCore, ReportsIterationLimit)
+{
+    Weigh_Passage p = Weigh_Passage({.rate = 32, .samples = 96, .channels = 1, .lanes = 1, .noise = 0.5f},
+                                    model_line({0.7f, -0.4f}));
+    Weigh_Vehicle single = lorry(1.0f);
+    single.spacings = {};
+    single.loads = {60.0f};
+    p.add(single);
+    Core_Run r = run(p.event(), entries({{"numerical", "chisqr_ftol", "-1"}}));
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(has_log(*r.unit,
+                        {{128, pre("process_event"), "Error in calculation: powell exceeding maximum iterations."},
+                         {8, pre("process_oru"), "Discarding " + p.event().filename()}},
+                        true));
+}
+
+// Intervals the fit cannot use: a standing vehicle, and a lane shape that leaves the
+// axle outside its own window.
+TEST(HxIlCore, TurnsDownIntervalsWithoutAUsableAxle)
+{
+    Weigh_Passage p = passage(model_line({0.0f, 0.0f}), 512);
+    p.add(lorry(1.0f)).add({.lane = 0, .first_axle_s = 1.1f, .speed = 0.0f, .spacings = {}, .loads = {0.0f},
+                            .subclass = 61});
+    Weigh_Vehicle single = lorry(3.0f, 1);
+    single.spacings = {};
+    single.loads = {60.0f};
+    p.add(single);
+    Core_Run r = run(p.event(), entries({{"default_il_lane2", "left_boundary__m", "1"}, {"global", "allow_MP", "true"}}));
+    EXPECT_EQ(r.result, 0);
+    EXPECT_TRUE(has_log(*r.unit,
+                        {{8, pre("process_oru"), "Vehicle without speed in interval 1"},
+                         {8, pre("process_oru"), "No axles in interval 2"},
+                         {8, pre("process_oru"), "Discarding " + p.event().filename()}},
+                        false));
+}
+
+// Axles within one sample are all fitted; the entry notes them.
+TEST(HxIlCore, KeepsAxlesSharingASample)
+{
+    Weigh_Passage p = passage(model_line({0.7f, -0.4f}), 512);
+    Weigh_Vehicle close = lorry(1.0f);
+    close.spacings = {4.0f, 0.05f};
+    close.loads = {60.0f, 45.0f, 45.0f};
+    p.add(close);
+    Core_Run r = run(p.event(), entries());
+    EXPECT_EQ(r.result, 1);
+    EXPECT_TRUE(has_log(*r.unit, {{8, pre("process_oru"), "Axles in one sample in interval 1"}}, false));
+    const std::vector<ORV_Axle>& axles = r.unit.all<ORV_Event>(oru_tag::data).at(0)->vehicles.at(0).axles;
+    EXPECT_NEAR(axles[1].bw + axles[2].bw, 1.5f * axles[0].bw, 0.03f * axles[0].bw);
+}
+
+// An exception out of the calibration is logged with its text; the event stays.
+TEST(HxIlCore, LogsExceptionOfTheCalibration)
+{
+    Weigh_Passage p = passage(model_line({0.0f, 0.0f}), 512);
+    p.add(lorry(1.0f));
+    Core_Run r = run(p.event(), entries({{"global", "subtract_global_linear_trend_enabled", "true"},
+                                         {"global", "subtract_global_linear_trend__s", "10"}}));
+    EXPECT_EQ(r.result, 0);
+    const std::vector<Logged> log = logged(*r.unit);
+    ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+    EXPECT_EQ(log[0].level, 128u);
+    EXPECT_EQ(log[0].prefix, pre("process_oru"));
+    EXPECT_TRUE(r.unit->error_flag);
+    EXPECT_EQ(r.unit.count(oru_tag::data), 1u);
 }
