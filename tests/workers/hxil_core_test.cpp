@@ -319,7 +319,7 @@ TEST(HxIlCore, FailedFitKeepsEarlierLines)
     ORV_Event event = p.event();
     ORV_ACQ_Analogue_Data& channel = event.acq_data.a(0);
     for (unsigned i = 384; i < 416; ++i)
-        channel[i] = std::numeric_limits<float>::quiet_NaN();
+        channel[i] = std::numeric_limits<float>::infinity();
     Unit u(std::make_unique<ORV_Event>(event));
     u.add(oru_tag::conf, m1::vehicle_classes());
     u.conf("hxil.conf", entries());
@@ -330,7 +330,7 @@ TEST(HxIlCore, FailedFitKeepsEarlierLines)
     ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
     EXPECT_EQ(log[0].level, 128u);
     EXPECT_EQ(log[0].prefix, pre("process_event"));
-    EXPECT_EQ(log[0].message.rfind("Error in calculation: ", 0), 0u) << log[0].message;
+    EXPECT_EQ(log[0].message, "Error in calculation: OS exception occured: FLT_INVALID_OPERATION");
     ASSERT_EQ(u.all<ORV_IL>(oru_tag::save).size(), 1u);
     EXPECT_EQ(u.all<ORV_IL>(oru_tag::save)[0]->number, 0u);
     EXPECT_EQ(u.count(oru_tag::data), 1u);
@@ -339,7 +339,7 @@ TEST(HxIlCore, FailedFitKeepsEarlierLines)
 // A minimisation that cannot converge ends at the iteration limit.
 TEST(HxIlCore, ReportsIterationLimit)
 {
-    Weigh_Passage p = Weigh_Passage({.rate = 32, .samples = 96, .channels = 1, .lanes = 1, .noise = 0.5f},
+    Weigh_Passage p = Weigh_Passage({.rate = 16, .samples = 48, .channels = 1, .lanes = 1, .noise = 0.5f},
                                     model_line({0.7f, -0.4f}));
     Weigh_Vehicle single = lorry(1.0f);
     single.spacings = {};
@@ -400,6 +400,8 @@ TEST(HxIlCore, LogsExceptionOfTheCalibration)
     ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
     EXPECT_EQ(log[0].level, 128u);
     EXPECT_EQ(log[0].prefix, pre("process_oru"));
+    // The trend of an event shorter than its head and tail has no length.
+    EXPECT_EQ(log[0].message, "ORV_Interpolating_Vector::y()");
     EXPECT_TRUE(r.unit->error_flag);
     EXPECT_EQ(r.unit.count(oru_tag::data), 1u);
 }
