@@ -1,15 +1,22 @@
-// Opening a large compressed event file (32 analogue channels of 1,843,200 samples,
+// Opening a large compressed event file (16 analogue channels of 1,843,200 samples,
 // one hour at 512 Hz, and the passage's vehicles) as the viewer does: the file store
-// reads the packed object and the event is rebuilt from it. Beside it, zlib's own
-// uncompress of the same payload, into a ready buffer and into a buffer allocated for
-// it (whose fresh pages cost what they cost every opening). The file is generated in
+// reads the packed object and the event is rebuilt from it. The file is generated in
 // a temporary directory when the program starts.
 //
-// BM_OpenEvent reports its time per open over the best of three bare uncompress calls
-// measured before the benchmarks run: x_inflate (ready buffer) and x_inflate_fresh
-// (fresh buffer). The aim is at most 1.5.
+// BM_OpenEvent times, in turn in the same loop, an open and the least an open has
+// to do: reading the file into memory allocated for it and zlib's uncompress of the
+// payload into memory allocated for it. It reports
+//   x_read_inflate_fresh  its fastest open over the fastest of those (aim: <= 1.3)
+//   new_bytes_per_open    the most heap an open held above what it started with
+//   x_compressed_payload  that over the compressed size plus one plain payload
+//                         (aim: <= 1)
+// BM_Uncompress and BM_UncompressFresh time zlib alone into a ready buffer and into
+// a buffer allocated for it.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +31,7 @@
 #include "orv/orv_event.h"
 #include "orv/orv_fs.h"
 #include "orv/orv_packed_object.h"
+#include "heap_accounting.h"
 #include "sample_passage.h"
 
 namespace {
@@ -42,7 +50,7 @@ public:
         path_ = dir_ + "/large.event";
 
         orv_sample::Passage_Options o;
-        o.strain_channels = 28; // and 4 detector channels
+        o.strain_channels = 12; // and 4 detector channels
         o.samples = 1843200;
         ORV_FS(true).write_object(path_, orv_sample::passage(o), false);
 
@@ -93,43 +101,53 @@ double inflate_fresh(const ORV_Packed_Object& packed)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-struct Baselines {
-    double ready;
-    double fresh;
-};
-
-// The best of three bare inflates of each kind.
-const Baselines& baselines()
+// Reads the whole file into memory allocated for it, then inflates its payload into
+// memory allocated for it; returns the seconds taken.
+double read_and_inflate_fresh(const Event_File& file)
 {
-    static const Baselines best = [] {
-        const ORV_Packed_Object& packed = event_file().packed();
-        const std::unique_ptr<Bytef[]> out(new Bytef[packed.size()]);
-        Baselines b{inflate(packed, out.get()), inflate_fresh(packed)};
-        for (int i = 0; i < 2; ++i) {
-            b.ready = std::min(b.ready, inflate(packed, out.get()));
-            b.fresh = std::min(b.fresh, inflate_fresh(packed));
-        }
-        return b;
-    }();
-    return best;
+    const Clock::time_point start = Clock::now();
+    const int fd = ::open(file.path().c_str(), O_RDONLY);
+    if (fd < 0)
+        throw std::runtime_error("cannot open the event file");
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const std::unique_ptr<char[]> bytes(new char[size]);
+    ssize_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, bytes.get() + got, size - got, got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(bytes.get());
+    inflate_fresh(file.packed());
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 void BM_OpenEvent(benchmark::State& state)
 {
     const Event_File& file = event_file();
-    const Baselines& baseline = baselines();
     const ORV_FS fs(true);
-    double total = 0.0;
+    double open = 1e300;
+    double baseline = 1e300;
+    long long most = 0;
     for (auto _ : state) {
+        baseline = std::min(baseline, read_and_inflate_fresh(file));
+        const long long before = heapNow.load();
+        heapPeak.store(before);
         const Clock::time_point start = Clock::now();
-        const ORV_Event event(fs.read_object(file.path()));
-        benchmark::DoNotOptimize(event.acq_data.number_of_samples());
-        total += std::chrono::duration<double>(Clock::now() - start).count();
+        {
+            const ORV_Event event(fs.read_object(file.path()));
+            benchmark::DoNotOptimize(event.acq_data.number_of_samples());
+        }
+        open = std::min(open, std::chrono::duration<double>(Clock::now() - start).count());
+        most = std::max(most, heapPeak.load() - before);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * file.packed().size());
-    const double per_open = total / static_cast<double>(state.iterations());
-    state.counters["x_inflate"] = per_open / baseline.ready;
-    state.counters["x_inflate_fresh"] = per_open / baseline.fresh;
+    state.counters["x_read_inflate_fresh"] = open / baseline;
+    state.counters["new_bytes_per_open"] = static_cast<double>(most);
+    state.counters["x_compressed_payload"] =
+        static_cast<double>(most) / static_cast<double>(file.packed().compressed_size() + file.packed().size());
 }
 
 void BM_Uncompress(benchmark::State& state)

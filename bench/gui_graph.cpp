@@ -1,9 +1,11 @@
 // Redrawing the viewer's channel graph: 16 channels of 1,843,200 samples (an hour at
-// 512 Hz each) into a graph 1,600 pixels wide, with reduction on, against one plain
-// pass over the same samples (the least any drawing of all samples has to do).
+// 512 Hz each) into a graph 800, 1,600 and 3,200 pixels wide, with reduction on,
+// against one plain pass over the same samples (the least any drawing of all samples
+// has to do).
 //
 // ReducedRedraw reports, besides its time:
-//   x_plain_pass     its fastest redraw over the fastest plain pass (aim: <= 3)
+//   x_plain_pass     its fastest redraw over the fastest plain pass, the two timed in
+//                    turn in the same loop (aim: <= 3 at every width)
 //   peak_heap_bytes  the most heap the first redraw held above what it started with
 //                    (the reductions of all channels; it follows the width, not the
 //                    number of samples)
@@ -33,7 +35,6 @@ namespace {
 
 constexpr int kChannels = 16;
 constexpr int kSamples = 1843200;
-constexpr int kWidth = 1600;
 constexpr int kHeight = 400;
 
 const std::vector<std::vector<float>>& Channels()
@@ -107,15 +108,10 @@ void BM_PlainPass(benchmark::State& state)
 void BM_ReducedRedraw(benchmark::State& state)
 {
     Channels();
-    // The plain pass first, before any drawing can leave the processor's vector
-    // state in the way of scalar code.
-    double plain = 1e300;
-    for (int i = 0; i < 5; ++i)
-        plain = std::min(plain, Seconds([] { benchmark::DoNotOptimize(PlainPass()); }));
-
+    const int width = static_cast<int>(state.range(0));
     QWidget window;
     TXYMultiGraph graph(&window);
-    graph.SetWidth(kWidth + 2);
+    graph.SetWidth(width + 2);
     graph.SetHeight(kHeight + 2);
     graph.SetNGraphs(kChannels);
     graph.SetXMin(0);
@@ -124,9 +120,9 @@ void BM_ReducedRedraw(benchmark::State& state)
     graph.SetYMax(5);
     graph.SetReductionType(rtSimple);
 
-    // The first redraw of the program, cold: what it holds at its peak. (The
+    // The first redraw at this width, cold: what it holds at its peak. (The
     // benchmark may run this function more than once; later graphs reuse memory.)
-    static const auto [peakHeap, peakRss] = [&] {
+    const auto [peakHeap, peakRss] = [&] {
         const bool rssReset = ResetPeakRss();
         const long long rssBefore = ProcStatusBytes("VmRSS:");
         const long long heapBefore = heapNow.load();
@@ -139,9 +135,12 @@ void BM_ReducedRedraw(benchmark::State& state)
     state.counters["peak_heap_bytes"] = peakHeap;
     state.counters["peak_rss_bytes"] = peakRss;
 
+    double plain = 1e300;
     double redraw = 1e300;
-    for (auto _ : state)
+    for (auto _ : state) {
+        plain = std::min(plain, Seconds([] { benchmark::DoNotOptimize(PlainPass()); }));
         redraw = std::min(redraw, Seconds([&] { Redraw(graph); }));
+    }
     state.SetItemsProcessed(state.iterations() * kChannels * kSamples);
 
     if (state.iterations() > 0)
@@ -149,7 +148,7 @@ void BM_ReducedRedraw(benchmark::State& state)
 }
 
 BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReducedRedraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReducedRedraw)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

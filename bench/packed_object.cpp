@@ -1,14 +1,26 @@
 // Writing and reading a packed object of 32 float channels of 1,843,200 samples
 // (one hour at 512 Hz), stored plain and compressed, beside zlib's own
-// uncompress of the same payload and a memcpy of the same bytes. Every case
+// uncompress of the same payload and a copy of the same bytes. Every case
 // reports the plain payload's bytes per second.
+//
+// BM_Write/plain and BM_Read/plain time, in turn in the same loop, the packed
+// object's work and one copy of the payload into memory allocated for it as the
+// result needs it (one buffer for the file written, one per channel for the object
+// read: the least either has to do), and report x_copy, the fastest of the one over
+// the fastest of the other. The
+// aims are x_copy <= 1.5 for writing and <= 1.2 for reading. Reading starts from
+// the file's bytes as the file store holds them, the payload on an 8-aligned
+// address.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "orv/orv_marshal_demarshal.h"
@@ -56,13 +68,31 @@ struct Released {
 };
 using Block = std::unique_ptr<ACE_Message_Block, Released>;
 
+// The file's bytes placed so that the payload lies on an 8-aligned address.
+Block placed(const ACE_Message_Block& file)
+{
+    for (size_t lead = 0; lead < 8; lead += 4) {
+        Block block(new ACE_Message_Block(file.length() + 8));
+        block->rd_ptr(lead);
+        block->wr_ptr(lead);
+        block->copy(file.rd_ptr(), file.length());
+        const ORV_Packed_Object packed(block.get());
+        if (packed.data() >= block->rd_ptr() && packed.data() < block->wr_ptr())
+            return block;
+    }
+    throw std::runtime_error("the payload cannot be read in place");
+}
+
 const ACE_Message_Block& file(bool compressed)
 {
     if (compressed) {
         static const Block deflated(ORV_Packed_Object(source(), true).marshal(false));
         return *deflated;
     }
-    static const Block plain(ORV_Packed_Object(source(), false).marshal(false));
+    static const Block plain = [] {
+        const Block written(ORV_Packed_Object(source(), false).marshal(false));
+        return placed(*written);
+    }();
     return *plain;
 }
 
@@ -72,32 +102,79 @@ size_t payload_bytes()
     return n;
 }
 
+template <class F>
+double Seconds(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One copy of the plain payload into memory allocated for it: in one buffer, as a
+// file needs it, or in one buffer per channel, as the object read needs it.
+double copy_seconds(size_t parts)
+{
+    const ORV_Packed_Object packed(&file(false));
+    return Seconds([&] {
+        std::vector<std::unique_ptr<char[]>> out(parts);
+        const size_t part = packed.size() / parts;
+        for (size_t i = 0; i < parts; ++i) {
+            const size_t n = i + 1 < parts ? part : packed.size() - i * part;
+            out[i] = std::make_unique_for_overwrite<char[]>(n);
+            std::memcpy(out[i].get(), packed.data() + i * part, n);
+            benchmark::DoNotOptimize(out[i].get());
+        }
+        benchmark::ClobberMemory();
+    });
+}
+
+void write_once(bool compress)
+{
+    const ORV_Packed_Object packed(source(), compress);
+    Block block(packed.marshal(false));
+    benchmark::DoNotOptimize(block->rd_ptr());
+}
+
+void read_once(bool compressed)
+{
+    const ORV_Packed_Object packed(&file(compressed));
+    Channels object;
+    object.unpack(packed, false);
+    benchmark::DoNotOptimize(object.data.back().data());
+}
+
 void BM_Write(benchmark::State& state)
 {
     const bool compress = state.range(0) != 0;
-    const Channels& object = source(); // built before timing
-    const size_t bytes = payload_bytes();
+    source(); // built before timing
+    double best = 1e300;
+    double copy = 1e300;
     for (auto _ : state) {
-        const ORV_Packed_Object packed(object, compress);
-        Block block(packed.marshal(false));
-        benchmark::DoNotOptimize(block->rd_ptr());
+        if (!compress)
+            copy = std::min(copy, copy_seconds(1));
+        best = std::min(best, Seconds([&] { write_once(compress); }));
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload_bytes()));
     state.SetLabel(compress ? "compressed" : "plain");
+    if (!compress)
+        state.counters["x_copy"] = best / copy;
 }
 
 void BM_Read(benchmark::State& state)
 {
     const bool compressed = state.range(0) != 0;
-    const ACE_Message_Block& block = file(compressed);
+    file(compressed);
+    double best = 1e300;
+    double copy = 1e300;
     for (auto _ : state) {
-        const ORV_Packed_Object packed(&block);
-        Channels object;
-        object.unpack(packed, false);
-        benchmark::DoNotOptimize(object.data.back().data());
+        if (!compressed)
+            copy = std::min(copy, copy_seconds(channels));
+        best = std::min(best, Seconds([&] { read_once(compressed); }));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload_bytes()));
     state.SetLabel(compressed ? "compressed" : "plain");
+    if (!compressed)
+        state.counters["x_copy"] = best / copy;
 }
 
 // zlib alone inflating the compressed payload into a buffer of the plain size.
@@ -127,22 +204,17 @@ void BM_Memcpy(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packed.size()));
 }
 
-// The same copy into a buffer allocated for it, as every step of packing and
-// unpacking gets one: the cost of the fresh pages shows.
+// The same copy into a buffer allocated for it: the cost of the fresh pages shows.
 void BM_MemcpyFresh(benchmark::State& state)
 {
-    const ORV_Packed_Object packed(&file(false));
-    for (auto _ : state) {
-        std::unique_ptr<char[]> out = std::make_unique_for_overwrite<char[]>(packed.size());
-        std::memcpy(out.get(), packed.data(), packed.size());
-        benchmark::DoNotOptimize(out.get());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(packed.size()));
+    file(false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(copy_seconds(1));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(payload_bytes()));
 }
 
-BENCHMARK(BM_Write)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Read)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Write)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
+BENCHMARK(BM_Read)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5.0);
 BENCHMARK(BM_ZlibUncompress)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyFresh)->Unit(benchmark::kMillisecond)->UseRealTime();

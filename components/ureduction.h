@@ -10,6 +10,7 @@
 #include "vcl/system.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 class TSimpleReduction : public vcl::TObject {
@@ -37,16 +38,46 @@ public:
     // Columns since the last Init that succeeded.
     int32_t GetColumns() const { return FNPoints; }
     // Smallest and largest y added since Init (+2147483647 and -2147483647 before any).
-    double GetYMin() const { return FYMin; }
-    double GetYMax() const { return FYMax; }
+    double GetYMin() const { return FRunMin < FYMin ? FRunMin : FYMin; }
+    double GetYMax() const { return FRunMax > FYMax ? FRunMax : FYMax; }
 
 private:
+    // How Add finds a point's column inside [XMin, XMax).
+    enum class ColumnRule : uint8_t {
+        unknown, // not chosen since Init: the first Add chooses
+        scaled,  // multiply by FScale, then correct against FEdges
+        divided, // the quotient itself (a range for which FEdges cannot be made)
+    };
+    void AddElsewhere(double X, double Y);
+    int32_t InnerColumn(double X);
+    int32_t DividedColumn(double X) const;
+    bool MakeEdges();
+    void SwitchRun(int32_t Column, double X, double Y);
+    void FileRun();
+    void EndRun();
+
     std::vector<double> FY;   // per column: first, maximum, minimum, last
     std::vector<double> FX;   // per column: x of its first point
     // A type of its own, so that storing a flag cannot change the counters as far
     // as the compiler knows.
     enum class Used : uint8_t { no, yes };
     std::vector<Used> FHereBefore; // per column: received a point
+    // FEdges[k] is the least x that the quotient puts into column k or beyond, for
+    // 0 < k < FNPoints; -inf and +inf at the ends.
+    std::vector<double> FEdges;
+    double FScale = 0; // FNPoints / (FXMax - FXMin)
+    ColumnRule FRule = ColumnRule::unknown;
+    // The run: the column the latest points went to (-1: none), the largest and
+    // smallest of their values that are numbers (-inf and +inf before any) and the
+    // last value, filed into the column and FYMin/FYMax when the points move on to
+    // another column. Add keeps to the run for x in [FRunLo, FRunHi): the column's
+    // edges under the scaled rule, an empty interval otherwise.
+    int32_t FRunColumn = -1;
+    double FRunLo = std::numeric_limits<double>::infinity();
+    double FRunHi = -std::numeric_limits<double>::infinity();
+    double FRunMax = -std::numeric_limits<double>::infinity();
+    double FRunMin = std::numeric_limits<double>::infinity();
+    double FRunLast = 0;
     double FXMin = 0;
     double FXMax = 0;
     int32_t FNPoints = 0;
@@ -59,48 +90,31 @@ private:
 
 inline void TSimpleReduction::Add(double X, double Y)
 {
-    const int32_t n = FNPoints;
-    if (n <= 0) {
+    // While the points stay inside the current run's column, only the run changes.
+    if (X >= FRunLo && X < FRunHi) {
         FPoints = static_cast<int32_t>(static_cast<uint32_t>(FPoints) + 1u);
-        if (Y < FYMin)
-            FYMin = Y;
-        if (Y > FYMax)
-            FYMax = Y;
+        if (Y > FRunMax)
+            FRunMax = Y;
+        if (Y < FRunMin)
+            FRunMin = Y;
+        FRunLast = Y;
         return;
     }
-    int32_t c;
-    if (!(FXMax > X)) {
-        c = n - 1;
-    } else if (X < FXMin) {
-        c = 0;
-    } else {
-        const double q = (X - FXMin) / (FXMax - FXMin) * n;
-        // Rounding can reach n; a range with infinite ends gives no number at all.
-        c = q >= 0 && q < n ? static_cast<int32_t>(q) : (q >= n ? n - 1 : 0);
-    }
-    AddToColumn(c, X, Y);
+    AddElsewhere(X, Y);
 }
 
 inline void TSimpleReduction::AddToColumn(int32_t Column, double X, double Y)
 {
     // Nothing here can throw, so it needs no guard. It is inline because it runs for
-    // every sample drawn, and it stores only what changes: a store that the next call
-    // has to load again costs more here than a well-predicted branch.
-    FPoints = static_cast<int32_t>(static_cast<uint32_t>(FPoints) + 1u);
-    if (Y < FYMin)
-        FYMin = Y;
-    if (Y > FYMax)
-        FYMax = Y;
-    double* y = &FY[4 * static_cast<size_t>(Column)];
-    if (FHereBefore[Column] == Used::yes) {
-        if (Y > y[1])
-            y[1] = Y;
-        if (Y < y[2])
-            y[2] = Y;
-        y[3] = Y;
-    } else {
-        FHereBefore[Column] = Used::yes;
-        FX[Column] = X;
-        y[0] = y[1] = y[2] = y[3] = Y;
+    // every sample drawn: while the points stay in one column only the run changes.
+    if (Column == FRunColumn) {
+        FPoints = static_cast<int32_t>(static_cast<uint32_t>(FPoints) + 1u);
+        if (Y > FRunMax)
+            FRunMax = Y;
+        if (Y < FRunMin)
+            FRunMin = Y;
+        FRunLast = Y;
+        return;
     }
+    SwitchRun(Column, X, Y);
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -654,12 +655,69 @@ void TXYMultiGraph::Scroll()
 void TXYMultiGraph::UpdateFastPath()
 {
     FFast = FUpdating && FReductionType == rtSimple && FGraphType == gtFixed && FBinned;
+    if (!FFast)
+        for (Trace& trace : FTraces) {
+            trace.pass.lo = std::numeric_limits<double>::infinity();
+            trace.pass.hi = -std::numeric_limits<double>::infinity();
+        }
 }
 
 void TXYMultiGraph::MappingChanged()
 {
     FBinned = false;
+    FBinEdgesState = BinEdges::stale;
     UpdateFastPath();
+}
+
+// Bin grows with x when the factor is a positive number and XMin is finite, so each
+// edge is found by stepping from its estimate through the neighbouring representable
+// values.
+bool TXYMultiGraph::MakeBinEdges()
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr int kSteps = 64;
+    if (!(FXFactor > 0) || !std::isfinite(FXFactor) || !std::isfinite(FXMin))
+        return false;
+    FBinEdges.resize(static_cast<size_t>(FColumns) + 1);
+    FBinEdges[0] = -inf;
+    FBinEdges[FColumns] = inf;
+    for (int32_t k = 1; k < FColumns; ++k) {
+        // Column k starts where the position reaches k - 1.5 (the right column at the
+        // column limit).
+        const double position = k == FColumns - 1 ? FColumnLimit : k - 1.5;
+        double x = FXMin + position / FXFactor;
+        if (!std::isfinite(x))
+            return false;
+        int steps = 0;
+        if (Bin(x) >= k) {
+            for (double below = std::nextafter(x, -inf); Bin(below) >= k; below = std::nextafter(x, -inf)) {
+                x = below;
+                if (++steps > kSteps)
+                    return false;
+            }
+        } else {
+            while (Bin(x) < k) {
+                x = std::nextafter(x, inf);
+                if (++steps > kSteps || !std::isfinite(x))
+                    return false;
+            }
+        }
+        FBinEdges[k] = x;
+    }
+    return std::is_sorted(FBinEdges.begin(), FBinEdges.end());
+}
+
+// Every LineTo that leaves its trace's run, and every one outside the fast path.
+void TXYMultiGraph::LineToElsewhere(double X, double Y, int ID)
+{
+    if (FFast && static_cast<size_t>(static_cast<unsigned>(ID)) < FTraces.size()) {
+        PassTrace& t = FTraces[ID].pass;
+        if (t.reduction) {
+            Reduce(t, X, Y);
+            return;
+        }
+    }
+    Draw(dkLine, X, Y, ID);
 }
 
 void TXYMultiGraph::AddToReduction(int ID, double X, double Y)
@@ -693,6 +751,8 @@ void TXYMultiGraph::FileRun(PassTrace& t)
     r->AddToColumn(t.column, t.x, t.min);
     r->AddToColumn(t.column, t.x, t.last);
     t.column = -1;
+    t.lo = std::numeric_limits<double>::infinity();
+    t.hi = -std::numeric_limits<double>::infinity();
 }
 
 // Out of line, so that the inline part of a reduced LineTo keeps nothing across a call.
@@ -702,6 +762,21 @@ void TXYMultiGraph::StartRun(PassTrace& t, int32_t column, double X, double Y)
     t.column = column;
     t.x = X;
     t.first = t.max = t.min = t.last = Y;
+    if (!FFast)
+        return;
+    if (FBinEdgesState == BinEdges::stale) {
+        bool made = false;
+        try {
+            made = MakeBinEdges();
+        } catch (const std::bad_alloc&) {
+            // the runs go on without edges
+        }
+        FBinEdgesState = made ? BinEdges::made : BinEdges::none;
+    }
+    if (FBinEdgesState == BinEdges::made) {
+        t.lo = FBinEdges[column];
+        t.hi = FBinEdges[column + 1];
+    }
 }
 
 void TXYMultiGraph::FileRuns()

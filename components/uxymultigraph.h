@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -134,10 +135,14 @@ private:
     // filed into the reduction. Filing a column's first, largest, smallest and last
     // value at once gives the reduction what filing each point would, at a fraction
     // of the cost.
+    // LineTo keeps to the run without further checks for x in [lo, hi): the run's
+    // column's edges while the fast path is on, an empty interval otherwise.
     struct PassTrace {
         TSimpleReduction* reduction = nullptr;
         int32_t column = -1; // -1: no run
         double x = 0, first = 0, max = 0, min = 0, last = 0;
+        double lo = std::numeric_limits<double>::infinity();
+        double hi = -std::numeric_limits<double>::infinity();
     };
     // Everything the graph keeps per trace. A trace without a record has the first
     // state: its palette colour, width 1, last point (0, 0), no reduction.
@@ -171,6 +176,8 @@ private:
     double YPos(double Y) const { return (FYMax - Y) * FYFactor; }
     int32_t Bin(double X) const;
     void Reduce(PassTrace& t, double X, double Y);
+    void LineToElsewhere(double X, double Y, int ID);
+    bool MakeBinEdges();
     void FileRun(PassTrace& t);
     void StartRun(PassTrace& t, int32_t column, double X, double Y);
     void FileRuns();
@@ -226,6 +233,12 @@ private:
     double FColumnLimit = -0.5; // image width - 0.5
     bool FBinned = true;        // the pass's points sit in the columns of the current x mapping
     bool FFast = false;         // LineTo may file points straight into the reductions
+    // FBinEdges[k] is the least x that Bin puts into column k or beyond (-inf for
+    // k = 0, +inf for k = FColumns); made when a run first needs it after a change of
+    // the x mapping, and not at all for a mapping whose Bin does not grow with x.
+    enum class BinEdges : uint8_t { stale, made, none };
+    BinEdges FBinEdgesState = BinEdges::stale;
+    std::vector<double> FBinEdges;
     std::vector<PixelF> FPolyline;
     std::vector<vcl::TPoint> FRun;
     std::vector<std::pair<double, double>> FRebin;
@@ -276,13 +289,18 @@ inline void TXYMultiGraph::Reduce(PassTrace& t, double X, double Y)
 
 inline void TXYMultiGraph::LineTo(double X, double Y, int ID)
 {
-    // The path of every sample while a reduced pass runs: no pixel, no pen, no guard.
-    if (FFast && static_cast<size_t>(static_cast<unsigned>(ID)) < FTraces.size()) {
+    // The path of every sample while a reduced pass runs: no pixel, no pen, no guard,
+    // and while the points stay in one column nothing but the run is read.
+    if (static_cast<unsigned>(ID) <= static_cast<unsigned>(FNGraphs)) {
         PassTrace& t = FTraces[ID].pass;
-        if (t.reduction) {
-            Reduce(t, X, Y);
+        if (X >= t.lo && X < t.hi) {
+            if (Y > t.max)
+                t.max = Y;
+            if (Y < t.min)
+                t.min = Y;
+            t.last = Y;
             return;
         }
     }
-    Draw(dkLine, X, Y, ID);
+    LineToElsewhere(X, Y, ID);
 }

@@ -117,4 +117,16 @@ void TButton::Click()
             form->SetModalResult(ModalResult);
 }
 
+void TBitBtn::SetKind(TBitBtnKind kind)
+{
+    FKind = kind;
+    if (kind == bkOK) {
+        SetCaption(QStringLiteral("OK"));
+        ModalResult = mrOk;
+    } else if (kind == bkCancel) {
+        SetCaption(QStringLiteral("Cancel"));
+        ModalResult = mrCancel;
+    }
+}
+
 } // namespace vcl

@@ -50,4 +50,18 @@ private:
     QPushButton* FButton;
 };
 
+enum TBitBtnKind { bkCustom, bkOK, bkCancel };
+
+// A push button of a kind: bkOK shows "OK" and closes its modal form with mrOk,
+// bkCancel shows "Cancel" and closes it with mrCancel.
+class TBitBtn : public TButton {
+public:
+    using TButton::TButton;
+    TBitBtnKind GetKind() const { return FKind; }
+    void SetKind(TBitBtnKind kind);
+
+private:
+    TBitBtnKind FKind = bkCustom;
+};
+
 } // namespace vcl

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QRadioButton>
 
 namespace vcl {
 
@@ -140,6 +141,55 @@ void TComboBox::Choose(int i)
         FBox->setCurrentIndex(i);
     }
     Dispatch(this, [this] { Fire(OnChange, this); });
+}
+
+// --- radio button ------------------------------------------------------------------------
+
+TRadioButton::TRadioButton(QWidget* AOwner) : TCustomControl(AOwner), FButton(new QRadioButton(this))
+{
+    Embed(this, FButton);
+    // Each radio button sits in a widget of its own, so Qt's grouping cannot see its
+    // neighbours: SetChecked keeps them exclusive.
+    FButton->setAutoExclusive(false);
+    QObject::connect(FButton, &QRadioButton::clicked, this, [this](bool) {
+        Dispatch(this, [this] {
+            if (FChecked) {
+                const QSignalBlocker block(FButton);
+                FButton->setChecked(true);
+                return;
+            }
+            SetChecked(true);
+        });
+    });
+    SetBounds(GetLeft(), GetTop(), 113, 17);
+}
+
+String TRadioButton::GetCaption() const
+{
+    return FButton->text();
+}
+
+void TRadioButton::SetCaption(const String& caption)
+{
+    FButton->setText(caption);
+}
+
+void TRadioButton::SetChecked(bool v)
+{
+    if (v == FChecked)
+        return;
+    FChecked = v;
+    {
+        const QSignalBlocker block(FButton);
+        FButton->setChecked(v);
+    }
+    if (!v)
+        return;
+    if (QWidget* parent = parentWidget())
+        for (QObject* o : parent->children())
+            if (auto* other = dynamic_cast<TRadioButton*>(o); other && other != this)
+                other->SetChecked(false);
+    Click();
 }
 
 } // namespace vcl

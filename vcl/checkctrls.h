@@ -1,5 +1,7 @@
-// Check boxes and drop-down combo boxes, with the original platform's events:
-// a check box fires OnClick whenever Checked changes, by the user or by code;
+// Check boxes, radio buttons and drop-down combo boxes, with the original platform's
+// events: a check box fires OnClick whenever Checked changes, by the user or by code;
+// a radio button fires OnClick whenever it becomes checked, by the user or by code,
+// and unchecks the radio buttons beside it on the same parent (which fire nothing);
 // a combo box fires OnChange only when the user chooses an item, never when code
 // sets ItemIndex or Text.
 #pragma once
@@ -9,6 +11,7 @@
 #include <QStringList>
 
 class QCheckBox;
+class QRadioButton;
 class QComboBox;
 
 namespace vcl {
@@ -55,6 +58,20 @@ public:
 
 private:
     QComboBox* FBox;
+};
+
+class TRadioButton : public TCustomControl {
+public:
+    explicit TRadioButton(QWidget* AOwner);
+    String GetCaption() const;
+    void SetCaption(const String& caption);
+    bool GetChecked() const { return FChecked; }
+    // Checking fires OnClick and unchecks the other radio buttons of the parent.
+    void SetChecked(bool v);
+
+private:
+    QRadioButton* FButton;
+    bool FChecked = false;
 };
 
 } // namespace vcl

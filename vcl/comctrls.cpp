@@ -142,4 +142,54 @@ bool TScrollBar::eventFilter(QObject* watched, QEvent* event)
     return TCustomControl::eventFilter(watched, event);
 }
 
+// --- up-down ------------------------------------------------------------------------------
+
+TUpDown::TUpDown(QWidget* AOwner) : TCustomControl(AOwner)
+{
+    setFocusPolicy(Qt::NoFocus);
+    SetColor(clBtnFace);
+    SetBounds(GetLeft(), GetTop(), 16, 21);
+}
+
+void TUpDown::Press(TUDBtnType Button)
+{
+    const long long step = Button == btNext ? FIncrement : -static_cast<long long>(FIncrement);
+    const long long lo = std::min(FMin, FMax);
+    const long long hi = std::max(FMin, FMax);
+    FPosition = static_cast<int>(std::clamp(FPosition + step, lo, hi));
+    Fire(OnClick, this, Button);
+}
+
+void TUpDown::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TCustomControl::MouseUp(Button, Shift, X, Y);
+    if (Button == mbLeft && rect().contains(X, Y))
+        Press(Y < height() / 2 ? btNext : btPrev);
+}
+
+void TUpDown::Paint()
+{
+    TCanvas* canvas = GetCanvas();
+    const int w = width();
+    const int half = height() / 2;
+    for (int part = 0; part < 2; ++part) {
+        const int top = part * half;
+        const int h = part == 0 ? half : height() - half;
+        canvas->GetBrush()->SetColor(clBtnFace);
+        canvas->FillRect(Rect(0, top, w, top + h));
+        canvas->GetPen()->SetColor(clBtnShadow);
+        canvas->Rectangle(0, top, w, top + h);
+        // A small filled triangle pointing up (upper arrow) or down.
+        canvas->GetPen()->SetColor(clBlack);
+        const int cx = w / 2;
+        const int cy = top + h / 2;
+        for (int row = 0; row < 3; ++row) {
+            const int y = part == 0 ? cy - 1 + row : cy + 1 - row;
+            canvas->MoveTo(cx - row, y);
+            canvas->LineTo(cx + row + 1, y);
+        }
+    }
+}
+
 } // namespace vcl
+

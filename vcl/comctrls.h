@@ -1,4 +1,4 @@
-// Status bars and scroll bars.
+// Status bars, scroll bars and up-down arrows.
 //
 // A status bar with AutoHint shows the application's hint (the long part of the hint
 // of the control under the mouse) as its simple text.
@@ -8,6 +8,8 @@
 #pragma once
 
 #include "vcl/forms.h"
+
+#include <algorithm>
 
 class QScrollBar;
 
@@ -69,6 +71,41 @@ private:
     int FSmallChange = 1;
     int FLargeChange = 1;
     bool FSyncing = false;
+};
+
+enum TUDBtnType { btNext, btPrev };
+using TUDClickEvent = std::function<void(TObject* Sender, TUDBtnType Button)>;
+
+// A pair of arrows, the upper one btNext, the lower one btPrev. A press moves Position
+// by Increment within [Min, Max] and then fires OnClick with the arrow, also when the
+// position is already at its limit. Its OnClick takes the arrow, so it hides the
+// control's plain one.
+class TUpDown : public TCustomControl {
+public:
+    explicit TUpDown(QWidget* AOwner);
+    int GetMin() const { return FMin; }
+    int GetMax() const { return FMax; }
+    void SetMin(int v) { FMin = v; }
+    void SetMax(int v) { FMax = v; }
+    int GetPosition() const { return FPosition; }
+    void SetPosition(int v) { FPosition = std::clamp(v, std::min(FMin, FMax), std::max(FMin, FMax)); }
+    int GetIncrement() const { return FIncrement; }
+    void SetIncrement(int v) { FIncrement = v; }
+
+    // Presses an arrow as the user does.
+    void Press(TUDBtnType Button);
+
+    TUDClickEvent OnClick;
+
+protected:
+    void Paint() override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+private:
+    int FMin = 0;
+    int FMax = 100;
+    int FPosition = 0;
+    int FIncrement = 1;
 };
 
 } // namespace vcl

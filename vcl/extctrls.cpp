@@ -1,5 +1,11 @@
 #include "vcl/extctrls.h"
 
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
 namespace vcl {
 
 void DrawBevel(TCanvas* canvas, int w, int h, bool raised)
@@ -161,6 +167,145 @@ void TImage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.drawImage(0, 0, FPicture);
+}
+
+// --- radio group -------------------------------------------------------------------------
+
+TRadioGroup::TRadioGroup(QWidget* AOwner) : TCustomControl(AOwner), FBox(new QGroupBox(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FBox);
+    new QVBoxLayout(FBox);
+    SetColor(clBtnFace);
+    SetBounds(GetLeft(), GetTop(), 185, 105);
+}
+
+String TRadioGroup::GetCaption() const
+{
+    return FBox->title();
+}
+
+void TRadioGroup::SetCaption(const String& caption)
+{
+    FBox->setTitle(caption);
+}
+
+void TRadioGroup::SetItems(const QStringList& items)
+{
+    for (QRadioButton* b : FButtons)
+        delete b;
+    FButtons.clear();
+    FItems = items;
+    for (int i = 0; i < items.size(); ++i) {
+        auto* b = new QRadioButton(items[i], FBox);
+        b->setAutoExclusive(false);
+        b->setChecked(i == FItemIndex);
+        FBox->layout()->addWidget(b);
+        QObject::connect(b, &QRadioButton::clicked, this,
+                         [this, i](bool) { Dispatch(this, [this, i] { SetItemIndex(i); }); });
+        FButtons.push_back(b);
+    }
+    if (FItemIndex >= static_cast<int>(FButtons.size()))
+        FItemIndex = -1;
+}
+
+void TRadioGroup::SetItemIndex(int index)
+{
+    if (index < 0 || index >= static_cast<int>(FButtons.size()))
+        index = -1;
+    for (size_t i = 0; i < FButtons.size(); ++i) {
+        const QSignalBlocker block(FButtons[i]);
+        FButtons[i]->setChecked(static_cast<int>(i) == index);
+    }
+    if (index == FItemIndex)
+        return;
+    FItemIndex = index;
+    Click();
+}
+
+// --- splitter ------------------------------------------------------------------------------
+
+TSplitter::TSplitter(QWidget* AOwner) : TGraphicControl(AOwner)
+{
+    SetColor(clBtnFace);
+    SetCursor(crVSplit);
+    SetBounds(GetLeft(), GetTop(), 3, 3);
+}
+
+QWidget* TSplitter::Target() const
+{
+    QWidget* parent = parentWidget();
+    const TAlign align = GetAlign(this);
+    if (!parent || align == alNone || align == alClient)
+        return nullptr;
+    const QRect me = geometry();
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w == this || w->isHidden() || GetAlign(w) != align)
+            continue;
+        const QRect g = w->geometry();
+        if ((align == alBottom && g.top() == me.bottom() + 1) || (align == alTop && g.bottom() + 1 == me.top()) ||
+            (align == alLeft && g.right() + 1 == me.left()) || (align == alRight && g.left() == me.right() + 1))
+            return w;
+    }
+    return nullptr;
+}
+
+namespace {
+
+bool Vertical(TAlign align)
+{
+    return align == alTop || align == alBottom;
+}
+
+} // namespace
+
+void TSplitter::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TGraphicControl::MouseDown(Button, Shift, X, Y);
+    if (Button != mbLeft)
+        return;
+    FTarget = Target();
+    if (!FTarget)
+        return;
+    const bool vertical = Vertical(GetAlign(this));
+    FStart = vertical ? GetTop() + Y : GetLeft() + X;
+    FStartSize = vertical ? FTarget->height() : FTarget->width();
+    FMoved = false;
+}
+
+void TSplitter::MouseMove(TShiftState Shift, int X, int Y)
+{
+    TGraphicControl::MouseMove(Shift, X, Y);
+    if (!FTarget || !Shift.Contains(ssLeft))
+        return;
+    const TAlign align = GetAlign(this);
+    const bool vertical = Vertical(align);
+    const int delta = (vertical ? GetTop() + Y : GetLeft() + X) - FStart;
+    // Dragging towards the target shrinks it.
+    const int grow = (align == alBottom || align == alRight) ? -delta : delta;
+    const int size = std::max(FStartSize + grow, MinSize);
+    if (size == (vertical ? FTarget->height() : FTarget->width()))
+        return;
+    if (vertical)
+        FTarget->resize(FTarget->width(), size);
+    else
+        FTarget->resize(size, FTarget->height());
+    Realign(parentWidget());
+    FMoved = true;
+}
+
+void TSplitter::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TGraphicControl::MouseUp(Button, Shift, X, Y);
+    if (Button != mbLeft)
+        return;
+    const bool moved = FMoved && FTarget;
+    FTarget = nullptr;
+    FMoved = false;
+    if (moved)
+        Fire(OnMoved, this);
 }
 
 } // namespace vcl

@@ -1,4 +1,5 @@
-// Panels, group boxes, labels and images; the timer of the same unit is vcl/timer.h.
+// Panels, group boxes, radio groups, labels, images and splitters; the timer of the
+// same unit is vcl/timer.h.
 #pragma once
 
 #include "vcl/forms.h"
@@ -6,6 +7,12 @@
 #include "vcl/timer.h"
 
 #include <QImage>
+#include <QStringList>
+
+#include <vector>
+
+class QGroupBox;
+class QRadioButton;
 
 namespace vcl {
 
@@ -80,6 +87,53 @@ protected:
 
 private:
     QImage FPicture;
+};
+
+// A framed group of radio buttons, one per item ("&" marks an accelerator, "&&" shows
+// one "&"). ItemIndex is -1 while none is chosen. OnClick fires whenever ItemIndex
+// changes, by the user or by code; setting the index it already has fires nothing.
+class TRadioGroup : public TCustomControl {
+public:
+    explicit TRadioGroup(QWidget* AOwner);
+    String GetCaption() const;
+    void SetCaption(const String& caption);
+    QStringList GetItems() const { return FItems; }
+    void SetItems(const QStringList& items);
+    int GetItemIndex() const { return FItemIndex; }
+    // Indexes outside the items choose none.
+    void SetItemIndex(int index);
+
+private:
+    QGroupBox* FBox;
+    std::vector<QRadioButton*> FButtons;
+    QStringList FItems;
+    int FItemIndex = -1;
+};
+
+using TSplitterMovedEvent = TNotifyEvent;
+
+// A bar that the user drags to resize the aligned control beside it: for alBottom the
+// alBottom control just below it, for alTop the alTop control above it, for alLeft and
+// alRight the control on their side. The control keeps at least MinSize pixels.
+// OnMoved fires once the bar is released after a move.
+class TSplitter : public TGraphicControl {
+public:
+    explicit TSplitter(QWidget* AOwner);
+    int MinSize = 30;
+    TNotifyEvent OnMoved;
+
+protected:
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+private:
+    // The control the bar resizes; null when none lies beside it.
+    QWidget* Target() const;
+    QWidget* FTarget = nullptr;
+    int FStart = 0;     // the mouse position along the drag axis, in the parent, at the press
+    int FStartSize = 0; // the target's size then
+    bool FMoved = false;
 };
 
 } // namespace vcl

@@ -409,8 +409,11 @@ void TForm::showEvent(QShowEvent* event)
 
 void TForm::Show()
 {
+    const bool hidden = isHidden();
     show();
     raise();
+    if (hidden)
+        Dispatch(this, [this] { Fire(OnShow, this); });
 }
 
 TModalResult TForm::ShowModal()
@@ -420,17 +423,23 @@ TModalResult TForm::ShowModal()
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(0, 0, 0, 0);
     const QSize size = this->size();
+    // A form owned by another widget is a window of its own under it; it goes back
+    // there afterwards, so that its owner still destroys it.
+    QWidget* const owner = parentWidget();
+    const Qt::WindowFlags flags = windowFlags();
     setParent(&dialog);
     layout->addWidget(this);
     show();
     dialog.resize(size);
     FModal = &dialog;
     FModalResult = mrNone;
-    const auto restore = [this, size] {
+    Dispatch(this, [this] { Fire(OnShow, this); });
+    const auto restore = [this, size, owner, flags] {
         FModal = nullptr;
         hide();
-        setParent(nullptr);
+        setParent(owner, flags);
         resize(size);
+        Dispatch(this, [this] { Fire(OnHide, this); });
     };
     TModalResult result;
     try {
@@ -465,7 +474,10 @@ void TForm::Close()
     Fire(OnClose, this, action);
     if (action == caNone)
         return;
+    const bool shown = !isHidden();
     hide();
+    if (shown)
+        Dispatch(this, [this] { Fire(OnHide, this); });
     if (Application->GetMainForm() == this)
         Application->Terminate();
 }

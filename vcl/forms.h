@@ -202,6 +202,10 @@ public:
     void Close();
 
     TNotifyEvent OnCreate;
+    // Fire when Show or ShowModal shows the form and when it is hidden again (Close,
+    // the end of the modal loop).
+    TNotifyEvent OnShow;
+    TNotifyEvent OnHide;
     TCloseEvent OnClose;
     TKeyEvent OnKeyDown;
     TKeyEvent OnKeyUp;

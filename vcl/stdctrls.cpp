@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMouseEvent>
 
 #include <climits>
@@ -190,6 +191,46 @@ bool TCustomEdit::eventFilter(QObject* watched, QEvent* event)
     default: break;
     }
     return false;
+}
+
+// --- memo --------------------------------------------------------------------------------
+
+TMemo::TMemo(QWidget* AOwner) : TCustomControl(AOwner), FText(new QPlainTextEdit(this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FText);
+    FText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    setFocusProxy(FText);
+    SetColor(clWindow);
+    SetBounds(GetLeft(), GetTop(), 185, 89);
+}
+
+QStringList TMemo::GetLines() const
+{
+    const QString text = FText->toPlainText();
+    return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+void TMemo::ClearLines()
+{
+    FText->clear();
+}
+
+void TMemo::AddLine(const String& line)
+{
+    FText->appendPlainText(line);
+}
+
+bool TMemo::GetReadOnly() const
+{
+    return FText->isReadOnly();
+}
+
+void TMemo::SetReadOnly(bool v)
+{
+    FText->setReadOnly(v);
 }
 
 } // namespace vcl

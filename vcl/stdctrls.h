@@ -8,7 +8,10 @@
 
 #include "vcl/controls.h"
 
+#include <QStringList>
+
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace vcl {
 
@@ -72,6 +75,21 @@ private:
 class TEdit : public TCustomEdit {
 public:
     using TCustomEdit::TCustomEdit;
+};
+
+// A multi-line text box holding lines of plain text, with a vertical scroll bar.
+class TMemo : public TCustomControl {
+public:
+    explicit TMemo(QWidget* AOwner);
+
+    QStringList GetLines() const;
+    void ClearLines();
+    void AddLine(const String& line);
+    bool GetReadOnly() const;
+    void SetReadOnly(bool v);
+
+private:
+    QPlainTextEdit* FText;
 };
 
 } // namespace vcl

@@ -1,5 +1,8 @@
 #include "frames/orvel_f_framexygraph.h"
 
+#include "frames/orvel_f_fft_filter.h"
+#include "frames/orvel_f_xygraphchannelselection.h"
+
 #include "orv/orv_vehicle.h"
 #include "orv/orv_vehicle_classes.h"
 #include "utils/convert.h"
@@ -98,6 +101,8 @@ TframeXYGraph::TframeXYGraph(QWidget* AOwner) : TFrame(AOwner)
     SetName(QStringLiteral("frameXYGraph"));
     SetBounds(0, 0, 530, 206);
     setMinimumSize(530, 200);
+    ShowChannelSelection = [](TframeXYGraph& frame) { show_channel_selection(frame); };
+    ShowFFTWindow = [this](const std::vector<float>& signal, unsigned rate) { show_fft_filter(*this, signal, rate); };
 
     // Bottom: navigation and option buttons.
     panelX = MakePanel(this, "panelX", alBottom, 66);
@@ -699,10 +704,7 @@ void TframeXYGraph::build_labels()
 
 void TframeXYGraph::apply_channel_selection()
 {
-    // The selection dialogs keep their pattern per view name; until one is shown
-    // for the view there is nothing to apply.
-    if (channel_selections.find(StdStr(cboxView->GetText())) == channel_selections.end())
-        return;
+    apply_channel_selection_dialog(*this);
 }
 
 void TframeXYGraph::CheckBox1Click(TObject* Sender)
@@ -713,6 +715,9 @@ void TframeXYGraph::CheckBox1Click(TObject* Sender)
     visibility[cboxView->GetItemIndex()][label] = label->GetChecked();
     if (label->GetEmpty())
         return;
+    // A toggle by hand: the view's selection dialog offers all channels next time.
+    if (const auto d = channel_selections.find(StdStr(cboxView->GetText())); d != channel_selections.end() && d->second)
+        d->second->select_all();
     draw();
 }
 

@@ -119,9 +119,10 @@ public:
     std::function<void(vcl::TObject* Sender, ORV_Event*)> OnEventCommitted;
     std::function<void(vcl::TObject* Sender, const std::string& origin, const std::string& reason)> OnRefused;
 
-    // The channel selection dialog and the FFT window: hooks for the windows that show
-    // them (null: the commands do nothing). The FFT hook gets the summed signal and
-    // the sampling rate.
+    // The channel selection dialog and the FFT window: by default they show the
+    // frame's channel selection dialog and a new FFT and filter window; a host may
+    // replace them (null: the commands do nothing). The FFT hook gets the summed
+    // signal and the sampling rate.
     std::function<void(TframeXYGraph& frame)> ShowChannelSelection;
     std::function<void(const std::vector<float>& signal, unsigned rate)> ShowFFTWindow;
 

@@ -45,9 +45,11 @@ void ORV_ACQ_Analogue_Data::demarshal(ACE_InputCDR& cdr, const unsigned& version
         ORV_THROW(std::out_of_range, "ORV_ACQ_Analogue_Data::demarshal()");
     if (!cdr.good_bit() || !orv_cdr::fits(cdr, n, sizeof(float)))
         orv_cdr::throw_invalid_contents();
-    samples_.resize(n);
-    if (n != 0)
-        cdr.read_float_array(samples_.data(), n);
+    if (!orv_cdr::copy_array(cdr, samples_, n)) {
+        samples_.resize(n);
+        if (n != 0)
+            cdr.read_float_array(samples_.data(), n);
+    }
     n_ = n;
 
     ::demarshal(cdr, invalid_);

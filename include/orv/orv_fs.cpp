@@ -832,10 +832,14 @@ void ORV_FS::write_packed_object(const std::string& path, const ORV_Packed_Objec
                   "ORV_FS::write_packed_object(), cannot open '" + file + "' for output: " + errno_text(err));
 
     const Message_Block_Ptr block(packed.marshal(compress));
-    std::string bytes;
-    for (const ACE_Message_Block* b = block.get(); b; b = b->cont())
-        bytes.append(b->rd_ptr(), b->length());
-    err = writer.write_and_commit(bytes.data(), bytes.size());
+    if (block->cont() == nullptr) {
+        err = writer.write_and_commit(block->rd_ptr(), block->length());
+    } else {
+        std::string bytes;
+        for (const ACE_Message_Block* b = block.get(); b; b = b->cont())
+            bytes.append(b->rd_ptr(), b->length());
+        err = writer.write_and_commit(bytes.data(), bytes.size());
+    }
     if (err != 0)
         ORV_THROW(file_error, "ORV_FS::write_packed_object(), cannot write '" + file + "': " + errno_text(err));
 }
@@ -849,10 +853,11 @@ ORV_Packed_Object ORV_FS::read_object(const std::string& path) const
         object->set_path(p);
         return ORV_Packed_Object(*object, false);
     }
-    const Message_Block_Ptr block = read_packed_object(p);
+    Message_Block_Ptr block = read_packed_object(p);
     if (!block || block->length() == 0)
         ORV_THROW(std::underflow_error, p);
-    ORV_Packed_Object packed(block.get());
+    // The payload stays in the bytes read.
+    ORV_Packed_Object packed(block.release(), ORV_Packed_Object::Adopt{});
     packed.set_path(p);
     return packed;
 }

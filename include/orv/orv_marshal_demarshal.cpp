@@ -45,11 +45,11 @@ ORV_Output_CDR::ORV_Output_CDR(size_t initial_size)
 
 namespace orv_cdr {
 
-aligned_bytes::aligned_bytes(const char* data, size_t length)
+aligned_bytes::aligned_bytes(const char* data, size_t length, size_t alignment)
 {
     if (length == 0) {
         data_ = reinterpret_cast<const char*>(&empty_input);
-    } else if (reinterpret_cast<std::uintptr_t>(data) % alignof(std::uint64_t) == 0) {
+    } else if (reinterpret_cast<std::uintptr_t>(data) % alignment == 0) {
         data_ = data;
     } else {
         copy_ = std::make_unique_for_overwrite<std::uint64_t[]>(length / 8 + 1);
@@ -79,8 +79,8 @@ void throw_invalid_contents()
 
 } // namespace orv_cdr
 
-ORV_Input_CDR::ORV_Input_CDR(const char* data, size_t length)
-    : orv_cdr::aligned_bytes(data, length),
+ORV_Input_CDR::ORV_Input_CDR(const char* data, size_t length, size_t alignment)
+    : orv_cdr::aligned_bytes(data, length, alignment),
       ACE_InputCDR(aligned_data(), length, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN)
 {
 }

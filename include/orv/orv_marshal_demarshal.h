@@ -55,11 +55,11 @@ public:
 
 namespace orv_cdr {
 
-// Holds a copy of the input bytes when they do not start at an 8-aligned
-// address (ACE aligns reads by address).
+// Holds a copy of the input bytes when they do not start at an address aligned
+// to `alignment` (ACE aligns reads by address).
 class aligned_bytes {
 protected:
-    aligned_bytes(const char* data, size_t length);
+    aligned_bytes(const char* data, size_t length, size_t alignment);
     const char* aligned_data() const { return data_; }
 
 private:
@@ -78,10 +78,11 @@ void fail(ACE_InputCDR& cdr);
 
 // A little-endian input stream over bytes that the caller keeps alive. Offsets
 // count from `data`: the bytes are read in place when `data` is 8-aligned and
-// from an aligned copy otherwise.
+// from an aligned copy otherwise. A caller whose fields never need more than 4-byte
+// alignment passes 4, and bytes on a 4-byte boundary are read in place too.
 class ORV_Input_CDR : private orv_cdr::aligned_bytes, public ACE_InputCDR {
 public:
-    ORV_Input_CDR(const char* data, size_t length);
+    ORV_Input_CDR(const char* data, size_t length, size_t alignment = 8);
 };
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -48,7 +49,23 @@ void check_contents(bool ok)
         orv_cdr::throw_invalid_contents();
 }
 
+// Bytes that belong to the block's data block, which duplicates keep alive.
+bool shareable(const ACE_Message_Block& block)
+{
+    return block.data_block() != nullptr && !ACE_BIT_ENABLED(block.flags(), ACE_Message_Block::DONT_DELETE);
+}
+
+size_t misalignment(const char* p)
+{
+    return reinterpret_cast<std::uintptr_t>(p) % 8;
+}
+
 } // namespace
+
+void ORV_Packed_Object::Released::operator()(ACE_Message_Block* block) const
+{
+    block->release();
+}
 
 ORV_Packed_Object::ORV_Packed_Object() = default;
 
@@ -62,6 +79,11 @@ ORV_Packed_Object::ORV_Packed_Object(const ACE_Message_Block* block)
     demarshal(block);
 }
 
+ORV_Packed_Object::ORV_Packed_Object(ACE_Message_Block* block, Adopt)
+{
+    adopt(block);
+}
+
 ORV_Packed_Object::ORV_Packed_Object(const ORV_Packed_Object& other)
     : class_name_(other.class_name_),
       version_(other.version_),
@@ -70,7 +92,15 @@ ORV_Packed_Object::ORV_Packed_Object(const ORV_Packed_Object& other)
       reserved_(other.reserved_),
       strings_(other.strings_)
 {
-    set_payload(other.data_.get(), other.compressed_size_, other.size_);
+    if (other.block_) {
+        Block_Ref shared(other.block_->duplicate());
+        if (!shared)
+            ORV_THROW(std::bad_alloc);
+        set_payload_in(std::move(shared), other.data_, other.compressed_size_, other.size_);
+        file_form_ = other.file_form_;
+    } else {
+        set_payload(other.data_, other.compressed_size_, other.size_);
+    }
 }
 
 ORV_Packed_Object::ORV_Packed_Object(ORV_Packed_Object&& other) noexcept
@@ -105,7 +135,10 @@ void ORV_Packed_Object::swap(ORV_Packed_Object& other) noexcept
     filename_.swap(other.filename_);
     path_.swap(other.path_);
     std::swap(reserved_, other.reserved_);
-    data_.swap(other.data_);
+    owned_.swap(other.owned_);
+    block_.swap(other.block_);
+    std::swap(data_, other.data_);
+    std::swap(file_form_, other.file_form_);
     std::swap(compressed_size_, other.compressed_size_);
     std::swap(size_, other.size_);
     strings_.swap(other.strings_);
@@ -113,7 +146,10 @@ void ORV_Packed_Object::swap(ORV_Packed_Object& other) noexcept
 
 void ORV_Packed_Object::drop_payload()
 {
-    data_.reset();
+    file_form_ = false;
+    owned_.reset();
+    block_.reset();
+    data_ = nullptr;
     compressed_size_ = 0;
     size_ = 0;
 }
@@ -126,7 +162,19 @@ void ORV_Packed_Object::set_payload(const char* bytes, std::uint32_t compressed_
         copy = allocate(n);
         std::memcpy(copy.get(), bytes, n);
     }
-    data_ = std::move(copy);
+    block_.reset();
+    owned_ = std::move(copy);
+    data_ = owned_.get();
+    compressed_size_ = compressed_size;
+    size_ = size;
+}
+
+void ORV_Packed_Object::set_payload_in(Block_Ref block, const char* payload, std::uint32_t compressed_size,
+                                       std::uint32_t size)
+{
+    owned_.reset();
+    block_ = std::move(block);
+    data_ = payload;
     compressed_size_ = compressed_size;
     size_ = size;
 }
@@ -151,17 +199,25 @@ void ORV_Packed_Object::pack(const ORV_Object& object, const bool& compress)
     const size_t total = cdr.total_length();
     if (total > max_u32)
         ORV_THROW(std::length_error, "void ORV_Packed_Object::pack(const ORV_Object&, const bool&)");
-    std::unique_ptr<char[]> plain = allocate(total);
-    orv_cdr::copy_out(cdr, plain.get());
-    data_ = std::move(plain);
     size_ = static_cast<std::uint32_t>(total);
-
     if (compress) {
+        std::unique_ptr<char[]> plain = allocate(total);
+        orv_cdr::copy_out(cdr, plain.get());
+        owned_ = std::move(plain);
+        data_ = owned_.get();
         char* packed = nullptr;
         const std::uint32_t n = compress_buf(packed);
-        data_.reset(packed);
+        owned_.reset(packed);
+        data_ = packed;
         compressed_size_ = n;
+        return;
     }
+    // A plain payload goes straight into the file form, the one buffer that
+    // reading it and writing the file both use.
+    char* payload = nullptr;
+    block_ = file_form(0, total, [&](char* dest) { orv_cdr::copy_out(cdr, dest); }, payload);
+    data_ = payload;
+    file_form_ = true;
 }
 
 std::uint32_t ORV_Packed_Object::compress_buf(char*& out) const
@@ -173,34 +229,24 @@ std::uint32_t ORV_Packed_Object::compress_buf(char*& out) const
     uLongf length = compressBound(size_);
     std::unique_ptr<char[]> buffer = allocate(length);
     const int rc = ::compress(reinterpret_cast<Bytef*>(buffer.get()), &length,
-                              reinterpret_cast<const Bytef*>(data_.get()), size_);
+                              reinterpret_cast<const Bytef*>(data_), size_);
     if (rc != Z_OK || length > max_u32)
         ORV_THROW(std::runtime_error, where);
     out = buffer.release();
     return static_cast<std::uint32_t>(length);
 }
 
-ACE_Message_Block* ORV_Packed_Object::marshal(const bool& compress) const
+template <class Fill>
+ORV_Packed_Object::Block_Ref ORV_Packed_Object::file_form(std::uint32_t compressed_size, size_t payload_size,
+                                                          Fill&& fill, char*& payload) const
 {
-    // The payload as the file gets it.
-    std::unique_ptr<char[]> compressed;
-    const char* payload = data_.get();
-    std::uint32_t payload_compressed_size = compressed_size_;
-    if (compress && compressed_size_ == 0) {
-        char* out = nullptr;
-        payload_compressed_size = compress_buf(out);
-        compressed.reset(out);
-        payload = out;
-    }
-    const size_t payload_size = payload_compressed_size != 0 ? payload_compressed_size : size_;
-
     ORV_Output_CDR head;
     ::marshal(head, class_name_);
     ::marshal(head, version_);
     ::marshal(head, filename_);
     ::marshal(head, path_);
     ::marshal(head, reserved_);
-    ::marshal(head, payload_compressed_size);
+    ::marshal(head, compressed_size);
     ::marshal(head, size_);
 
     // The list of strings aligns from the file's first byte: start its stream
@@ -214,29 +260,66 @@ ACE_Message_Block* ORV_Packed_Object::marshal(const bool& compress) const
     if (!head.good_bit() || !tail.good_bit())
         ORV_THROW(std::bad_alloc);
 
+    // The file starts as far past the buffer's (8-aligned) start as puts the
+    // payload on an 8-aligned address.
+    const size_t lead = (8 - head.total_length() % 8) % 8;
     const size_t total = tail_offset + tail.total_length() - filler;
-    std::unique_ptr<ACE_Message_Block> block(new ACE_Message_Block(total));
-    if (block->size() < total || block->base() == nullptr)
+    Block_Ref block(new ACE_Message_Block(lead + total));
+    if (block->size() < lead + total || block->base() == nullptr)
         ORV_THROW(std::bad_alloc);
+    block->rd_ptr(lead);
+    block->wr_ptr(lead);
     char* dest = block->wr_ptr();
     orv_cdr::copy_out(head, dest);
     dest += head.total_length();
-    if (payload_size != 0)
-        std::memcpy(dest, payload, payload_size);
+    payload = dest;
+    fill(dest);
     dest += payload_size;
-    std::unique_ptr<char[]> tail_bytes = allocate(tail.total_length());
-    orv_cdr::copy_out(tail, tail_bytes.get());
-    std::memcpy(dest, tail_bytes.get() + filler, tail.total_length() - filler);
+    for (const ACE_Message_Block* mb = tail.begin(); mb != tail.end(); mb = mb->cont()) {
+        // The filler bytes lead the first block.
+        const size_t skip = mb == tail.begin() ? filler : 0;
+        std::memcpy(dest, mb->rd_ptr() + skip, mb->length() - skip);
+        dest += mb->length() - skip;
+    }
     block->wr_ptr(total);
-    return block.release();
+    return block;
 }
 
-void ORV_Packed_Object::demarshal(const ACE_Message_Block* block)
+ACE_Message_Block* ORV_Packed_Object::marshal(const bool& compress) const
 {
-    if (block == nullptr || block->total_length() < 32)
-        ORV_THROW(std::underflow_error, "Zero length ACE_Message_Block");
-    const Block_Bytes bytes(*block);
-    ORV_Input_CDR cdr(bytes.data, bytes.length);
+    // A packed object made by pack holds its file form already.
+    if (file_form_ && !(compress && compressed_size_ == 0)) {
+        ACE_Message_Block* shared = block_->duplicate();
+        if (shared == nullptr)
+            ORV_THROW(std::bad_alloc);
+        return shared;
+    }
+    // The payload as the file gets it.
+    std::unique_ptr<char[]> compressed;
+    const char* payload = data_;
+    std::uint32_t payload_compressed_size = compressed_size_;
+    if (compress && compressed_size_ == 0) {
+        char* out = nullptr;
+        payload_compressed_size = compress_buf(out);
+        compressed.reset(out);
+        payload = out;
+    }
+    const size_t payload_size = payload_compressed_size != 0 ? payload_compressed_size : size_;
+    char* at = nullptr;
+    return file_form(payload_compressed_size, payload_size,
+                     [&](char* dest) {
+                         if (payload_size != 0)
+                             std::memcpy(dest, payload, payload_size);
+                     },
+                     at)
+        .release();
+}
+
+template <class Install>
+void ORV_Packed_Object::read_file_form(const char* data, size_t length, Install&& install)
+{
+    // Every field of the file form but the payload is at most 4-byte aligned.
+    ORV_Input_CDR cdr(data, length, 4);
 
     ::demarshal(cdr, class_name_);
     check_contents(cdr.good_bit() && !class_name_.empty());
@@ -253,27 +336,68 @@ void ORV_Packed_Object::demarshal(const ACE_Message_Block* block)
     check_contents(cdr.good_bit());
     std::uint32_t compressed_size = 0;
     ::demarshal(cdr, compressed_size);
-    check_contents(cdr.good_bit() && compressed_size <= bytes.length);
+    check_contents(cdr.good_bit() && compressed_size <= length);
     std::uint32_t size = 0;
     ::demarshal(cdr, size);
     check_contents(cdr.good_bit());
-    check_contents(compressed_size != 0 || size <= bytes.length);
+    check_contents(compressed_size != 0 || size <= length);
 
     // The payload and its sizes change together.
     drop_payload();
     const size_t n = compressed_size != 0 ? compressed_size : size;
     check_contents(n <= cdr.length());
-    if (n != 0) {
-        std::unique_ptr<char[]> payload = allocate(n);
-        cdr.read_char_array(payload.get(), static_cast<ACE_CDR::ULong>(n));
-        check_contents(cdr.good_bit());
-        data_ = std::move(payload);
-    }
-    compressed_size_ = compressed_size;
-    size_ = size;
+    const size_t offset = static_cast<size_t>(cdr.rd_ptr() - cdr.start()->base());
+    cdr.skip_bytes(n);
+    check_contents(cdr.good_bit());
+    install(n != 0 ? data + offset : nullptr, compressed_size, size);
 
     ::demarshal(cdr, strings_, version_);
     check_contents(cdr.good_bit());
+}
+
+void ORV_Packed_Object::demarshal(const ACE_Message_Block* block)
+{
+    if (block == nullptr || block->total_length() < 32)
+        ORV_THROW(std::underflow_error, "Zero length ACE_Message_Block");
+    const Block_Bytes bytes(*block);
+    read_file_form(bytes.data, bytes.length, [&](const char* payload, std::uint32_t compressed_size, std::uint32_t size) {
+        // The block's bytes serve as they are where the stream can read them in place.
+        if (payload != nullptr && !bytes.gathered && (compressed_size != 0 || misalignment(payload) == 0) &&
+            shareable(*block)) {
+            Block_Ref shared(block->duplicate());
+            if (!shared)
+                ORV_THROW(std::bad_alloc);
+            set_payload_in(std::move(shared), payload, compressed_size, size);
+        } else {
+            set_payload(payload, compressed_size, size);
+        }
+    });
+}
+
+void ORV_Packed_Object::adopt(ACE_Message_Block* block)
+{
+    Block_Ref taken(block);
+    if (block == nullptr || block->cont() != nullptr || !shareable(*block) || block->reference_count() != 1) {
+        demarshal(block);
+        return;
+    }
+    if (block->length() < 32)
+        ORV_THROW(std::underflow_error, "Zero length ACE_Message_Block");
+    char* plain = nullptr;
+    read_file_form(block->rd_ptr(), block->length(),
+                   [&](const char* payload, std::uint32_t compressed_size, std::uint32_t size) {
+                       if (payload == nullptr)
+                           return set_payload(nullptr, compressed_size, size);
+                       if (compressed_size == 0 && misalignment(payload) != 0)
+                           plain = const_cast<char*>(payload); // moved once the fields are read
+                       set_payload_in(std::move(taken), payload, compressed_size, size);
+                   });
+    if (plain != nullptr) {
+        // Back onto an 8-aligned address, over the fields before it, read by now.
+        char* aligned = plain - misalignment(plain);
+        std::memmove(aligned, plain, size_);
+        data_ = aligned;
+    }
 }
 
 void ORV_Packed_Object::demarshal(ACE_InputCDR& cdr, const unsigned&)
@@ -297,7 +421,8 @@ void ORV_Packed_Object::demarshal(ACE_InputCDR& cdr, const unsigned&)
         std::unique_ptr<char[]> payload = allocate(n);
         if (!cdr.read_char_array(payload.get(), static_cast<ACE_CDR::ULong>(n)))
             return;
-        data_ = std::move(payload);
+        owned_ = std::move(payload);
+        data_ = owned_.get();
     }
     compressed_size_ = compressed_size;
     size_ = size;
@@ -313,6 +438,6 @@ bool marshal(ACE_OutputCDR& cdr, const ORV_Packed_Object& packed)
     marshal(cdr, packed.size_);
     const size_t n = packed.stored_size();
     if (n != 0)
-        cdr.write_char_array(packed.data_.get(), static_cast<ACE_CDR::ULong>(n));
+        cdr.write_char_array(packed.data_, static_cast<ACE_CDR::ULong>(n));
     return cdr.good_bit();
 }

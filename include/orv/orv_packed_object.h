@@ -42,6 +42,9 @@ public:
     ORV_Packed_Object(const ORV_Object& object, const bool& compress);
     // Reads the file form from `block` (see demarshal); `block` may be null.
     explicit ORV_Packed_Object(const ACE_Message_Block* block);
+    // Reads the file form from `block` and takes the block over (see adopt).
+    struct Adopt {};
+    ORV_Packed_Object(ACE_Message_Block* block, Adopt);
     ORV_Packed_Object(const ORV_Packed_Object& other);
     ORV_Packed_Object(ORV_Packed_Object&& other) noexcept;
     ORV_Packed_Object& operator=(const ORV_Packed_Object& other);
@@ -52,15 +55,20 @@ public:
     virtual unsigned version() const { return version_; }
 
     std::string path() const { return path_; }
-    void set_path(const std::string& path) { path_ = path; }
+    void set_path(const std::string& path)
+    {
+        path_ = path;
+        file_form_ = false;
+    }
     std::vector<std::string> strings() const { return strings_; }
     // Bytes of the plain payload.
     std::uint32_t size() const { return size_; }
     // Bytes of the compressed payload; 0 when the payload is stored plain.
     std::uint32_t compressed_size() const { return compressed_size_; }
     // The payload as stored (compressed_size() bytes when that is not 0, else
-    // size() bytes); null without payload. The packed object keeps ownership.
-    const char* data() const { return data_.get(); }
+    // size() bytes); null without payload. The packed object keeps ownership. A
+    // plain payload starts at an 8-aligned address.
+    const char* data() const { return data_; }
 
     // Takes class name, version, file name, path and list of strings from
     // `object`, and as payload its `timestamp()` followed by its marshal output,
@@ -81,7 +89,15 @@ public:
     // "Zero length ACE_Message_Block" for a null block or one of fewer than 32
     // bytes, "Invalid ACE_Message_Block contents" when a field is unreadable or
     // out of range (the fields read before that keep their new values).
+    // Where it can, the packed object keeps a reference to the block's data
+    // instead of a copy of the payload (ACE duplicate): the caller must not change
+    // those bytes afterwards.
     void demarshal(const ACE_Message_Block* block);
+
+    // As demarshal(block) for a block (with its data) that nobody else uses: the
+    // packed object takes it over, releases it on every path, and keeps the payload
+    // where it is, moved by four bytes where a plain payload needs the alignment.
+    void adopt(ACE_Message_Block* block);
 
     // Reads the nested form (the version is not used). Checks nothing but that
     // the payload fits in the stream; a short stream shows in its good state.
@@ -93,17 +109,37 @@ private:
 
     // Bytes the buffer holds.
     size_t stored_size() const { return compressed_size_ != 0 ? compressed_size_ : size_; }
+    struct Released {
+        void operator()(ACE_Message_Block* block) const;
+    };
+    using Block_Ref = std::unique_ptr<ACE_Message_Block, Released>;
+
     // Replaces the payload with a copy of `bytes`, or with none.
     void set_payload(const char* bytes, std::uint32_t compressed_size, std::uint32_t size);
     void drop_payload();
     void swap(ORV_Packed_Object& other) noexcept;
+    // Reads the fields of the file form from `data`, handing the payload's place
+    // in `data` (null without payload) and its sizes to `install` before the list
+    // of strings is read.
+    template <class Install>
+    void read_file_form(const char* data, size_t length, Install&& install);
+    // A new block holding the file form with the payload that `fill` writes at
+    // `payload` (on an 8-aligned address).
+    template <class Fill>
+    Block_Ref file_form(std::uint32_t compressed_size, size_t payload_size, Fill&& fill, char*& payload) const;
+    void set_payload_in(Block_Ref block, const char* payload, std::uint32_t compressed_size, std::uint32_t size);
 
     std::string class_name_;
     std::uint32_t version_ = 0;
     std::string filename_;
     std::string path_;
     std::uint32_t reserved_ = 0;
-    std::unique_ptr<char[]> data_;
+    // The payload lies in owned_ or in the bytes of block_ (shared with others).
+    std::unique_ptr<char[]> owned_;
+    Block_Ref block_;
+    const char* data_ = nullptr;
+    // block_ holds the file form of this packed object as it stands.
+    bool file_form_ = false;
     std::uint32_t compressed_size_ = 0;
     std::uint32_t size_ = 0;
     std::vector<std::string> strings_;

@@ -7,6 +7,7 @@
 #include "utils/throw.h"
 #include "utils/unit_tables.h"
 
+#include <cctype>
 #include <charconv>
 #include <clocale>
 #include <cstdarg>

@@ -70,4 +70,20 @@ inline bool match(const std::string& text, const std::string& pattern, std::vect
     return true;
 }
 
+// Why the pattern does not compile ("missing closing parenthesis at offset 5"), or ""
+// when it compiles.
+inline std::string compile_error(const std::string& pattern)
+{
+    int error = 0;
+    PCRE2_SIZE error_offset = 0;
+    const std::unique_ptr<pcre2_code, detail::code_free> code(pcre2_compile(
+        reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), 0, &error, &error_offset, nullptr));
+    if (code)
+        return {};
+    PCRE2_UCHAR message[256] = {};
+    if (pcre2_get_error_message(error, message, sizeof message) < 0)
+        return "invalid pattern at offset " + std::to_string(error_offset);
+    return reinterpret_cast<const char*>(message) + std::string(" at offset ") + std::to_string(error_offset);
+}
+
 } // namespace orv::regex_once

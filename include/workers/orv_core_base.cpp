@@ -108,6 +108,36 @@ ORV_Event* ORV_Core_Base::event_data()
     return dynamic_cast<ORV_Event*>(data);
 }
 
+ORV_Event* ORV_Core_Base::classified_event(const bool& configured, const bool& classes_loaded,
+                                           const std::string& signature)
+{
+    if (oru_->error_flag)
+        return nullptr;
+    ORV_Event* const event = event_data();
+    if (!event)
+        return nullptr;
+    if (!configured) {
+        log(orv_log::error, signature, "Conf not loaded", true);
+        return nullptr;
+    }
+    if (!classes_loaded) {
+        log(orv_log::error, signature, "Vehicle classes not loaded", true);
+        return nullptr;
+    }
+    return event;
+}
+
+void ORV_Core_Base::restart_detection(ORV_Event& event, const ORV_Conf& conf, const std::string& stale_block) const
+{
+    const std::string name = base_name();
+    event.confs[name] = conf;
+    event.acq_data.remove_d(R"(^axle\d+$)");
+    event.diagnostics.erase(name);
+    event.diagnostics.erase(stale_block);
+    event.vehicles.clear();
+    event.weighed_vehicles.clear();
+}
+
 template <class F>
 auto ORV_Core_Base::Conf_Reader::required(const std::string& section, const std::string& key, F get) const
     -> decltype(get())

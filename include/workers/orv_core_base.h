@@ -159,6 +159,15 @@ protected:
     void load_confs(const std::function<void(ORV_Conf&)>& load);
     // The unit's data object when it is an event; null otherwise (also without one).
     ORV_Event* event_data();
+    // The event of a core that needs its configuration and the vehicle classes, after
+    // its configuration scan: null without a word when the unit has already failed or
+    // holds no event; null after "Conf not loaded" or "Vehicle classes not loaded"
+    // (128, flag set, with signature) when either is missing.
+    ORV_Event* classified_event(const bool& configured, const bool& classes_loaded, const std::string& signature);
+    // A vehicle detector's fresh start on the event: a copy of conf under base_name(), no
+    // axle channels (digital channels "axle" + digits), no named blocks base_name() and
+    // `stale_block`, both vehicle lists empty.
+    void restart_detection(ORV_Event& event, const ORV_Conf& conf, const std::string& stale_block) const;
     // Steps 1 to 4 together: the data object to process, or null when the call ends
     // there (flush, no data, or no configuration, which is logged with the signature
     // of process_oru). configured tells whether a configuration is loaded.

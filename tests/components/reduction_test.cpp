@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -147,6 +150,122 @@ TEST_F(ReductionTest, ANegativeColumnCountIsLoggedAndChangesNothing)
     EXPECT_NE(lines[0].find("[E::TSimpleReduction.Init] "), std::string::npos);
     EXPECT_EQ(ReadAll(r).size(), 4u);
     EXPECT_EQ(r.GetPoints(), 1);
+}
+
+// The reduction as it was first written: each point's column by the quotient, each
+// column's values stored at once.
+class QuotientReduction {
+public:
+    QuotientReduction(double xmin, double xmax, int n) : xmin_(xmin), xmax_(xmax), n_(n), used_(n), x_(n), y_(4 * n) {}
+
+    void Add(double X, double Y)
+    {
+        int c;
+        if (!(xmax_ > X)) {
+            c = n_ - 1;
+        } else if (X < xmin_) {
+            c = 0;
+        } else {
+            const double q = (X - xmin_) / (xmax_ - xmin_) * n_;
+            c = q >= 0 && q < n_ ? static_cast<int>(q) : (q >= n_ ? n_ - 1 : 0);
+        }
+        double* y = &y_[4 * c];
+        if (used_[c]) {
+            if (Y > y[1])
+                y[1] = Y;
+            if (Y < y[2])
+                y[2] = Y;
+            y[3] = Y;
+        } else {
+            used_[c] = true;
+            x_[c] = X;
+            y[0] = y[1] = y[2] = y[3] = Y;
+        }
+    }
+
+    Points Read() const
+    {
+        Points points;
+        for (int c = 0; c < n_; ++c)
+            for (int k = 0; used_[c] && k < 4; ++k)
+                points.emplace_back(x_[c], y_[4 * c + k]);
+        return points;
+    }
+
+private:
+    double xmin_, xmax_;
+    int n_;
+    std::vector<bool> used_;
+    std::vector<double> x_, y_;
+};
+
+bool SameBits(const Points& a, const Points& b)
+{
+    auto same = [](double u, double v) { return u == v || (std::isnan(u) && std::isnan(v)); };
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!same(a[i].first, b[i].first) || !same(a[i].second, b[i].second))
+            return false;
+    return true;
+}
+
+// A million points over ranges of every scale, many of them on and beside the column
+// edges, in runs and scattered: every column and every kept value as the quotient
+// gives them.
+TEST(ReductionColumns, MatchTheQuotientOnAMillionPoints)
+{
+    std::mt19937_64 rng(20261214);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const int ranges = 100;
+    const int perRange = 10000;
+    for (int r = 0; r < ranges; ++r) {
+        const double scale = std::pow(10.0, std::floor(unit(rng) * 16) - 6);
+        const double xmin = (unit(rng) - 0.5) * scale * (r % 3 == 0 ? 1e6 : 2);
+        const double width = scale * (0.001 + unit(rng));
+        const double xmax = xmin + width;
+        const int n = 1 + static_cast<int>(unit(rng) * (r % 4 == 0 ? 8 : 4000));
+        TSimpleReduction reduction;
+        reduction.Reset();
+        reduction.Init(xmin, xmax, n);
+        QuotientReduction reference(xmin, xmax, n);
+        double ymin = 2147483647.0, ymax = -2147483647.0;
+        double x = xmin;
+        for (int i = 0; i < perRange; ++i) {
+            const double pick = unit(rng);
+            if (pick < 0.3) {
+                x = xmin + width * unit(rng); // scattered
+            } else if (pick < 0.6) {
+                // on an edge's estimate or up to three representable steps either side
+                const double k = std::floor(unit(rng) * (n + 1));
+                x = xmin + width * (k / n);
+                for (int s = static_cast<int>(unit(rng) * 7) - 3; s != 0; s += s > 0 ? -1 : 1)
+                    x = std::nextafter(x, s > 0 ? inf : -inf);
+            } else if (pick < 0.97) {
+                x += width / n / 64 * unit(rng); // a run through neighbouring columns
+            } else {
+                const double odd[] = {xmin, xmax, std::nextafter(xmax, -inf), std::nextafter(xmin, -inf), xmin - width,
+                                      xmax + width, nan, inf, -inf};
+                x = odd[static_cast<int>(unit(rng) * 9)];
+            }
+            const double y = unit(rng) < 0.001 ? nan : (unit(rng) - 0.5) * 100;
+            reduction.Add(x, y);
+            reference.Add(x, y);
+            if (y < ymin)
+                ymin = y;
+            if (y > ymax)
+                ymax = y;
+            if (!std::isfinite(x))
+                x = xmin;
+        }
+        ASSERT_TRUE(SameBits(ReadAll(reduction), reference.Read()))
+            << "range [" << xmin << ", " << xmax << ") in " << n << " columns";
+        EXPECT_EQ(reduction.GetPoints(), perRange);
+        EXPECT_EQ(reduction.GetYMin(), ymin);
+        EXPECT_EQ(reduction.GetYMax(), ymax);
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -451,6 +452,53 @@ TEST_F(GraphTest, ReducedPassShowsOnlyTheTracesDrawnInIt)
     graph->EndUpdate();
     EXPECT_EQ(graph->GetGraphType(), gtFixed);
     EXPECT_EQ(graph->GetReductionType(), rtSimple);
+    EXPECT_TRUE(Logged().empty());
+}
+
+// A reduced pass fed by LineTo, which keeps to each column's run by comparing x with
+// the column's edges, draws what the same points filed one by one give: points on
+// and beside every edge, beyond both ends, in runs and in jumps.
+TEST_F(GraphTest, ReducedLinesFileEveryPointIntoTheColumnOfItsPixel)
+{
+    const int w = 300;
+    Size(w, 60);
+    const double xmin = 0.1, xmax = 0.1 + (w - 1) * 0.37;
+    const double factor = (w - 1) / (xmax - xmin);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<double> xs;
+    for (int k = -2; k <= w + 3; ++k) {
+        double x = xmin + (k - 1.5) / factor;
+        for (int s = 0; s < 3; ++s)
+            x = std::nextafter(x, -kInf);
+        for (int s = 0; s < 7; ++s, x = std::nextafter(x, kInf))
+            xs.push_back(x);
+        xs.push_back(x + unit(rng) / factor);
+    }
+    for (int i = 0; i < 200; ++i)
+        xs.insert(xs.begin() + static_cast<long>(unit(rng) * xs.size()), xmin + (unit(rng) * 1.2 - 0.1) * (xmax - xmin));
+    auto drawn = [&](bool lines) {
+        graph->SetXMin(xmin);
+        graph->SetXMax(xmax);
+        graph->SetReductionType(rtSimple);
+        graph->Clear();
+        graph->BeginUpdate(0, 0);
+        std::mt19937 values(5);
+        for (size_t i = 0; i < xs.size(); ++i) {
+            const double y = 5 + 50 * std::uniform_real_distribution<double>(0, 1)(values);
+            if (i == 0)
+                graph->MoveTo(xs[i], y, 0);
+            else if (lines)
+                graph->LineTo(xs[i], y, 0);
+            else
+                graph->PutPixel(xs[i], y, 0);
+        }
+        graph->EndUpdate();
+        return Rendered();
+    };
+    drawn(false); // the control's first picture
+    const QImage filed = drawn(false);
+    EXPECT_TRUE(drawn(true) == filed);
     EXPECT_TRUE(Logged().empty());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -248,6 +249,58 @@ TEST(PackedFileForm, ReadsFromChainedAndMisalignedBlocks)
     Sample back;
     back.unpack(read, false);
     expect_same_sample(back, s);
+}
+
+// Wherever the file's bytes lie, the plain payload is read from an 8-aligned address:
+// in place, copied, or (when the packed object takes the block over) moved within
+// the block; the fields and the file form come out the same.
+TEST(PackedFileForm, PlainPayloadIsReadAlignedWhereverTheBytesLie)
+{
+    const Sample s = make_sample();
+    const Bytes bytes = file_bytes(ORV_Packed_Object(s, false), false);
+    for (size_t lead = 0; lead < 8; ++lead) {
+        SCOPED_TRACE(testing::Message() << "lead " << lead);
+        auto placed = [&] {
+            Block block(new ACE_Message_Block(bytes.size() + lead));
+            block->rd_ptr(lead);
+            block->wr_ptr(lead);
+            block->copy(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            return block;
+        };
+        const Block kept = placed();
+        const ORV_Packed_Object read(kept.get());
+        const ORV_Packed_Object adopted(placed().release(), ORV_Packed_Object::Adopt{});
+        for (const ORV_Packed_Object* packed : {&read, &adopted}) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(packed->data()) % 8, 0u);
+            EXPECT_EQ(packed->strings(), s.strings());
+            EXPECT_EQ(to_hex(file_bytes(*packed, false)), to_hex(bytes));
+            Sample back;
+            back.unpack(*packed, false);
+            expect_same_sample(back, s);
+        }
+        // The block read without taking it over is left as it was.
+        EXPECT_EQ(to_hex(block_bytes(*kept)), to_hex(bytes));
+    }
+}
+
+// A packed object writes its fields as they stand, also after a new path, and its
+// copies write what it writes.
+TEST(PackedFileForm, WritesTheFieldsAsTheyStandAfterPacking)
+{
+    const Sample s = make_sample();
+    ORV_Packed_Object packed(s, false);
+    const Bytes first = file_bytes(packed, false);
+    const ORV_Packed_Object copy(packed);
+    packed.set_path("/moved/to/here.sample");
+    const ORV_Packed_Object read = read_file(file_bytes(packed, false));
+    EXPECT_EQ(read.path(), "/moved/to/here.sample");
+    EXPECT_EQ(to_hex(file_bytes(copy, false)), to_hex(first));
+    EXPECT_EQ(read_file(first).path(), s.path());
+    Sample back;
+    back.unpack(read, false);
+    Sample want = s;
+    want.set_path("/moved/to/here.sample");
+    expect_same_sample(back, want);
 }
 
 // Every test of the reader, in its order, with the text it throws.

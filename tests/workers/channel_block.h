@@ -114,3 +114,12 @@ inline std::vector<Analogue> analogue_of(const ORV_ACQ_Data& block)
         channels.push_back(analogue_of(block.a(i)));
     return channels;
 }
+
+// The labels of the analogue channels of a block, in channel order.
+inline std::vector<std::string> analogue_labels(const ORV_ACQ_Data& block)
+{
+    std::vector<std::string> labels;
+    for (unsigned i = 0; i < block.number_of_analogue_channels(); ++i)
+        labels.push_back(block.a(i).name());
+    return labels;
+}

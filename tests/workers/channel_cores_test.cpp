@@ -34,14 +34,6 @@ std::unique_ptr<ORV_ACQ_Data> four_channels()
     return block;
 }
 
-std::vector<std::string> analogue_labels(const ORV_ACQ_Data& block)
-{
-    std::vector<std::string> labels;
-    for (unsigned i = 0; i < block.number_of_analogue_channels(); ++i)
-        labels.push_back(block.a(i).name());
-    return labels;
-}
-
 std::vector<std::string> digital_labels(const ORV_ACQ_Data& block)
 {
     std::vector<std::string> labels;

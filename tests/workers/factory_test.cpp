@@ -121,8 +121,12 @@ TEST(CoreFactory, UnbuiltCoresSayNotBuilt)
             "cf",
             "fix_spacings",
             "camera",
+            "daf",
             "m1weigh",
             "hxil",
+            "zeb_weigh",
+            "vehicle_ad",
+            "vehicle_fad",
         };
         if (built.count(name) != 0)
             continue;

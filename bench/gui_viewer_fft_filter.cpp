@@ -1,0 +1,106 @@
+// One change of the cut-off in the FFT and filter window on a 2^20-sample signal: the
+// forward transform, the filter, the inverse transform and the redraw of the three
+// signal traces and the spectrum. The yardstick is what any such change has to do at
+// least: one forward transform of the signal plus one reduced redraw of the same points
+// (the three traces and the spectrum) in the same graphs.
+//
+// CutoffChange reports, besides its time:
+//   x_transform_and_redraw  its fastest change over the fastest yardstick (aim: <= 5)
+// (the reported time per iteration holds one change and one yardstick)
+#include "frames/orvel_f_fft_filter.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "gui_bench_main.h"
+
+namespace {
+
+constexpr size_t kSamples = size_t{1} << 20;
+constexpr unsigned kRate = 512;
+
+const std::vector<float>& Signal()
+{
+    static const std::vector<float> signal = [] {
+        std::vector<float> s(kSamples);
+        for (size_t i = 0; i < kSamples; ++i)
+            s[i] = static_cast<float>(std::sin(i * 0.013) * 3.0 + std::sin(i * 0.71) * 0.4 + 1.5);
+        return s;
+    }();
+    return signal;
+}
+
+template <class F>
+double Seconds(F&& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void DrawPolyline(TXYMultiGraph* graph, int id, const std::vector<float>& v, double step)
+{
+    graph->MoveTo(0, v[0], id);
+    for (size_t i = 1; i < v.size(); ++i)
+        graph->LineTo(static_cast<double>(i) * step, v[i], id);
+}
+
+// One forward transform and one reduced redraw of the window's points.
+void Yardstick(TframeFFTFilter& form, const std::vector<float>& filtered, const std::vector<float>& difference,
+               const std::vector<float>& spectrum)
+{
+    ORV_FFT_Filter transform;
+    transform.fft(Signal(), kRate, 0.0f, ORV_FFT_Filter::kNoWindow, ORV_FFT_Filter::kNoWindow);
+    benchmark::DoNotOptimize(transform);
+    const double step = 1.0 / kRate;
+    form.XYSignals->Clear();
+    form.XYSignals->BeginUpdate();
+    DrawPolyline(form.XYSignals, 0, Signal(), step);
+    DrawPolyline(form.XYSignals, 1, filtered, step);
+    DrawPolyline(form.XYSignals, 2, difference, step);
+    form.XYSignals->EndUpdate();
+    form.XYSpectrum->BeginUpdate();
+    DrawPolyline(form.XYSpectrum, 0, spectrum, transform.df());
+    form.XYSpectrum->EndUpdate();
+}
+
+void BM_CutoffChange(benchmark::State& state)
+{
+    TframeFFTFilter form(nullptr);
+    form.resize(1600, 600);
+    form.set_signal(Signal(), kRate);
+    form.draw_graphs();
+
+    const std::vector<float> filtered = form.filtered_samples;
+    std::vector<float> difference(kSamples);
+    for (size_t i = 0; i < kSamples; ++i)
+        difference[i] = Signal()[i] - filtered[i];
+    const std::vector<float> spectrum = form.display_transform.psd();
+    // Both measured in turn in every round, so that a busy machine weighs on them alike;
+    // the fastest of each counts.
+    double yardstick = 1e300;
+    double change = 1e300;
+    bool high = false;
+    for (auto _ : state) {
+        high = !high;
+        change = std::min(change, Seconds([&] { form.edtLPF->SetText(high ? QStringLiteral("20") : QStringLiteral("10")); }));
+        yardstick = std::min(yardstick, Seconds([&] { Yardstick(form, filtered, difference, spectrum); }));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSamples));
+    if (state.iterations() > 0)
+        state.counters["x_transform_and_redraw"] = change / yardstick;
+}
+
+BENCHMARK(BM_CutoffChange)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunGuiBenchmarks(argc, argv);
+}
