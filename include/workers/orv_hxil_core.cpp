@@ -1,9 +1,68 @@
 #include "workers/orv_hxil_core.h"
 
+#include "math/Powell.h"
+#include "orv/orv_acq_data.h"
 #include "orv/orv_conf.h"
+#include "orv/orv_event.h"
+#include "orv/orv_il.h"
+#include "orv/orv_oru.h"
+#include "orv/orv_temp_and_volt.h"
+#include "orv/orv_txt.h"
+#include "orv/orv_vehicle_classes.h"
+#include "utils/convert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+// Bits of the model options word set by the switches of "numerical".
+const std::pair<const char*, uint32_t> option_switches[] = {
+    {"model_peak", ORV_IL::kModelPeak},
+    {"model_peak_edge", ORV_IL::kModelPeakEdge},
+    {"model_support_width", ORV_IL::kModelSupportWidth},
+    {"multiple_splines", ORV_IL::kMultipleSplines},
+    {"optimise_left_boundary_position", ORV_IL::kOptimiseLeftBoundary},
+    {"optimise_left_support_positions", ORV_IL::kOptimiseLeftSupports},
+    {"optimise_peak_position", ORV_IL::kOptimisePeakPosition},
+    {"optimise_peak_width", ORV_IL::kOptimisePeakWidth},
+    {"optimise_peak_height", ORV_IL::kOptimisePeakHeight},
+    {"optimise_right_support_positions", ORV_IL::kOptimiseRightSupports},
+    {"optimise_right_boundary_position", ORV_IL::kOptimiseRightBoundary},
+};
+
+const Intrvl<float> ratio_range(0.0f, 1.0f);
+const Intrvl<float> stretch_range(-2.0f, 2.0f);
+
+unsigned trunc_u(const double& x)
+{
+    return x <= 0.0 ? 0u : static_cast<unsigned>(x);
+}
+
+unsigned middle(const Intrvl<unsigned>& x)
+{
+    return static_cast<unsigned>((double(x.l()) + double(x.r())) * 0.5);
+}
+
+// [a, b] within [0, n]; an empty intersection collapses to its left end.
+Intrvl<unsigned> within(const unsigned& a, const unsigned& b, const unsigned& n)
+{
+    const unsigned l = std::min(a, n);
+    return Intrvl<unsigned>(l, std::max(l, std::min(b, n)));
+}
+
+// The straight line through (span left, first level) and (span right, second level).
+ORV_Interpolating_Vector trend_line(const Intrvl<unsigned>& span, const std::pair<float, float>& levels)
+{
+    return ORV_Interpolating_Vector({levels.first, levels.second}, float(span.length()), float(span.l()));
+}
+
+} // namespace
 
 ORV_HxIl_Core::ORV_HxIl_Core(const std::string& module_name, const std::string& chain_name)
-    : ORV_Core_Base(module_name, chain_name)
+    : ORV_Weigh_Core_Base(module_name, chain_name, "ORV_HxIl_Core", {})
 {
 }
 
@@ -11,5 +70,548 @@ ORV_HxIl_Core::~ORV_HxIl_Core() = default;
 
 int ORV_HxIl_Core::process_oru()
 {
-    return not_built("ORV_HxIl_Core::process_oru()");
+    if (flush_requested())
+        return 0;
+    scan_confs({own_conf_kind([this](const ORV_Conf& c) { load_conf(c); })});
+    scan_confs({vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); }),
+                Conf_Kind{ORV_Conf::static_class_name(), "mp_factors.conf", [this](ORV_Object& object) {
+                              if (const auto* c = dynamic_cast<const ORV_Conf*>(&object))
+                                  load_mp_factors(*c);
+                          }}});
+    ORV_Event* const data = event_data();
+    if (data == nullptr)
+        return 0;
+    if (!configured()) {
+        log(orv_log::error, signature("process_oru"), "Conf not loaded", true);
+        return 0;
+    }
+    int stored = 0;
+    try {
+        stored = process_event();
+    } catch (const std::exception& e) {
+        il.reset();
+        log(orv_log::error, signature("process_oru"), e.what(), true);
+        return 0;
+    }
+    if (stored == 0) {
+        const std::string name = data->filename();
+        if (dump_unused_events) {
+            log(orv_log::info, signature("process_oru"), "Dumping " + name, true);
+        } else {
+            log(orv_log::info, signature("process_oru"), "Discarding " + name, false);
+            oru()->set_filename(name);
+            oru()->clear(oru_tag::data);
+        }
+    }
+    return stored;
+}
+
+int ORV_HxIl_Core::read_default_il_section(Conf_Reader& r, const std::string& section)
+{
+    const ORV_Conf& c = r.conf;
+    ORV_HxIl_Core_Parameters p;
+    p.left_boundary = r.get_float(section, "left_boundary__m");
+    const auto support_set = [&](const std::string& key) {
+        try {
+            return c.exists(section, key) ? c.getFloatSet(section, key) : std::set<float>{};
+        } catch (const std::exception&) {
+            return std::set<float>{};
+        }
+    };
+    p.left_support_positions = support_set("left_support_positions__m");
+    p.peak_position = c.getFloat(section, "peak_position__m", 0.0f);
+    p.right_support_positions = support_set("right_support_positions__m");
+    p.right_boundary = r.get_float(section, "right_boundary__m");
+    try {
+        p.opt_points = c.getFloatVector(section, "opt_points");
+    } catch (const std::exception&) {
+        p.opt_points.clear();
+    }
+    if (p.opt_points.empty())
+        r.refuse(missing_value(section, "opt_points"));
+    const float inf = std::numeric_limits<float>::infinity();
+    p.left_derivative = c.getFloat(section, "left_derivative", inf);
+    p.right_derivative = c.getFloat(section, "right_derivative", inf);
+    const std::string digits = section.substr(std::string("default_il_lane").size());
+    unsigned number = 0;
+    try {
+        number = Convert::str2unsigned(digits);
+    } catch (const std::exception&) {
+        r.refuse("Invalid section name '" + section + "' in conf");
+    }
+    default_il_parameters[number - 1] = p;
+    return 0;
+}
+
+int ORV_HxIl_Core::load_conf(const ORV_Conf& c)
+{
+    return load_conf_frame(conf, c, signature("load_conf"), [&](Conf_Reader& r) {
+        // Without a channel the signal would be a mean of nothing.
+        read_channels(r);
+        autogroup = c.getFloat("global", "autogroup__m", 0.0f);
+        if (c.getUnsigned("numerical", "calc_method", 2) != 2)
+            r.refuse("Equidistant calculation method is not supported since Engine v5.21.21");
+        options = ORV_IL::kModel;
+        interp_method = 1;
+        for (const std::string& section : c.sections())
+            if (Convert::regex_match(section, "^default_il_lane\\d+$"))
+                read_default_il_section(r, section);
+        for (const auto& [key, bit] : option_switches)
+            if (c.getBool("numerical", key, false))
+                options |= bit;
+        min_amplitude = r.get_float("global", "min_amplitude__V");
+        try {
+            const std::vector<std::string> listed =
+                c.exists("global", "axle_groups") ? c.getStringVector("global", "axle_groups")
+                                                  : std::vector<std::string>{};
+            axle_groups = std::set<std::string>(listed.begin(), listed.end());
+        } catch (const std::exception&) {
+            axle_groups.clear();
+        }
+        thickness = c.getFloat("bridge", "thickness__m", 0.0f);
+        allow_cars = c.getBool("global", "allow_cars", false);
+        iteration_diags = c.getBool("numerical", "iteration_diags", false);
+        subtract_linear_trend_max_delta =
+            static_cast<float>(c.getFloat("global", "subtract_linear_trend_max_delta__%", 0.0f) * 0.01);
+        subtract_local_linear_trend_enabled = c.getBool("global", "subtract_local_linear_trend_enabled", false);
+        if (subtract_local_linear_trend_enabled)
+            subtract_local_linear_trend = r.get_float("global", "subtract_local_linear_trend__s");
+        subtract_global_linear_trend_enabled = c.getBool("global", "subtract_global_linear_trend_enabled", false);
+        if (subtract_global_linear_trend_enabled)
+            subtract_global_linear_trend = r.get_float("global", "subtract_global_linear_trend__s");
+        dump_unused_events = c.getBool("global", "dump_unused_events", false);
+        lane = static_cast<int32_t>(c.getUnsigned("global", "lane", 0) - 1u);
+        allow_MP = c.getBool("global", "allow_MP", false);
+        chisqr_ftol = c.getFloat("numerical", "chisqr_ftol", 0.01f);
+        linmin_ftol = c.getFloat("numerical", "linmin_ftol", 0.01f);
+        optimise_axle_distance = c.getBool("numerical", "optimise_axle_distance", false);
+        if (optimise_axle_distance && allow_MP) {
+            r.note(orv_log::notice, "Cannot optimise axle distance in MP events, will switch off 'allow_MP'", false);
+            allow_MP = false;
+        }
+        fixed_axle_weight_ratio = c.getBool("global", "fixed_axle_weight_ratio", false);
+        if (fixed_axle_weight_ratio) {
+            bool readable = true;
+            try {
+                axle_weight_ratio = c.exists("global", "axle_weight_ratio")
+                                        ? c.getFloatVector("global", "axle_weight_ratio")
+                                        : std::vector<float>{};
+            } catch (const std::exception&) {
+                readable = false;
+            }
+            float sum = 0.0f;
+            for (const float w : axle_weight_ratio)
+                sum += w;
+            if (!readable || sum == 0.0f) {
+                const std::string text = missing_value("global", "axle_weight_ratio");
+                r.note(orv_log::notice, text.substr(0, text.size() - std::string("' in conf").size()) +
+                                            "' in conf, will not fix axle weight ratio",
+                       false);
+                fixed_axle_weight_ratio = false;
+            }
+        }
+        if (fixed_axle_weight_ratio && allow_MP) {
+            r.note(orv_log::notice, "Cannot use fixed axle weight ratio in MP events, will switch off 'allow_MP'",
+                   false);
+            allow_MP = false;
+        }
+        write_text_file = c.getBool("global", "write_text_file", false);
+    });
+}
+
+// ---- one event ----------------------------------------------------------------------
+
+const ORV_Vehicle& ORV_HxIl_Core::vehicle_of(const Axle_Ref& a) const
+{
+    return (*list)[a.first];
+}
+
+float ORV_HxIl_Core::axle_t(const Axle_Ref& a) const
+{
+    return (*list)[a.first].axles[a.second].t();
+}
+
+float& ORV_HxIl_Core::axle_bw(const Axle_Ref& a)
+{
+    return (*list)[a.first].axles[a.second].bw;
+}
+
+bool ORV_HxIl_Core::fixed_ratio_mode() const
+{
+    return fixed_axle_weight_ratio && !groups.empty() &&
+           axle_weight_ratio.size() == vehicle_of(groups.front().front()).axles.size();
+}
+
+float ORV_HxIl_Core::channel_mean(const unsigned& i) const
+{
+    const ORV_ACQ_Data& data = event->acq_data;
+    float sum = 0.0f;
+    for (const unsigned k : channels) {
+        const ORV_ACQ_Analogue_Data& a = data.a(k);
+        sum += (a[i] - a.offset(0)) * channel_weights[k];
+    }
+    return sum / static_cast<float>(channels.size());
+}
+
+std::pair<float, float> ORV_HxIl_Core::trend_levels(const Intrvl<unsigned>& head, const Intrvl<unsigned>& tail,
+                                                    const float& range, const ORV_Interpolating_Vector* baseline,
+                                                    bool& exceeded) const
+{
+    std::pair<float, float> peak_to_peak{0.0f, 0.0f};
+    const std::vector<float> levels =
+        event->acq_data.weighted_levels(channels, head, tail, channel_weights, peak_to_peak, nullptr, baseline);
+    std::pair<float, float> result{levels.at(0), levels.at(1)};
+    const float limit = subtract_linear_trend_max_delta;
+    if (limit != 0.0f) {
+        if (limit * range < peak_to_peak.first) {
+            result.first = 0.0f;
+            exceeded = true;
+        }
+        if (limit * range < peak_to_peak.second) {
+            result.second = 0.0f;
+            exceeded = true;
+        }
+    }
+    return result;
+}
+
+int ORV_HxIl_Core::process_event()
+{
+    event = event_data();
+    const std::string sig = signature("process_event");
+    const std::string base = base_name();
+    const std::string pattern = Convert::regex_quote(base);
+    for (auto it = event->diagnostics.begin(); it != event->diagnostics.end();)
+        it = Convert::regex_match(it->first, pattern) ? event->diagnostics.erase(it) : std::next(it);
+    event->confs.insert_or_assign(base, *conf);
+
+    ORV_ACQ_Data& data = event->acq_data;
+    for (const unsigned k : channels)
+        if (k >= data.number_of_analogue_channels()) {
+            log(orv_log::error, sig, "Invalid channel(s) specified in conf", true);
+            return 0;
+        }
+    for (const unsigned k : channels)
+        if (!data.a(k).is_valid(true)) {
+            log(orv_log::notice, sig, "IL calculation not allowed with invalid data or missing offset", false);
+            return 0;
+        }
+
+    list = event->weighed_vehicles.empty() ? &event->vehicles : &event->weighed_vehicles;
+    const float f = static_cast<float>(data.sampling_rate());
+    const unsigned n = data.number_of_samples();
+    candidates.clear();
+    for (const ORV_Vehicle& v : *list) {
+        const auto p = default_il_parameters.find(v.lane);
+        if (p == default_il_parameters.end()) {
+            log(orv_log::error, sig, "Missing default IL parameters for lane " + Convert::unsigned2str(v.lane + 1, 0),
+                true);
+            return 0;
+        }
+        // A standing vehicle has no window; its interval, if any, is rejected below.
+        if (v.v() == 0.0f)
+            continue;
+        const long double m_l = (options & ORV_IL::kOptimiseLeftBoundary) ? 1.0L : 0.0L;
+        const long double m_r = (options & ORV_IL::kOptimiseRightBoundary) ? 1.0L : 0.0L;
+        const float lo = static_cast<float>((p->second.left_boundary - m_l) / v.v() * f);
+        const float hi = static_cast<float>((p->second.right_boundary + m_r) / v.v() * f);
+        for (const ORV_Axle& a : v.axles)
+            candidates.add(Intrvl<float>(a.t() + std::min(lo, hi), a.t() + std::max(lo, hi)));
+    }
+    candidates.clip(Intrvl<float>(0.0f, float(n)));
+
+    const unsigned highest = channels.empty() ? 0u : *channels.rbegin();
+    channel_weights.assign(highest + 1, 1.0f);
+    const Timestamp t0 = mp_time_factors.factors().empty() ? Timestamp() : data.timestamp(0, false);
+    for (const unsigned k : channels)
+        channel_weights[k] = mp_factors.factor(k) * mp_time_factors.factor(k, t0);
+
+    float highest_s = 0.0f;
+    float lowest_s = 0.0f;
+    for (unsigned i = 0; i < n; ++i) {
+        const float s = channel_mean(i);
+        highest_s = std::max(highest_s, s);
+        lowest_s = std::min(lowest_s, s);
+    }
+    const float range = highest_s - lowest_s;
+
+    bool exceeded = false;
+    const Intrvl<unsigned> whole(0, n);
+    global_trend = trend_line(whole, {0.0f, 0.0f});
+    if (subtract_global_linear_trend_enabled && subtract_global_linear_trend > 0.0f) {
+        const double w = double(f) * subtract_global_linear_trend;
+        const Intrvl<unsigned> head = within(0, trunc_u(w), n);
+        const Intrvl<unsigned> tail = within(trunc_u(std::max(double(n) - w, 0.0)), n, n);
+        const Intrvl<unsigned> span = within(middle(head), middle(tail), n);
+        global_trend = trend_line(span, trend_levels(head, tail, range, nullptr, exceeded));
+    }
+
+    interval_index = 0;
+    first_fit = true;
+    int stored = 0;
+    for (size_t c = 0; c < candidates.size(); ++c, ++interval_index)
+        stored += handle_interval(candidates[c], range, exceeded);
+    if (exceeded)
+        log(orv_log::info, sig, "One or more subtract linear trend max deltas exceeded", false);
+    return stored;
+}
+
+int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& range, bool& exceeded)
+{
+    const std::string sig = signature("process_event");
+    const std::string oru_sig = signature("process_oru");
+    const std::string number = Convert::unsigned2str(interval_index + 1, 0);
+    const ORV_ACQ_Data& data = event->acq_data;
+    const float f = static_cast<float>(data.sampling_rate());
+    const unsigned n = data.number_of_samples();
+    const float l = interval.l();
+    const float r = interval.r();
+    const auto reject = [&](const std::string& text) {
+        log(orv_log::info, oru_sig, text + number, false);
+        return 0;
+    };
+
+    // 6.1: axles in time order; axles in one sample are all kept.
+    std::multimap<unsigned, Axle_Ref> axles;
+    std::set<unsigned> lanes;
+    std::set<size_t> vehicles;
+    bool rejected = false;
+    for (size_t vi = 0; vi < list->size(); ++vi) {
+        const ORV_Vehicle& v = (*list)[vi];
+        for (size_t ai = 0; ai < v.axles.size(); ++ai) {
+            const float t = v.axles[ai].t();
+            if (!(l <= t && t <= r))
+                continue;
+            axles.emplace(trunc_u(t), Axle_Ref{vi, ai});
+            if (!axle_groups.empty() && axle_groups.count(v.groups) == 0) {
+                reject("Invalid axle groups in interval ");
+                rejected = true;
+                break;
+            }
+            if (v.subclass == vehicle_classes->unclassified_vehicle_subclass()) {
+                reject("Unclassified vehicle in interval ");
+                rejected = true;
+                break;
+            }
+            if (!allow_cars && v.subclass < 40) {
+                reject("Cars not allowed in interval ");
+                rejected = true;
+            }
+            if (lane >= 0 && int64_t(v.lane) != lane) {
+                reject("Wrong lane in interval ");
+                rejected = true;
+            }
+            if (v.v() == 0.0f) {
+                reject("Vehicle without speed in interval ");
+                rejected = true;
+                break;
+            }
+            interval_groups = v.groups;
+            lanes.insert(v.lane);
+            vehicles.insert(vi);
+        }
+    }
+    if (rejected)
+        return 0;
+    if (axles.empty())
+        return reject("No axles in interval ");
+    if ((lanes.size() > 1 || vehicles.size() > 1) && !allow_MP)
+        return reject("MP not allowed in interval ");
+    for (auto it = axles.begin(); std::next(it) != axles.end(); ++it)
+        if (std::next(it)->first == it->first) {
+            log(orv_log::info, oru_sig, "Axles in one sample in interval " + number, false);
+            break;
+        }
+
+    // 6.3: axle groups.
+    groups.clear();
+    std::vector<Axle_Ref> current;
+    unsigned previous = 0;
+    for (const auto& [key, ref] : axles) {
+        if (!current.empty()) {
+            const float d = std::fabs(vehicle_of(ref).v()) * float(key - previous) / f;
+            if (d > autogroup) {
+                groups.push_back(current);
+                current.clear();
+            }
+        }
+        current.push_back(ref);
+        previous = key;
+    }
+    groups.push_back(current);
+
+    // 6.4: local linear trend.
+    ORV_Interpolating_Vector local = trend_line(Intrvl<unsigned>(0, n), {0.0f, 0.0f});
+    if (subtract_local_linear_trend_enabled && subtract_local_linear_trend > 0.0f) {
+        const double w = double(f) * subtract_local_linear_trend;
+        const Intrvl<unsigned> head(trunc_u(std::max(double(l) - w, 0.0)), trunc_u(std::max(double(l), 0.0)));
+        const Intrvl<unsigned> tail(trunc_u(std::min(double(r), double(n))), trunc_u(std::min(double(r) + w, double(n))));
+        const Intrvl<unsigned> span = within(middle(head), middle(tail), n);
+        local = trend_line(span, trend_levels(head, tail, range, &global_trend, exceeded));
+    }
+
+    // 6.5: fit positions and signal.
+    fit_positions.clear();
+    fit_signal.clear();
+    for (float x = l; x < r; x += 1.0f) {
+        fit_positions.push_back(x);
+        fit_signal.push_back(channel_mean(trunc_u(x)) - (global_trend.y(x, true) + local.y(x, true)));
+    }
+
+    // 6.6: amplitude.
+    const float amplitude = fit_signal.empty() ? 0.0f : *std::max_element(fit_signal.begin(), fit_signal.end());
+    if (amplitude < min_amplitude) {
+        log(orv_log::info, oru_sig,
+            "Insufficient signal in interval " + number + ", " + Convert::float2str_g(amplitude, 6) + " < " +
+                Convert::float2str_g(min_amplitude, 6),
+            false);
+        return 0;
+    }
+
+    // 6.7: the model line of the smallest lane.
+    const ORV_HxIl_Core_Parameters& P = default_il_parameters.at(*lanes.begin());
+    il = std::make_unique<ORV_IL>(P.left_boundary, P.left_support_positions, P.peak_position,
+                                  P.right_support_positions, P.right_boundary, 0.01f, thickness, options,
+                                  interp_method, P.left_derivative, P.right_derivative);
+    const std::vector<ORV_IL::Parameter> variables = il->init_parameters(options, P.opt_points);
+
+    // 6.8: start vector.
+    std::vector<float> p{1.0f};
+    if (!fixed_ratio_mode())
+        for (size_t g = 0; g + 1 < groups.size(); ++g)
+            p.push_back(Convert::to_unbounded(1.0f / float(axles.size()), ratio_range));
+    for (const ORV_IL::Parameter& v : variables)
+        p.push_back(v.first);
+    if (optimise_axle_distance)
+        p.push_back(Convert::to_unbounded(0.0f, stretch_range));
+    std::vector<std::vector<float>> directions(p.size(), std::vector<float>(p.size(), 0.0f));
+    for (size_t i = 0; i < p.size(); ++i)
+        directions[i][i] = 1.0f;
+
+    // 6.9: minimisation.
+    evaluations = 0;
+    final_fit = false;
+    try {
+        Powell<ORV_HxIl_Core> powell;
+        int iterations = 0;
+        float minimum = 0.0f;
+        powell.powell(*this, p, directions, chisqr_ftol, linmin_ftol, iterations, minimum, false);
+    } catch (const std::exception& e) {
+        il.reset();
+        log(orv_log::error, sig, std::string("Error in calculation: ") + e.what(), true);
+        return 0;
+    }
+
+    // 6.10: final evaluation.
+    final_fit = true;
+    funcs(p, -1);
+
+    // 6.11: normalisation between the innermost supports.
+    const float xa = P.left_support_positions.empty() ? P.left_boundary : *P.left_support_positions.rbegin();
+    const float xb = P.right_support_positions.empty() ? P.right_boundary : *P.right_support_positions.begin();
+    il->line.resample(static_cast<unsigned>((P.right_boundary - P.left_boundary) * 100.0f + 2.0f));
+    const float norm = std::fabs(il->line.integral(true, Intrvl<float>(xa, xb)));
+    if (!(norm > 0.0f) || !std::isfinite(norm)) {
+        il.reset();
+        log(orv_log::notice, sig, "Negative IL norm, IL not normalised", false);
+        return 0;
+    }
+    il->line.scale_integral(1.0f, true, Intrvl<float>(xa, xb));
+    if (norm >= 1e-30f)
+        for (auto& [x, y] : il->model_point_map)
+            y /= norm;
+
+    // 6.12: outputs.
+    std::set<size_t> owners;
+    for (const std::vector<Axle_Ref>& g : groups)
+        for (const Axle_Ref& a : g) {
+            axle_bw(a) *= norm;
+            owners.insert(a.first);
+        }
+    // Ordered as vehicles order (time stamp to the millisecond, then lane), once each.
+    std::set<ORV_Vehicle> ordered;
+    for (const size_t vi : owners)
+        ordered.insert((*list)[vi]);
+    const std::vector<ORV_Vehicle> copies(ordered.begin(), ordered.end());
+    il->il_timestamp = event->timestamp();
+    il->number = interval_index;
+    il->vehicles = copies;
+    std::set<unsigned> owner_lanes;
+    for (const ORV_Vehicle& v : copies)
+        owner_lanes.insert(v.lane);
+    if (owner_lanes.size() == 1)
+        il->lane = static_cast<int32_t>(*owner_lanes.begin());
+
+    if (write_text_file) {
+        std::string line = event->timestamp().date_time_string(",", true) + "," + number + "," +
+                           std::to_string(il->lane + 1) + "," + interval_groups + "\t";
+        for (const std::string& name : ORV_Temp_And_Volt::temp_names())
+            line += Convert::float2str_g(data.temp_and_volt().temp(name), 6) + "\t";
+        std::ostringstream values;
+        const std::vector<float> ys = il->values();
+        for (size_t i = 0; i < ys.size(); ++i)
+            values << (i ? "\t" : "") << ys[i];
+        auto* txt = new ORV_TXT(line + values.str());
+        txt->set_filename("IL");
+        (*oru())[oru_tag::append_lines].push_back(txt);
+    }
+    (*oru())[oru_tag::save].push_back(il.release());
+    return 1;
+}
+
+float ORV_HxIl_Core::funcs(const std::vector<float>& p, const int& /*direction*/)
+{
+    const size_t G = groups.size();
+    const float W = p[0] * p[0];
+    size_t b = 1;
+    if (fixed_ratio_mode()) {
+        float sum = 0.0f;
+        for (const float w : axle_weight_ratio)
+            sum += w;
+        const size_t vi = groups.front().front().first;
+        for (size_t k = 0; k < (*list)[vi].axles.size(); ++k)
+            (*list)[vi].axles[k].bw = axle_weight_ratio[k] * W / sum;
+    } else {
+        float weighted = 0.0f;
+        std::vector<float> ratios(G, 0.0f);
+        for (size_t g = 0; g + 1 < G; ++g) {
+            ratios[g] = Convert::to_bounded(p[1 + g], ratio_range);
+            weighted += float(groups[g].size()) * ratios[g];
+        }
+        ratios[G - 1] = (1.0f - weighted) / float(groups[G - 1].size());
+        for (size_t g = 0; g < G; ++g)
+            for (const Axle_Ref& a : groups[g])
+                axle_bw(a) = ratios[g] * W;
+        b = G;
+    }
+    il->apply_parameters(std::vector<float>(p.begin() + static_cast<std::ptrdiff_t>(b),
+                                            p.begin() + static_cast<std::ptrdiff_t>(b + il->n_parameters)));
+    const float d = optimise_axle_distance ? Convert::to_bounded(p.back(), stretch_range) : 0.0f;
+
+    const float f = static_cast<float>(event->acq_data.sampling_rate());
+    const float t_first = axle_t(groups.front().front());
+    const float t_last = axle_t(groups.back().back());
+    float value = 0.0f;
+    const float last_position = fit_positions.back();
+    for (size_t i = 0; i < fit_positions.size(); ++i) {
+        const float x = fit_positions[i];
+        if (!(fit_positions.front() <= x && x < last_position))
+            continue;
+        float model = 0.0f;
+        for (const std::vector<Axle_Ref>& g : groups) {
+            float c = 0.0f;
+            for (const Axle_Ref& a : g) {
+                const float t = axle_t(a);
+                const float delta = t_last == t_first ? 0.0f : d * (t - t_first) / (t_last - t_first);
+                c += il->y(vehicle_of(a).v() * (x - t) / f + delta) * axle_bw(a);
+            }
+            model += c;
+        }
+        const float e = fit_signal[i] - model;
+        value += e * e;
+    }
+    if (final_fit)
+        first_fit = false;
+    ++evaluations;
+    return value;
 }

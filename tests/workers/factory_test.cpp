@@ -124,6 +124,7 @@ TEST(CoreFactory, UnbuiltCoresSayNotBuilt)
             "daf",
             "m1weigh",
             "hxweigh",
+            "hxil",
             "zeb_weigh",
             "vehicle_ad",
             "vehicle_fad",
