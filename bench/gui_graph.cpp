@@ -30,6 +30,7 @@
 
 #include "gui_bench_main.h"
 #include "heap_accounting.h"
+#include "seconds.h"
 
 namespace {
 
@@ -87,14 +88,6 @@ bool ResetPeakRss()
     out << "5";
     out.flush();
     return static_cast<bool>(out);
-}
-
-template <class F>
-double Seconds(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_PlainPass(benchmark::State& state)

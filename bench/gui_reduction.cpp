@@ -14,6 +14,8 @@
 #include <cmath>
 #include <vector>
 
+#include "seconds.h"
+
 namespace {
 
 constexpr int kSamples = 1843200;
@@ -28,14 +30,6 @@ const std::vector<float>& Samples()
         return s;
     }();
     return samples;
-}
-
-template <class F>
-double Seconds(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 double PlainPass()

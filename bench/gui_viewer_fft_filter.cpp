@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gui_bench_main.h"
+#include "seconds.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ const std::vector<float>& Signal()
         return s;
     }();
     return signal;
-}
-
-template <class F>
-double Seconds(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void DrawPolyline(TXYMultiGraph* graph, int id, const std::vector<float>& v, double step)

@@ -26,11 +26,11 @@
 
 #include "gui_bench_main.h"
 #include "heap_accounting.h"
+#include "seconds.h"
+#include "sine_block.h"
 
 namespace {
 
-constexpr unsigned kChannels = 16;
-constexpr unsigned kSamples = 1843200;
 constexpr double kSampleBytes = double(kChannels) * kSamples * sizeof(float);
 
 std::string written; // the event file, once made
@@ -40,28 +40,13 @@ const std::string& EventFile()
     static const std::string path = [] {
         const std::string file =
             (std::filesystem::temp_directory_path() / ("viewer-open-" + std::to_string(::getpid()) + ".event")).string();
-        ORV_ACQ_Data data(512, kChannels, 0, kSamples, 7);
-        data.set_timestamp(0, Timestamp(1273671930, 0));
-        for (unsigned c = 0; c < kChannels; ++c) {
-            std::vector<float> v(kSamples);
-            for (unsigned i = 0; i < kSamples; ++i)
-                v[i] = static_cast<float>(std::sin(i * 0.001 * (c + 1)) * 3.0 + std::sin(i * 0.37) * 0.2);
-            data.a(c).v(v);
-            data.a(c).set_label((c < 9 ? "w0" : "w") + std::to_string(c + 1));
-        }
+        const ORV_ACQ_Data data =
+            SineBlock([](unsigned c) { return (c < 9 ? "w0" : "w") + std::to_string(c + 1); });
         ORV_FS(true).write_object(file, ORV_Event(data), false);
         written = file;
         return file;
     }();
     return path;
-}
-
-template <class F>
-double Seconds(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void Size(TfrmEventViewerMain& w)

@@ -24,34 +24,17 @@
 #include <vector>
 
 #include "gui_bench_main.h"
+#include "seconds.h"
+#include "sine_block.h"
 
 namespace {
 
-constexpr unsigned kChannels = 16;
-constexpr unsigned kSamples = 1843200;
 
 ORV_Event MakeEvent()
 {
-    ORV_ACQ_Data data(512, kChannels, 0, kSamples, 7);
-    data.set_timestamp(0, Timestamp(1273671930, 0));
-    for (unsigned c = 0; c < kChannels; ++c) {
-        std::vector<float> v(kSamples);
-        for (unsigned i = 0; i < kSamples; ++i)
-            v[i] = static_cast<float>(std::sin(i * 0.001 * (c + 1)) * 3.0 + std::sin(i * 0.37) * 0.2);
-        data.a(c).v(v);
-        data.a(c).set_label("c" + std::to_string(c + 1)); // no logical block
-    }
     ORV_Event event;
-    event.acq_data = std::move(data);
+    event.acq_data = SineBlock([](unsigned c) { return "c" + std::to_string(c + 1); }); // no logical block
     return event;
-}
-
-template <class F>
-double Seconds(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_ScrollOneScreen(benchmark::State& state)

@@ -27,6 +27,8 @@
 #include "orv/orv_object.h"
 #include "orv/orv_packed_object.h"
 
+#include "seconds.h"
+
 namespace {
 
 constexpr size_t channels = 32;
@@ -100,14 +102,6 @@ size_t payload_bytes()
 {
     static const size_t n = ORV_Packed_Object(&file(false)).size();
     return n;
-}
-
-template <class F>
-double Seconds(F&& f)
-{
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // One copy of the plain payload into memory allocated for it: in one buffer, as a
