@@ -285,8 +285,23 @@ void TControl::mouseMoveEvent(QMouseEvent* event)
     });
 }
 
+void TControl::WndProc(TMessage& Message)
+{
+    if (Message.Msg != WM_SETCURSOR)
+        return;
+    const TCursor cursor = Screen->GetCursor() != crDefault ? Screen->GetCursor() : FCursor;
+    if (cursor == crDefault)
+        unsetCursor();
+    else
+        setCursor(CursorToQCursor(cursor));
+    Message.Result = 1;
+}
+
 void TControl::enterEvent(QEnterEvent*)
 {
+    // The pointer over a control shows the cursor in force now, as the window system
+    // asks for it whenever the pointer moves onto a window.
+    Perform(WM_SETCURSOR);
     Dispatch(this, [this] { MouseEnter(); });
 }
 
