@@ -128,6 +128,8 @@ private:
     class ControlCanvas;
     void ResizeIfChanged();
     void UpdateToolTip();
+    // Shows the cursor on the widget (crDefault: the parent's), unless it shows already.
+    void ShowCursor(TCursor cursor);
 
     std::unique_ptr<ControlCanvas> FCanvas;
     std::unique_ptr<TFont> FFont;

@@ -8,6 +8,7 @@
 #include "scripted_ui.h"
 
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QTest>
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -294,6 +295,9 @@ TEST(UserInterface, SetCursorMessageShowsTheScreenCursorOrTheControlsOwn)
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
     QApplication::sendEvent(cross, &enter);
     EXPECT_EQ(cross->cursor().shape(), Qt::CrossCursor) << "entering a control asks for its cursor";
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &move);
+    EXPECT_EQ(list->cursor().shape(), Qt::PointingHandCursor) << "so does moving over it";
     for (const auto& c : controls) {
         c.control->Perform(WM_SETCURSOR);
         EXPECT_EQ(c.control->cursor().shape(), c.own);
