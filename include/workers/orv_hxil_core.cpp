@@ -171,14 +171,7 @@ int ORV_HxIl_Core::load_conf(const ORV_Conf& c)
         thickness = c.getFloat("bridge", "thickness__m", 0.0f);
         allow_cars = c.getBool("global", "allow_cars", false);
         iteration_diags = c.getBool("numerical", "iteration_diags", false);
-        subtract_linear_trend_max_delta =
-            static_cast<float>(c.getFloat("global", "subtract_linear_trend_max_delta__%", 0.0f) * 0.01);
-        subtract_local_linear_trend_enabled = c.getBool("global", "subtract_local_linear_trend_enabled", false);
-        if (subtract_local_linear_trend_enabled)
-            subtract_local_linear_trend = r.get_float("global", "subtract_local_linear_trend__s");
-        subtract_global_linear_trend_enabled = c.getBool("global", "subtract_global_linear_trend_enabled", false);
-        if (subtract_global_linear_trend_enabled)
-            subtract_global_linear_trend = r.get_float("global", "subtract_global_linear_trend__s");
+        read_trends(r);
         dump_unused_events = c.getBool("global", "dump_unused_events", false);
         lane = static_cast<int32_t>(c.getUnsigned("global", "lane", 0) - 1u);
         allow_MP = c.getBool("global", "allow_MP", false);
@@ -279,11 +272,8 @@ int ORV_HxIl_Core::process_event()
 {
     event = event_data();
     const std::string sig = signature("process_event");
-    const std::string base = base_name();
-    const std::string pattern = Convert::regex_quote(base);
-    for (auto it = event->diagnostics.begin(); it != event->diagnostics.end();)
-        it = Convert::regex_match(it->first, pattern) ? event->diagnostics.erase(it) : std::next(it);
-    event->confs.insert_or_assign(base, *conf);
+    remove_own_blocks(*event);
+    event->confs.insert_or_assign(base_name(), *conf);
 
     ORV_ACQ_Data& data = event->acq_data;
     for (const unsigned k : channels)

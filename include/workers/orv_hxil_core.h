@@ -65,11 +65,11 @@ public:
     float min_amplitude = 0.0f;
     std::set<std::string> axle_groups;
     bool iteration_diags = false;
-    float subtract_linear_trend_max_delta = 0.0f;
-    bool subtract_local_linear_trend_enabled = false;
-    float subtract_local_linear_trend = 0.0f;
-    bool subtract_global_linear_trend_enabled = false;
-    float subtract_global_linear_trend = 0.0f;
+    using ORV_Weigh_Core_Base::subtract_linear_trend_max_delta;
+    using ORV_Weigh_Core_Base::subtract_local_linear_trend_enabled;
+    using ORV_Weigh_Core_Base::subtract_local_linear_trend;
+    using ORV_Weigh_Core_Base::subtract_global_linear_trend_enabled;
+    using ORV_Weigh_Core_Base::subtract_global_linear_trend;
     bool dump_unused_events = false;
     int32_t lane = -1;
     float chisqr_ftol = 0.01f;
