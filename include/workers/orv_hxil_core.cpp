@@ -632,8 +632,8 @@ float ORV_HxIl_Core::funcs(const std::vector<float>& p, const int& direction)
     ORV_ACQ_Data* block = nullptr;
     uint32_t S = 0;
     std::string label_prefix;
-    const auto kept = event->diagnostics.find(base_name());
-    if ((iteration_diags && !final_fit) || (final_fit && (first_fit || kept == event->diagnostics.end()))) {
+    const auto kept = final_fit && !first_fit ? event->diagnostics.find(base_name()) : event->diagnostics.end();
+    if ((iteration_diags && !final_fit) || (final_fit && kept == event->diagnostics.end())) {
         fresh.emplace(new_diag_block(final_fit));
         block = &*fresh;
         S = 2 + T;

@@ -76,6 +76,7 @@ public:
     float min_amplitude = 0.0f;
     std::set<std::string> axle_groups;
     bool iteration_diags = false;
+    // The trend settings come with the shared intake.
     using ORV_Weigh_Core_Base::subtract_linear_trend_max_delta;
     using ORV_Weigh_Core_Base::subtract_local_linear_trend_enabled;
     using ORV_Weigh_Core_Base::subtract_local_linear_trend;

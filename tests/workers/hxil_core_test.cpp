@@ -263,7 +263,10 @@ TEST(HxIlCore, ReportsIterationLimit)
     single.spacings = {};
     single.loads = {60.0f};
     p.add(single);
-    Core_Run r = run(p.event(), entries({{"numerical", "chisqr_ftol", "-1"}}));
+    // Coarse line searches over two variables keep the 200 iterations cheap.
+    Core_Run r = run(p.event(), entries({{"numerical", "chisqr_ftol", "-1"},
+                                         {"numerical", "linmin_ftol", "0.1"},
+                                         {"default_il_lane1", "opt_points", "0.5"}}));
     EXPECT_EQ(r.result, 0);
     EXPECT_TRUE(has_log(*r.unit,
                         {{128, pre("process_event"), "Error in calculation: powell exceeding maximum iterations."},
