@@ -11,6 +11,7 @@
 //                 which a narrow span cannot hide behind its samples
 //   x_graph_only  its fastest step over the fastest redraw of the same samples by the
 //                 graph alone (clear, pass, end): the frame's own share of the step
+//   step_us, plain_us  the fastest step and the fastest plain pass in microseconds
 //   image_width   the graph's image width in pixels
 #include "frames/orvel_f_framexygraph.h"
 
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -73,8 +75,7 @@ void BM_ScrollOneScreen(benchmark::State& state)
         for (unsigned c = 0; c < kChannels; ++c) {
             const std::vector<float>& s = channels[c];
             xy->MoveTo(first, s[first], static_cast<int>(c));
-            for (unsigned k = first + 1; k < first + span; ++k)
-                xy->LineTo(k, s[k], static_cast<int>(c));
+            xy->LinesTo(first + 1.0, std::span<const float>(s).subspan(first + 1, span - 1), 0, static_cast<int>(c));
         }
         xy->EndUpdate();
     };
@@ -97,6 +98,8 @@ void BM_ScrollOneScreen(benchmark::State& state)
     if (state.iterations() > 0) {
         state.counters["x_plain_pass"] = scroll / plain;
         state.counters["x_graph_only"] = scroll / graph;
+        state.counters["step_us"] = scroll * 1e6;
+        state.counters["plain_us"] = plain * 1e6;
     }
     state.counters["image_width"] = frame->XY->GetImageWidth();
 }
