@@ -407,7 +407,7 @@ void TXYMultiGraph::SetLineWidth(int Value, int ID)
 
 // --- pixels and lines on the image ---------------------------------------------------------
 
-bool TXYMultiGraph::Inside(PixelF p) const
+inline bool TXYMultiGraph::Inside(PixelF p) const
 {
     return p.x >= -kClipMargin && p.x <= GetImageWidth() + kClipMargin && p.y >= -kClipMargin &&
            p.y <= GetImageHeight() + kClipMargin;
