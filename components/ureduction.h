@@ -32,6 +32,10 @@ public:
     void StartRead();
     // The next reduced point; false when none is left (and until the next StartRead).
     bool Read(double& X, double& Y);
+    // Every reduced point in the order Read gives them, without moving the read
+    // cursor: f(X, Y) for each.
+    template <class F>
+    void ForEachPoint(F&& f);
 
     // Points added since Init.
     int32_t GetPoints() const { return FPoints; }
@@ -117,4 +121,20 @@ inline void TSimpleReduction::AddToColumn(int32_t Column, double X, double Y)
         return;
     }
     SwitchRun(Column, X, Y);
+}
+
+template <class F>
+void TSimpleReduction::ForEachPoint(F&& f)
+{
+    FileRun();
+    for (int32_t c = 0; c < FNPoints; ++c) {
+        if (FHereBefore[c] == Used::no)
+            continue;
+        const double x = FX[c];
+        const double* y = &FY[4 * static_cast<size_t>(c)];
+        f(x, y[0]);
+        f(x, y[1]);
+        f(x, y[2]);
+        f(x, y[3]);
+    }
 }

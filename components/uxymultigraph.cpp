@@ -55,6 +55,70 @@ void ClearUpperVectorState()
 void ClearUpperVectorState() {}
 #endif
 
+// The largest and the smallest of the values v[i] - offset that are numbers (-inf and
+// +inf when none is).
+struct Extremes {
+    float max, min;
+};
+
+Extremes ExtremesOf(const float* v, size_t n, float offset)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    float hi = -inf, lo = inf;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Per lane, max(a, acc) keeps acc when a is no number, as the comparisons below do.
+    const __m128 off = _mm_set1_ps(offset);
+    __m128 hi0 = _mm_set1_ps(-inf), hi1 = hi0, lo0 = _mm_set1_ps(inf), lo1 = lo0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128 a = _mm_sub_ps(_mm_loadu_ps(v + i), off);
+        const __m128 b = _mm_sub_ps(_mm_loadu_ps(v + i + 4), off);
+        hi0 = _mm_max_ps(a, hi0);
+        hi1 = _mm_max_ps(b, hi1);
+        lo0 = _mm_min_ps(a, lo0);
+        lo1 = _mm_min_ps(b, lo1);
+    }
+    if (i > 0) {
+        alignas(16) float h[4], l[4];
+        _mm_store_ps(h, _mm_max_ps(hi0, hi1));
+        _mm_store_ps(l, _mm_min_ps(lo0, lo1));
+        hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+        lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    }
+#endif
+    for (; i < n; ++i) {
+        const float y = v[i] - offset;
+        if (y > hi)
+            hi = y;
+        if (y < lo)
+            lo = y;
+    }
+    return {hi, lo};
+}
+
+// The first of the values v[i] - offset that is a zero of either sign.
+float FirstZero(const float* v, size_t n, float offset)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (v[i] - offset == 0)
+            return v[i] - offset;
+    return 0;
+}
+
+// The first j in (k, n] for which X + j is not below hi, where X + k is.
+size_t RunEnd(double X, size_t k, size_t n, double hi)
+{
+    const double room = std::ceil(hi - X);
+    size_t j = n;
+    if (room < static_cast<double>(n))
+        j = room > static_cast<double>(k + 1) ? static_cast<size_t>(room) : k + 1;
+    while (j > k + 1 && !(X + static_cast<double>(j - 1) < hi))
+        --j;
+    while (j < n && X + static_cast<double>(j) < hi)
+        ++j;
+    return j;
+}
+
 int RoundToPixel(double v)
 {
     if (std::isnan(v))
@@ -343,7 +407,7 @@ void TXYMultiGraph::SetLineWidth(int Value, int ID)
 
 // --- pixels and lines on the image ---------------------------------------------------------
 
-bool TXYMultiGraph::Inside(PixelF p) const
+inline bool TXYMultiGraph::Inside(PixelF p) const
 {
     return p.x >= -kClipMargin && p.x <= GetImageWidth() + kClipMargin && p.y >= -kClipMargin &&
            p.y <= GetImageHeight() + kClipMargin;
@@ -471,7 +535,13 @@ void TXYMultiGraph::ThinReducedTrace(const std::vector<PixelF>& points, TColor c
             Segment(p[1], p[2]);
             Segment(p[2], p[3]);
         }
-        if (!last)
+        if (last)
+            continue;
+        // Between columns: the canvas' own pixels, written here without its calls.
+        if (row0 && Inside(p[3]) && Inside(p[4]))
+            PlotThinSegment(row0, stride, width, height, Point(RoundToPixel(p[3].x), RoundToPixel(p[3].y)),
+                            Point(RoundToPixel(p[4].x), RoundToPixel(p[4].y)), ink);
+        else
             Segment(p[3], p[4]);
     }
 }
@@ -486,6 +556,35 @@ void TXYMultiGraph::PutPixel(double X, double Y, int ID)
 void TXYMultiGraph::MoveTo(double X, double Y, int ID)
 {
     Draw(dkMove, X, Y, ID);
+}
+
+void TXYMultiGraph::LinesTo(double X, std::span<const float> Y, float Offset, int ID)
+{
+    const float* v = Y.data();
+    const size_t n = Y.size();
+    size_t k = 0;
+    while (k < n) {
+        const double x = X + static_cast<double>(k);
+        if (static_cast<unsigned>(ID) <= static_cast<unsigned>(FNGraphs)) {
+            PassTrace& t = FTraces[ID].pass;
+            if (x >= t.lo && x < t.hi) {
+                // The points up to end stay in the run: LineTo would only fold their
+                // values into it. The first of equal extremes stays, as there.
+                const size_t end = RunEnd(X, k, n, t.hi);
+                const size_t m = end - k;
+                const Extremes e = ExtremesOf(v + k, m, Offset);
+                if (e.max > t.max)
+                    t.max = e.max == 0 ? FirstZero(v + k, m, Offset) : e.max;
+                if (e.min < t.min)
+                    t.min = e.min == 0 ? FirstZero(v + k, m, Offset) : e.min;
+                t.last = v[end - 1] - Offset;
+                k = end;
+                continue;
+            }
+        }
+        LineTo(x, v[k] - Offset, ID);
+        ++k;
+    }
 }
 
 void TXYMultiGraph::Draw(DrawKind kind, double X, double Y, int ID)
@@ -919,10 +1018,7 @@ void TXYMultiGraph::DrawReduced()
             canvas->GetPen()->SetColor(trace.color);
             canvas->GetPen()->SetWidth(trace.width);
             FPolyline.clear();
-            r->StartRead();
-            double x = 0, y = 0;
-            while (r->Read(x, y))
-                FPolyline.push_back({XPos(x), YPos(y)});
+            r->ForEachPoint([&](double x, double y) { FPolyline.push_back({XPos(x), YPos(y)}); });
             if (trace.width <= 1)
                 ThinReducedTrace(FPolyline, trace.color);
             else

@@ -32,6 +32,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -67,6 +68,10 @@ public:
     void PutPixel(double X, double Y, int ID);
     void MoveTo(double X, double Y, int ID);
     void LineTo(double X, double Y, int ID);
+    // LineTo(X + k, Y[k] - Offset, ID) for k = 0, 1, ... in turn, with x and value as
+    // double and float arithmetic give them: the same picture, at a fraction of the
+    // cost of single points where a reduced pass puts many points into one column.
+    void LinesTo(double X, std::span<const float> Y, float Offset, int ID);
     // The last point drawn on trace ID (points that go to a reduction do not count).
     double LastX(int ID);
     double LastY(int ID);

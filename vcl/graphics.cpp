@@ -267,37 +267,28 @@ QBrush TCanvas::QtBrush() const
     return QBrush(c);
 }
 
-// One line from a to b without b. A thin solid pen is rasterised here as runs of
-// pixels, so that the pixels and the left-out end do not depend on the direction.
-void TCanvas::Segment(QPainter& p, TPoint a, TPoint b)
+namespace {
+
+// The pixels of a thin line from a to b, b left out, as runs: run(x, y, w, h) for
+// each horizontal (h = 1) or vertical (w = 1) run of w x h pixels. The pixels do not
+// depend on the direction of the line.
+template <class Run>
+void ThinSegmentRuns(TPoint a, TPoint b, Run&& run)
 {
-    if (a == b || FPen->GetStyle() == psClear)
-        return;
-    SetMode(p, PenComposition());
-    if (!ThinSolidPen()) {
-        p.setPen(QtPen());
-        p.drawLine(a.X, a.Y, b.X, b.Y);
-        return;
-    }
-    QColor c = FPenColor;
-    if (FPen->GetMode() == pmBlack)
-        c = Qt::black;
-    else if (FPen->GetMode() == pmWhite)
-        c = Qt::white;
     const int dx = b.X - a.X;
     const int dy = b.Y - a.Y;
     const int ax = std::abs(dx);
     const int ay = std::abs(dy);
     const int sx = dx > 0 ? 1 : -1;
     const int sy = dy > 0 ? 1 : -1;
+    if (ax == 0 && ay == 0)
+        return;
     if (ay == 0) {
-        const int x0 = sx > 0 ? a.X : b.X + 1;
-        p.fillRect(x0, a.Y, ax, 1, c);
+        run(sx > 0 ? a.X : b.X + 1, a.Y, ax, 1);
         return;
     }
     if (ax == 0) {
-        const int y0 = sy > 0 ? a.Y : b.Y + 1;
-        p.fillRect(a.X, y0, 1, ay, c);
+        run(a.X, sy > 0 ? a.Y : b.Y + 1, 1, ay);
         return;
     }
     if (ax >= ay) {
@@ -308,7 +299,7 @@ void TCanvas::Segment(QPainter& p, TPoint a, TPoint b)
             const int next = x + sx;
             if (d > 0 || i == ax - 1) {
                 const int lo = std::min(runStart, x), hi = std::max(runStart, x);
-                p.fillRect(lo, y, hi - lo + 1, 1, c);
+                run(lo, y, hi - lo + 1, 1);
                 runStart = next;
             }
             if (d > 0) {
@@ -325,7 +316,7 @@ void TCanvas::Segment(QPainter& p, TPoint a, TPoint b)
             const int next = y + sy;
             if (d > 0 || i == ay - 1) {
                 const int lo = std::min(runStart, y), hi = std::max(runStart, y);
-                p.fillRect(x, lo, 1, hi - lo + 1, c);
+                run(x, lo, 1, hi - lo + 1);
                 runStart = next;
             }
             if (d > 0) {
@@ -336,6 +327,52 @@ void TCanvas::Segment(QPainter& p, TPoint a, TPoint b)
             y = next;
         }
     }
+}
+
+} // namespace
+
+void PlotThinSegment(uint32_t* rows, ptrdiff_t stride, int width, int height, TPoint a, TPoint b, uint32_t ink)
+{
+    ThinSegmentRuns(a, b, [&](int x, int y, int w, int h) {
+        // In 64 bits: the ends of a run far outside must not wrap around.
+        const auto x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(int64_t{x} + w, width);
+        const auto y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(int64_t{y} + h, height);
+        for (int64_t row = y0; row < y1; ++row)
+            std::fill(rows + row * stride + x0, rows + row * stride + std::max(x0, x1), ink);
+    });
+}
+
+// One line from a to b without b. A thin solid pen is rasterised here as runs of
+// pixels, so that the pixels and the left-out end do not depend on the direction.
+// Where the runs would only overwrite pixels (an opaque copy onto a picture of our
+// own, without clipping or transformation) they are written straight into it, which
+// gives the same pixels at a fraction of the cost of the painter's call per run.
+void TCanvas::Segment(QPainter& p, TPoint a, TPoint b)
+{
+    if (a == b || FPen->GetStyle() == psClear)
+        return;
+    const QPainter::CompositionMode mode = PenComposition();
+    SetMode(p, mode);
+    if (!ThinSolidPen()) {
+        p.setPen(QtPen());
+        p.drawLine(a.X, a.Y, b.X, b.Y);
+        return;
+    }
+    QColor c = FPenColor;
+    if (FPen->GetMode() == pmBlack)
+        c = Qt::black;
+    else if (FPen->GetMode() == pmWhite)
+        c = Qt::white;
+    QImage* target = nullptr;
+    if (mode == QPainter::CompositionMode_SourceOver && c.alpha() == 255 && !p.hasClipping() &&
+        p.transform().type() == QTransform::TxNone)
+        target = PixelTarget();
+    if (target) {
+        PlotThinSegment(reinterpret_cast<uint32_t*>(target->bits()), target->bytesPerLine() / 4, target->width(),
+                        target->height(), a, b, c.rgba());
+        return;
+    }
+    ThinSegmentRuns(a, b, [&](int x, int y, int w, int h) { p.fillRect(x, y, w, h, c); });
 }
 
 void TCanvas::MoveTo(int X, int Y)
@@ -523,6 +560,13 @@ protected:
         return &painter_;
     }
     const QImage* PixelSource() override { return &owner_.FImage; }
+    // Only while the painter's picture is the bitmap's own: writing into a shared
+    // one would detach it from the painter.
+    QImage* PixelTarget() override
+    {
+        QImage& image = owner_.FImage;
+        return image.isDetached() && image.format() == QImage::Format_RGB32 ? &image : nullptr;
+    }
 
 private:
     TBitmap& owner_;

@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -168,6 +170,11 @@ private:
 
 class TBitmap;
 
+// Writes ink into the pixels of a thin line from a to b, b left out, that lie inside a
+// picture of width x height pixels whose row y starts at rows + y * stride: the
+// pixels that a canvas' thin solid pen in copy mode draws.
+void PlotThinSegment(uint32_t* rows, ptrdiff_t stride, int width, int height, TPoint a, TPoint b, uint32_t ink);
+
 class TCanvas : public TPersistent {
 public:
     TCanvas();
@@ -234,6 +241,9 @@ protected:
     virtual QPainter* Painter() = 0;
     // The image behind the canvas for reading pixels, or null.
     virtual const QImage* PixelSource() { return nullptr; }
+    // The picture that the painter draws on, to write opaque pixels into directly,
+    // or null where that is not possible.
+    virtual QImage* PixelTarget() { return nullptr; }
     // A new painter was begun: forget what was set on the old one.
     void PainterBegun() { FModeSet = false; }
     void Changed() { Fire(OnChange, this); }

@@ -1225,11 +1225,8 @@ void TframeXYGraph::draw()
                 const std::span<const float> samples = c.samples();
                 const unsigned end = std::min<size_t>(xe, samples.size());
                 if (x0 < end) {
-                    // A local pointer lets the loop keep the graph in a register.
-                    TXYMultiGraph* const graph = XY;
-                    graph->MoveTo(x0, samples[x0] - off, i);
-                    for (unsigned k = x0 + 1; k < end; ++k)
-                        graph->LineTo(k, samples[k] - off, i);
+                    XY->MoveTo(x0, samples[x0] - off, i);
+                    XY->LinesTo(x0 + 1.0, samples.subspan(x0 + 1, end - x0 - 1), off, i);
                 }
                 if (!c.points().empty())
                     points[static_cast<unsigned>(i)].insert(c.points().begin(), c.points().end());

@@ -13,6 +13,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace vcl;
@@ -499,6 +500,99 @@ TEST_F(GraphTest, ReducedLinesFileEveryPointIntoTheColumnOfItsPixel)
     drawn(false); // the control's first picture
     const QImage filed = drawn(false);
     EXPECT_TRUE(drawn(true) == filed);
+    EXPECT_TRUE(Logged().empty());
+}
+
+// LinesTo gives what LineTo gives point by point: the picture, the last point and
+// the extremes that AutoScaleY finds, down to the sign of a zero, with values that
+// are no numbers or infinite and points beside both ends of the image.
+TEST_F(GraphTest, LinesToDrawsWhatItsPointsDrawOneByOne)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    auto wave = [](size_t n, int seed) {
+        std::mt19937 rng(static_cast<unsigned>(seed));
+        std::uniform_real_distribution<float> noise(-4, 4);
+        std::vector<float> v(n);
+        for (size_t k = 0; k < n; ++k)
+            v[k] = 25 + 20 * static_cast<float>(std::sin(k * 0.013)) + noise(rng);
+        return v;
+    };
+    std::vector<float> specials = wave(3000, 1);
+    for (size_t k = 5; k < specials.size(); k += 37)
+        specials[k] = nan;
+    for (size_t k = 9; k < specials.size(); k += 101)
+        specials[k] = inf;
+    for (size_t k = 11; k < specials.size(); k += 103)
+        specials[k] = -inf;
+    // Beyond the right end, where x = 2, 3, ... share a column: a run whose largest
+    // value is a zero, first met with its sign bit set, and one whose smallest is a
+    // zero, first met without; the zeros of either sign lie four points apart.
+    std::vector<float> zeroMax(17, -1), zeroMin(17, 3);
+    zeroMax[4] = -0.0f;
+    zeroMax[8] = 0.0f;
+    zeroMax[16] = -2;
+    zeroMin[4] = 0.0f;
+    zeroMin[8] = -0.0f;
+    zeroMin[16] = 5;
+    const struct {
+        const char* name;
+        TGraphType type;
+        TReductionType reduction;
+        double x0, xmin, xmax;
+        float offset;
+        std::vector<float> values;
+    } cases[] = {
+        {"beside both ends", gtFixed, rtSimple, -300, -150, 2400, 0, wave(3000, 2)},
+        {"offset, fractional x", gtFixed, rtSimple, 0.3, 0.1, 2999.7, 2.5f, wave(3000, 3)},
+        {"points on column edges", gtFixed, rtSimple, 1000, 988, 1788, 0, wave(1000, 6)},
+        {"no numbers and infinities", gtFixed, rtSimple, 0, 0, 2999, 0.25f, specials},
+        {"zero maximum", gtFixed, rtSimple, 0, 0, 1, 0, zeroMax},
+        {"zero minimum", gtFixed, rtSimple, 0, 0, 1, 0, zeroMin},
+        {"run starting with no number", gtFixed, rtSimple, 0, 0, 1, 0, {3, 4, nan, 5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 3}},
+        {"sweeping", gtSweep, rtSimple, 0, 0, 700, 0, wave(3000, 4)},
+        {"unreduced", gtFixed, rtNone, -20, 0, 299, 1, wave(300, 5)},
+    };
+    Size(101, 60);
+    for (const auto& c : cases) {
+        auto drawn = [&](bool together) {
+            graph->SetGraphType(c.type);
+            graph->SetReductionType(c.reduction);
+            graph->SetXMin(c.xmin);
+            graph->SetXMax(c.xmax);
+            graph->SetYMin(0);
+            graph->SetYMax(59);
+            graph->Clear();
+            graph->BeginUpdate(0, 0);
+            graph->MoveTo(c.x0 - 1, c.values[0] - c.offset, 0);
+            if (together) {
+                graph->LinesTo(c.x0, c.values, c.offset, 0);
+            } else {
+                for (size_t k = 0; k < c.values.size(); ++k)
+                    graph->LineTo(c.x0 + static_cast<double>(k), c.values[k] - c.offset, 0);
+            }
+            if (c.reduction == rtSimple)
+                graph->AutoScaleY();
+            graph->EndUpdate();
+            return std::make_tuple(Rendered(), graph->LastX(0), graph->LastY(0), graph->GetYMin(), graph->GetYMax());
+        };
+        drawn(false); // the control's first picture
+        const auto [image, lastX, lastY, ymin, ymax] = drawn(false);
+        const auto [imageTogether, lastXTogether, lastYTogether, yminTogether, ymaxTogether] = drawn(true);
+        EXPECT_TRUE(imageTogether == image) << c.name;
+        EXPECT_EQ(lastXTogether, lastX) << c.name;
+        EXPECT_EQ(lastYTogether, lastY) << c.name;
+        EXPECT_EQ(yminTogether, ymin) << c.name;
+        EXPECT_EQ(ymaxTogether, ymax) << c.name;
+        EXPECT_EQ(std::signbit(yminTogether), std::signbit(ymin)) << c.name;
+        EXPECT_EQ(std::signbit(ymaxTogether), std::signbit(ymax)) << c.name;
+        if (c.values == zeroMax) {
+            EXPECT_TRUE(ymax == 0 && std::signbit(ymax));
+        }
+        if (c.values == zeroMin) {
+            EXPECT_TRUE(ymin == 0 && !std::signbit(ymin));
+        }
+    }
     EXPECT_TRUE(Logged().empty());
 }
 

@@ -66,6 +66,44 @@ TEST_F(CanvasTest, LineLeavesOutItsEndPixelInEveryDirection)
     }
 }
 
+TEST_F(CanvasTest, LinesAcrossTheEdgesKeepTheirPixelsInside)
+{
+    // Each line drawn on the bitmap and, moved by (40, 30), on one large enough for the
+    // whole line: the first shows the second's pixels in its window, and no others.
+    const struct {
+        TPoint from, to;
+    } lines[] = {
+        {{-5, 3}, {20, 9}}, {{8, -4}, {3, 15}},  {{-3, -3}, {18, 14}}, {{15, 11}, {-1, 0}},  {{20, 2}, {30, 4}},
+        {{-2, 5}, {-9, 5}}, {{3, 11}, {3, 40}}, {{0, -1}, {15, -1}},  {{16, 0}, {16, 11}}, {{-20, 13}, {30, 11}},
+    };
+    TBitmap large;
+    for (const auto& line : lines) {
+        bitmap.SetSize(0, 0);
+        bitmap.SetSize(16, 12);
+        canvas().MoveTo(line.from.X, line.from.Y);
+        canvas().LineTo(line.to.X, line.to.Y);
+        large.SetSize(0, 0);
+        large.SetSize(96, 80);
+        large.GetCanvas()->MoveTo(line.from.X + 40, line.from.Y + 30);
+        large.GetCanvas()->LineTo(line.to.X + 40, line.to.Y + 30);
+        const QImage& whole = large.Image();
+        std::set<std::pair<int, int>> expected;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x)
+                if ((whole.pixel(x + 40, y + 30) & 0xFFFFFF) != 0xFFFFFF)
+                    expected.insert({x, y});
+        EXPECT_EQ(Inked(), expected) << line.from.X << "," << line.from.Y << " to " << line.to.X << "," << line.to.Y;
+    }
+    // Ends far beyond the picture neither wrap around nor write outside it.
+    bitmap.SetSize(0, 0);
+    bitmap.SetSize(16, 12);
+    canvas().MoveTo(-1000000000, 6);
+    canvas().LineTo(1000000000, 6);
+    canvas().MoveTo(7, -1000000000);
+    canvas().LineTo(7, 1000000000);
+    EXPECT_EQ(Inked().size(), 16u + 11u);
+}
+
 TEST_F(CanvasTest, PolylineJoinsSegmentsOnceAndLeavesOutTheLastPoint)
 {
     const std::array<TPoint, 4> points{{{1, 1}, {6, 1}, {6, 5}, {2, 5}}};
