@@ -135,10 +135,19 @@ void TControl::UpdateToolTip()
 void TControl::SetCursor(TCursor cursor)
 {
     FCursor = cursor;
-    if (cursor == crDefault)
-        unsetCursor();
-    else
-        setCursor(CursorToQCursor(cursor));
+    ShowCursor(cursor);
+}
+
+void TControl::ShowCursor(TCursor cursor)
+{
+    if (cursor == crDefault) {
+        if (testAttribute(Qt::WA_SetCursor))
+            unsetCursor();
+        return;
+    }
+    const QCursor shown = CursorToQCursor(cursor);
+    if (!testAttribute(Qt::WA_SetCursor) || this->cursor().shape() != shown.shape())
+        setCursor(shown);
 }
 
 void TControl::SetColor(TColor color)
@@ -279,14 +288,26 @@ void TControl::mouseReleaseEvent(QMouseEvent* event)
 
 void TControl::mouseMoveEvent(QMouseEvent* event)
 {
+    // The window system asks for the cursor whenever the pointer moves onto or over a
+    // window.
+    Perform(WM_SETCURSOR);
     Dispatch(this, [&] {
         const QPoint p = event->position().toPoint();
         MouseMove(ShiftOf(event), p.x(), p.y());
     });
 }
 
+void TControl::WndProc(TMessage& Message)
+{
+    if (Message.Msg != WM_SETCURSOR)
+        return;
+    ShowCursor(Screen->GetCursor() != crDefault ? Screen->GetCursor() : FCursor);
+    Message.Result = 1;
+}
+
 void TControl::enterEvent(QEnterEvent*)
 {
+    Perform(WM_SETCURSOR);
     Dispatch(this, [this] { MouseEnter(); });
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "vcl/graphics.h"
+#include "vcl/messages.h"
 #include "vcl/uitypes.h"
 
 #include <QWidget>
@@ -31,7 +32,9 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 enum TControlStyleFlag { csClickEvents, csDoubleClicks, csOpaque };
 using TControlStyle = Set<TControlStyleFlag>;
 
-class TControl : public QWidget, public TObject {
+// Every control is a message target; its own WndProc answers WM_SETCURSOR, and a
+// control that handles more messages passes the others on to it.
+class TControl : public QWidget, public TObject, public TMessageTarget {
 public:
     // The owner is also the parent widget; the control is visible unless hidden.
     explicit TControl(QWidget* AOwner);
@@ -103,6 +106,7 @@ protected:
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseEnter();
     virtual void MouseLeave();
+    void WndProc(TMessage& Message) override;
 
     // The control's own canvas; it draws only while Paint runs.
     TCanvas* GetCanvas() const;
@@ -124,6 +128,8 @@ private:
     class ControlCanvas;
     void ResizeIfChanged();
     void UpdateToolTip();
+    // Shows the cursor on the widget (crDefault: the parent's), unless it shows already.
+    void ShowCursor(TCursor cursor);
 
     std::unique_ptr<ControlCanvas> FCanvas;
     std::unique_ptr<TFont> FFont;

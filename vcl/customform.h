@@ -15,7 +15,7 @@ enum TCloseAction { caNone, caHide, caFree, caMinimize };
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 
-class TCustomForm : public TControl, public TMessageTarget {
+class TCustomForm : public TControl {
 public:
     explicit TCustomForm(QWidget* AOwner);
     ~TCustomForm() override;

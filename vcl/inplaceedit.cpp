@@ -30,6 +30,8 @@ void TInplaceEdit::WndProc(TMessage& Message)
 {
     if (Message.Msg == WM_GETDLGCODE)
         Message.Result = DLGC_WANTCHARS | DLGC_WANTARROWS;
+    else
+        TEdit::WndProc(Message);
 }
 
 bool TInplaceEdit::eventFilter(QObject* watched, QEvent* event)

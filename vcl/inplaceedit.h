@@ -14,7 +14,7 @@ namespace vcl {
 // Sender and the typed character: 13 Enter, 27 Esc, 9 Tab (also with Shift).
 using TKeyPressEvent = std::function<void(TObject* Sender, QChar& Key)>;
 
-class TInplaceEdit : public TEdit, public TMessageTarget {
+class TInplaceEdit : public TEdit {
 public:
     explicit TInplaceEdit(QWidget* AOwner);
 

@@ -233,7 +233,7 @@ void TCustomListView::WndProc(TMessage& Message)
     else if (Message.Msg == WM_HSCROLL)
         FScrollX = static_cast<int>(Message.WParam);
     else
-        return;
+        return TCustomControl::WndProc(Message);
     UpdateScrollBars();
     update();
 }

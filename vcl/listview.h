@@ -83,7 +83,7 @@ using TLVCustomDrawItemEvent =
 using TLVCustomDrawSubItemEvent =
     std::function<void(TObject* Sender, TListItem* Item, int SubItem, TCustomDrawState State, bool& DefaultDraw)>;
 
-class TCustomListView : public TCustomControl, public TMessageTarget {
+class TCustomListView : public TCustomControl {
 public:
     static constexpr int Edge = 2;
     static constexpr int HeaderHeight = 20;

@@ -17,6 +17,9 @@ struct TMessage {
 
 using TWndMethod = std::function<void(TMessage& Message)>;
 
+// Asks a control to show its cursor again: the screen cursor while one is set, else
+// the control's own.
+constexpr unsigned WM_SETCURSOR = 0x0020;
 constexpr unsigned WM_GETDLGCODE = 0x0087;
 constexpr unsigned WM_NCLBUTTONDBLCLK = 0x00A3;
 constexpr unsigned WM_HSCROLL = 0x0114;

@@ -337,7 +337,8 @@ void TframeXYGraph::drag_weight_step(float factor, const ORV_Vehicle& original, 
     const char* origin = "TframeXYGraph::XYMouseMove()";
     if (!can_edit(origin))
         return;
-    if (press_y_ == 0) {
+    // A press in the top row, or at the value 0, gives no factor to scale by.
+    if (press_y_ == 0 || !std::isfinite(factor)) {
         refuse(origin, "No data");
         return;
     }

@@ -149,11 +149,15 @@ void TframeXYGraph::select_none()
 {
     near_vehicle = nullptr;
     near_axle = nullptr;
+    drag_source_ = nullptr;
 }
 
 void TframeXYGraph::XYCoordsInvalid(TObject*)
 {
-    drag_cursor.reset();
+    if (drag_cursor) {
+        drag_cursor.reset();
+        XY->Perform(WM_SETCURSOR, 0, 0);
+    }
     if (!view)
         return;
     select_none();
@@ -368,8 +372,10 @@ void TframeXYGraph::XYMouseDown(TObject*, TMouseButton Button, TShiftState Shift
     }
     armed = true;
     gesture_button = Button;
-    if (btnAxleMode->GetVisible() && !edit_locked)
+    if (btnAxleMode->GetVisible() && !edit_locked) {
         drag_cursor = set_cursor_guard(std::move(drag_cursor), Button == mbLeft ? crSizeNS : crSizeWE);
+        XY->Perform(WM_SETCURSOR, 0, 0);
+    }
     drag_x = static_cast<float>(X);
     drag_y = static_cast<float>(Y);
     press_x_ = X;
@@ -380,6 +386,7 @@ void TframeXYGraph::XYMouseDown(TObject*, TMouseButton Button, TShiftState Shift
         drag_vehicle = std::make_unique<ORV_Vehicle>(*near_vehicle);
     else
         drag_vehicle.reset();
+    drag_source_ = near_vehicle;
     draw_markers();
     markers.clear();
     add_marker(0, X, Y);
@@ -413,11 +420,17 @@ void TframeXYGraph::XYMouseMove(TObject*, TShiftState, int X, int Y)
             return;
         drag_x = static_cast<float>(X);
         drag_y = static_cast<float>(Y);
-        if (gesture_button == mbRight)
+        if (gesture_button == mbRight) {
             drag_time_step(static_cast<float>(XY->PixelToX(X)), press_shift);
-        else if (drag_vehicle)
+        } else if (!drag_vehicle || near_vehicle != drag_source_) {
+            // The weights of the press scale only the vehicle they were taken from: once
+            // the cursor selects another vehicle, or none, the drag leaves it alone.
+            if (!near_vehicle)
+                refuse("TframeXYGraph::XYMouseMove()", "No data");
+        } else {
             drag_weight_step(static_cast<float>(XY->PixelToY(Y) / XY->PixelToY(press_y_)), *drag_vehicle,
                              press_shift);
+        }
         return;
     }
     if (armed)
@@ -463,8 +476,10 @@ void TframeXYGraph::XYMouseMove(TObject*, TShiftState, int X, int Y)
 
 void TframeXYGraph::XYMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y)
 {
-    if (btnAxleMode->GetVisible())
+    if (btnAxleMode->GetVisible()) {
         drag_cursor.reset();
+        XY->Perform(WM_SETCURSOR, 0, 0);
+    }
     if (!view)
         return;
     if (dragged) {

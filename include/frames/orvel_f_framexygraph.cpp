@@ -360,8 +360,7 @@ TframeXYGraph::~TframeXYGraph()
 void TframeXYGraph::set_work_event(std::unique_ptr<ORV_Event> event)
 {
     view = nullptr;
-    near_vehicle = nullptr;
-    near_axle = nullptr;
+    select_none();
     work_event = std::move(event);
 }
 

@@ -333,4 +333,7 @@ private:
     // The pixel of the press that started the current gesture.
     int press_x_ = 0;
     int press_y_ = 0;
+    // The vehicle that drag_vehicle copies, while it is still selected; only compared,
+    // never dereferenced.
+    const ORV_Vehicle* drag_source_ = nullptr;
 };

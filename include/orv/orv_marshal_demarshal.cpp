@@ -2,9 +2,11 @@
 
 #include <ace/Malloc_Allocator.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -34,6 +36,58 @@ ACE_Allocator* zeroing_allocator()
     return allocator;
 }
 
+// Hands every block of a measuring stream the same area, grown (to at least twice
+// its size) when a block needs more. Only the first area is zeroed: it is the one
+// that keeps an output that fits in one block. Areas are freed with the allocator.
+class Scratch_Allocator final : public ACE_New_Allocator {
+public:
+    Scratch_Allocator() = default;
+    Scratch_Allocator(const Scratch_Allocator&) = delete;
+    Scratch_Allocator& operator=(const Scratch_Allocator&) = delete;
+    ~Scratch_Allocator() override
+    {
+        for (void* area : areas_)
+            std::free(area);
+    }
+
+    void* malloc(size_t nbytes) override
+    {
+        if (nbytes <= capacity_ && !areas_.empty())
+            return areas_.back();
+        const size_t grown = std::max(nbytes, capacity_ > SIZE_MAX / 2 ? capacity_ : 2 * capacity_);
+        void* area = areas_.empty() ? std::calloc(grown, 1) : std::malloc(grown);
+        if (area == nullptr)
+            return nullptr;
+        try {
+            areas_.push_back(area);
+        } catch (...) {
+            std::free(area);
+            return nullptr;
+        }
+        capacity_ = grown;
+        return area;
+    }
+    void* calloc(size_t nbytes, char initial_value) override
+    {
+        void* p = malloc(nbytes);
+        if (p != nullptr)
+            std::memset(p, initial_value, nbytes);
+        return p;
+    }
+    void* calloc(size_t n_elem, size_t elem_size, char initial_value) override
+    {
+        return n_elem != 0 && elem_size > SIZE_MAX / n_elem ? nullptr : calloc(n_elem * elem_size, initial_value);
+    }
+    void free(void*) override {}
+
+private:
+    std::vector<void*> areas_;
+    size_t capacity_ = 0;
+};
+
+// The first block of a measuring stream: outputs up to this size are kept.
+constexpr size_t measured_first_block = 16 * 1024;
+
 const std::uint64_t empty_input = 0;
 
 } // namespace
@@ -43,7 +97,39 @@ ORV_Output_CDR::ORV_Output_CDR(size_t initial_size)
 {
 }
 
+ORV_Measuring_CDR::ORV_Measuring_CDR()
+    : ACE_OutputCDR(measured_first_block, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN, scratch())
+{
+}
+
 namespace orv_cdr {
+
+scratch_holder::scratch_holder() : scratch_(std::make_unique<Scratch_Allocator>()) {}
+
+scratch_holder::~scratch_holder() = default;
+
+fixed_output::fixed_output(char* dest, size_t size)
+    : ACE_OutputCDR(dest, size, ACE_CDR::BYTE_ORDER_LITTLE_ENDIAN), size_(size)
+{
+}
+
+void fixed_output::check_filled() const
+{
+    if (!good_bit())
+        ORV_THROW(std::bad_alloc);
+    if (begin()->cont() != nullptr || total_length() != size_)
+        ORV_THROW(std::logic_error, "the writes gave another byte count than measured");
+}
+
+ACE_Message_Block* zeroed_block(size_t size)
+{
+    auto* block = new ACE_Message_Block(size, ACE_Message_Block::MB_DATA, nullptr, nullptr, zeroing_allocator());
+    if (block->size() < size || block->base() == nullptr) {
+        block->release();
+        ORV_THROW(std::bad_alloc);
+    }
+    return block;
+}
 
 aligned_bytes::aligned_bytes(const char* data, size_t length, size_t alignment)
 {

@@ -37,6 +37,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -79,6 +80,73 @@ void copy_out(const ACE_OutputCDR& cdr, char* dest);
 
 // Turns the stream's good state false without consuming anything.
 void fail(ACE_InputCDR& cdr);
+
+} // namespace orv_cdr
+
+namespace orv_cdr {
+
+// Owns the memory a measuring stream writes to (see ORV_Measuring_CDR).
+class scratch_holder {
+protected:
+    scratch_holder();
+    ~scratch_holder();
+    scratch_holder(const scratch_holder&) = delete;
+    scratch_holder& operator=(const scratch_holder&) = delete;
+    ACE_Allocator* scratch() const { return scratch_.get(); }
+
+private:
+    std::unique_ptr<ACE_Allocator> scratch_;
+};
+
+// An output stream over `size` bytes at `dest`, which lie on an 8-aligned address
+// and are zero (the stream skips its pad bytes).
+class fixed_output : public ACE_OutputCDR {
+public:
+    fixed_output(char* dest, size_t size);
+    // Throws std::logic_error unless the writes took exactly the `size` bytes.
+    void check_filled() const;
+
+private:
+    size_t size_;
+};
+
+} // namespace orv_cdr
+
+// An output stream that measures what writes give in an ORV_Output_CDR without
+// keeping a large output: every block it grows by lies over the same scratch
+// memory, so that measuring takes no more fresh memory than its largest block.
+// size() is the count of bytes written; bytes() holds them (pads zero) when they
+// fit in the first block, as small outputs do, and is null otherwise.
+class ORV_Measuring_CDR : private orv_cdr::scratch_holder, public ACE_OutputCDR {
+public:
+    ORV_Measuring_CDR();
+    size_t size() const { return total_length(); }
+    const char* bytes() const { return begin()->cont() == nullptr ? begin()->rd_ptr() : nullptr; }
+};
+
+namespace orv_cdr {
+
+// Puts the bytes that `write` gave in `measured` at `dest`: copies them where
+// the measuring kept them, else runs `write` again straight into `dest`, which
+// must then lie on an 8-aligned address and be zero. `write` must give the same
+// bytes every time (std::logic_error otherwise).
+template <class Write>
+void write_measured(const ORV_Measuring_CDR& measured, char* dest, Write&& write)
+{
+    if (const char* kept = measured.bytes()) {
+        if (measured.size() != 0)
+            std::memcpy(dest, kept, measured.size());
+        return;
+    }
+    fixed_output out(dest, measured.size());
+    write(static_cast<ACE_OutputCDR&>(out));
+    out.check_filled();
+}
+
+// A new message block (owned by the caller) of `size` zero bytes. Large blocks
+// come as fresh pages that the system zeroes as they are first touched, with no
+// filling pass.
+ACE_Message_Block* zeroed_block(size_t size);
 
 } // namespace orv_cdr
 

@@ -188,48 +188,64 @@ void ORV_Packed_Object::pack(const ORV_Object& object, const bool& compress)
     strings_ = object.strings();
     reserved_ = 0;
 
-    ORV_Output_CDR cdr;
-    ::marshal(cdr, object.timestamp());
-    object.marshal(cdr);
+    // The payload is measured first and then written once, into the buffer it
+    // ends up in.
+    const auto write = [&object](ACE_OutputCDR& cdr) {
+        ::marshal(cdr, object.timestamp());
+        object.marshal(cdr);
+    };
+    ORV_Measuring_CDR measured;
+    write(measured);
 
     drop_payload();
     // A stream that could not grow holds only part of the object.
-    if (!cdr.good_bit())
+    if (!measured.good_bit())
         ORV_THROW(std::bad_alloc);
-    const size_t total = cdr.total_length();
+    const size_t total = measured.size();
     if (total > max_u32)
         ORV_THROW(std::length_error, "void ORV_Packed_Object::pack(const ORV_Object&, const bool&)");
-    size_ = static_cast<std::uint32_t>(total);
     if (compress) {
-        std::unique_ptr<char[]> plain = allocate(total);
-        orv_cdr::copy_out(cdr, plain.get());
-        owned_ = std::move(plain);
-        data_ = owned_.get();
+        // Deflated from the bytes the measuring kept, or else from one plain copy.
+        const char* plain = measured.bytes();
+        Block_Ref written;
+        if (plain == nullptr) {
+            written.reset(orv_cdr::zeroed_block(total + 8));
+            char* dest = ACE_ptr_align_binary(written->base(), 8);
+            orv_cdr::write_measured(measured, dest, write);
+            plain = dest;
+        }
         char* packed = nullptr;
-        const std::uint32_t n = compress_buf(packed);
+        const std::uint32_t n = deflate_payload(plain, static_cast<std::uint32_t>(total), packed);
         owned_.reset(packed);
         data_ = packed;
         compressed_size_ = n;
+        size_ = static_cast<std::uint32_t>(total);
         return;
     }
+    size_ = static_cast<std::uint32_t>(total);
     // A plain payload goes straight into the file form, the one buffer that
     // reading it and writing the file both use.
     char* payload = nullptr;
-    block_ = file_form(0, total, [&](char* dest) { orv_cdr::copy_out(cdr, dest); }, payload);
+    block_ = file_form(0, total, [&](char* dest) { orv_cdr::write_measured(measured, dest, write); }, payload);
     data_ = payload;
     file_form_ = true;
 }
 
 std::uint32_t ORV_Packed_Object::compress_buf(char*& out) const
 {
-    static const char* const where = "void ORV_Packed_Object::compress_buf(char*&)";
     // Only a plain payload can be compressed.
     if (compressed_size_ != 0)
-        ORV_THROW(std::runtime_error, where);
-    uLongf length = compressBound(size_);
+        ORV_THROW(std::runtime_error, "void ORV_Packed_Object::compress_buf(char*&)");
+    return deflate_payload(data_, size_, out);
+}
+
+std::uint32_t ORV_Packed_Object::deflate_payload(const char* plain, std::uint32_t size, char*& out)
+{
+    static const char* const where = "void ORV_Packed_Object::compress_buf(char*&)";
+    uLongf length = compressBound(size);
     std::unique_ptr<char[]> buffer = allocate(length);
     const int rc = ::compress(reinterpret_cast<Bytef*>(buffer.get()), &length,
-                              reinterpret_cast<const Bytef*>(data_), size_);
+                              reinterpret_cast<const Bytef*>(plain), size);
     if (rc != Z_OK || length > max_u32)
         ORV_THROW(std::runtime_error, where);
     out = buffer.release();
@@ -264,9 +280,8 @@ ORV_Packed_Object::Block_Ref ORV_Packed_Object::file_form(std::uint32_t compress
     // payload on an 8-aligned address.
     const size_t lead = (8 - head.total_length() % 8) % 8;
     const size_t total = tail_offset + tail.total_length() - filler;
-    Block_Ref block(new ACE_Message_Block(lead + total));
-    if (block->size() < lead + total || block->base() == nullptr)
-        ORV_THROW(std::bad_alloc);
+    // Zeroed, as the pad bytes of a payload written in place must be.
+    Block_Ref block(orv_cdr::zeroed_block(lead + total));
     block->rd_ptr(lead);
     block->wr_ptr(lead);
     char* dest = block->wr_ptr();

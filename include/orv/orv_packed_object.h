@@ -107,6 +107,8 @@ public:
 private:
     friend bool marshal(ACE_OutputCDR& cdr, const ORV_Packed_Object& packed);
 
+    // Deflates `size` plain bytes into a new buffer (see compress_buf).
+    static std::uint32_t deflate_payload(const char* plain, std::uint32_t size, char*& out);
     // Bytes the buffer holds.
     size_t stored_size() const { return compressed_size_ != 0 ? compressed_size_ : size_; }
     struct Released {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -171,14 +172,7 @@ int ORV_HxIl_Core::load_conf(const ORV_Conf& c)
         thickness = c.getFloat("bridge", "thickness__m", 0.0f);
         allow_cars = c.getBool("global", "allow_cars", false);
         iteration_diags = c.getBool("numerical", "iteration_diags", false);
-        subtract_linear_trend_max_delta =
-            static_cast<float>(c.getFloat("global", "subtract_linear_trend_max_delta__%", 0.0f) * 0.01);
-        subtract_local_linear_trend_enabled = c.getBool("global", "subtract_local_linear_trend_enabled", false);
-        if (subtract_local_linear_trend_enabled)
-            subtract_local_linear_trend = r.get_float("global", "subtract_local_linear_trend__s");
-        subtract_global_linear_trend_enabled = c.getBool("global", "subtract_global_linear_trend_enabled", false);
-        if (subtract_global_linear_trend_enabled)
-            subtract_global_linear_trend = r.get_float("global", "subtract_global_linear_trend__s");
+        read_trends(r);
         dump_unused_events = c.getBool("global", "dump_unused_events", false);
         lane = static_cast<int32_t>(c.getUnsigned("global", "lane", 0) - 1u);
         allow_MP = c.getBool("global", "allow_MP", false);
@@ -279,11 +273,8 @@ int ORV_HxIl_Core::process_event()
 {
     event = event_data();
     const std::string sig = signature("process_event");
-    const std::string base = base_name();
-    const std::string pattern = Convert::regex_quote(base);
-    for (auto it = event->diagnostics.begin(); it != event->diagnostics.end();)
-        it = Convert::regex_match(it->first, pattern) ? event->diagnostics.erase(it) : std::next(it);
-    event->confs.insert_or_assign(base, *conf);
+    remove_own_blocks(*event);
+    event->confs.insert_or_assign(base_name(), *conf);
 
     ORV_ACQ_Data& data = event->acq_data;
     for (const unsigned k : channels)
@@ -328,8 +319,9 @@ int ORV_HxIl_Core::process_event()
 
     float highest_s = 0.0f;
     float lowest_s = 0.0f;
+    signal.resize(n);
     for (unsigned i = 0; i < n; ++i) {
-        const float s = channel_mean(i);
+        const float s = signal[i] = channel_mean(i);
         highest_s = std::max(highest_s, s);
         lowest_s = std::min(lowest_s, s);
     }
@@ -455,7 +447,7 @@ int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& r
     fit_signal.clear();
     for (float x = l; x < r; x += 1.0f) {
         fit_positions.push_back(x);
-        fit_signal.push_back(channel_mean(trunc_u(x)) - (global_trend.y(x, true) + local.y(x, true)));
+        fit_signal.push_back(signal[trunc_u(x)] - (global_trend.y(x, true) + local.y(x, true)));
     }
 
     // 6.6: amplitude.
@@ -559,9 +551,105 @@ int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& r
     return 1;
 }
 
-float ORV_HxIl_Core::funcs(const std::vector<float>& p, const int& /*direction*/)
+bool ORV_HxIl_Core::trend_channel() const
+{
+    return subtract_global_linear_trend_enabled && subtract_global_linear_trend > 0.0f;
+}
+
+ORV_ACQ_Data ORV_HxIl_Core::new_diag_block(const bool& final_layout) const
+{
+    const ORV_ACQ_Data& data = event->acq_data;
+    const unsigned T = trend_channel() ? 1u : 0u;
+    const unsigned n = data.number_of_samples();
+    ORV_ACQ_Data block(data.sampling_rate(), 4 + T + static_cast<unsigned>(groups.size()), 2, n,
+                       ORV_ACQ_Data::no_block_number);
+    block.set_timestamps(data.timestamps());
+    block.a(0).v(signal);
+    block.a(0).set_label("sig");
+    block.a(0).set_description("signal");
+    if (T == 1) {
+        ORV_ACQ_Analogue_Data& detrended = block.a(1);
+        for (unsigned i = 0; i < n; ++i)
+            detrended[i] = signal[i] - global_trend.y(float(i), true);
+        detrended.set_label("sig'");
+        detrended.set_description("Sum of all signals without global linear trend");
+    }
+    block.a(1 + T).set_label("diff");
+    block.a(1 + T).set_description("difference between signal and ILs");
+    if (final_layout) {
+        block.a(2 + T).set_label("1sig");
+        block.a(2 + T).set_description("signal for IL1");
+        block.a(3 + T).set_label("1sum");
+        block.a(3 + T).set_description("sum of ILs for IL1");
+    } else {
+        block.a(2 + T).set_label("fsig");
+        block.a(2 + T).set_description("signal fitted");
+        block.a(3 + T).set_label("sum");
+        block.a(3 + T).set_description("sum of ILs");
+    }
+    block.d(0).set_label("on");
+    block.d(0).set_description("on bridge");
+    block.d(1).set_label("ax");
+    block.d(1).set_description("axles used");
+    return block;
+}
+
+std::vector<std::pair<float, float>> ORV_HxIl_Core::overlay(const Axle_Ref& a) const
+{
+    const float f = static_cast<float>(event->acq_data.sampling_rate());
+    const float v = vehicle_of(a).v();
+    const float t = axle_t(a);
+    const float bw = vehicle_of(a).axles[a.second].bw;
+    std::vector<std::pair<float, float>> points = il->model_points();
+    for (auto& [x, y] : points) {
+        x = t + x * f / v;
+        y *= bw;
+    }
+    return points;
+}
+
+std::string ORV_HxIl_Core::iteration_key(const int& direction) const
+{
+    std::string zeros;
+    for (const int threshold : {1000, 100, 10})
+        if (evaluations < threshold)
+            zeros += "0";
+    return base_name() + "." + Convert::unsigned2str(interval_index + 1, 0) + "." + zeros +
+           Convert::int2str(evaluations) + ":" + Convert::int2str(direction + 1);
+}
+
+float ORV_HxIl_Core::funcs(const std::vector<float>& p, const int& direction)
 {
     const size_t G = groups.size();
+    const uint32_t T = trend_channel() ? 1u : 0u;
+    const std::string number = Convert::unsigned2str(interval_index + 1, 0);
+
+    // The block written by this call: a new one (every evaluation when asked, and the
+    // first final evaluation of the event), or the event's block grown by the channels
+    // of a later interval. S receives the fit signal, S + 1 the model, S + 2 + g the
+    // contribution of group g.
+    std::optional<ORV_ACQ_Data> fresh;
+    ORV_ACQ_Data* block = nullptr;
+    uint32_t S = 0;
+    std::string label_prefix;
+    const auto kept = final_fit && !first_fit ? event->diagnostics.find(base_name()) : event->diagnostics.end();
+    if ((iteration_diags && !final_fit) || (final_fit && kept == event->diagnostics.end())) {
+        fresh.emplace(new_diag_block(final_fit));
+        block = &*fresh;
+        S = 2 + T;
+    } else if (final_fit) {
+        block = &kept->second;
+        S = block->add_a(static_cast<unsigned>(G + 2));
+        block->a(S).set_label(number + "sig");
+        block->a(S).set_description("signal for IL" + number);
+        block->a(S + 1).set_label(number + "sum");
+        block->a(S + 1).set_description("sum of ILs for IL" + number);
+    }
+    if (final_fit)
+        label_prefix = number;
+    if (block)
+        block->d(0).intervals().add(Intrvl<float>(fit_positions.front(), fit_positions.back()));
+
     const float W = p[0] * p[0];
     size_t b = 1;
     if (fixed_ratio_mode()) {
@@ -597,18 +685,44 @@ float ORV_HxIl_Core::funcs(const std::vector<float>& p, const int& /*direction*/
         const float x = fit_positions[i];
         if (!(fit_positions.front() <= x && x < last_position))
             continue;
+        const unsigned j = trunc_u(x);
         float model = 0.0f;
-        for (const std::vector<Axle_Ref>& g : groups) {
+        for (size_t g = 0; g < G; ++g) {
             float c = 0.0f;
-            for (const Axle_Ref& a : g) {
+            for (const Axle_Ref& a : groups[g]) {
                 const float t = axle_t(a);
                 const float delta = t_last == t_first ? 0.0f : d * (t - t_first) / (t_last - t_first);
                 c += il->y(vehicle_of(a).v() * (x - t) / f + delta) * axle_bw(a);
+            }
+            if (block) {
+                ORV_ACQ_Analogue_Data& channel = block->a(S + 2 + g);
+                channel[j] = c;
+                if (i == 0)
+                    channel.set_label(label_prefix + (groups[g].size() == 1 ? "ax" : "gr") +
+                                      Convert::unsigned2str(static_cast<unsigned>(g + 1), 0));
+                else
+                    for (const Axle_Ref& a : groups[g])
+                        block->d(1).intervals().add(Intrvl<float>(axle_t(a), axle_t(a) + 1.0f));
             }
             model += c;
         }
         const float e = fit_signal[i] - model;
         value += e * e;
+        if (block) {
+            block->a(S)[j] = fit_signal[i];
+            block->a(1 + T)[j] = e;
+            block->a(S + 1)[j] = model;
+        }
+    }
+
+    if (final_fit) {
+        block->a(S + 2).set_pairs(overlay(groups.front().front()));
+        block->a(S + 1 + G).set_pairs(overlay(groups.back().back()));
+        if (fresh)
+            event->diagnostics.insert_or_assign(base_name(), std::move(*fresh));
+    } else if (iteration_diags) {
+        block->a(S + 2).set_pairs(overlay(groups.front().front()));
+        event->diagnostics.insert_or_assign(iteration_key(direction), std::move(*fresh));
     }
     if (final_fit)
         first_fit = false;

@@ -11,6 +11,12 @@
 // line is handed to the unit of work under "save" (with a text line under
 // "append_lines" when asked). The result of process_oru is the number of lines stored.
 //
+// The fits leave a diagnostics block in the event under the base name: "sig" (the
+// averaged signal), "sig'" (without the global trend, when that is removed), "diff",
+// per fitted interval its fit signal, the sum of the fitted lines and each axle
+// group's contribution with the fitted line laid over the first and the last axle,
+// and the digital channels "on" (the fitted ranges) and "ax" (the axles used).
+//
 // An interval whose fit fails (the minimiser throws, or the fitted line has no area)
 // is logged and skipped; lines stored for other intervals of the event stay.
 #pragma once
@@ -28,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+class ORV_ACQ_Data;
 class ORV_Event;
 class ORV_IL;
 class ORV_Vehicle;
@@ -56,7 +63,11 @@ public:
     // The objective: the sum of squared differences between the fit signal and the
     // model that p describes (total load, group ratios or fixed ratios, line
     // parameters, optional axle-distance stretch), which it leaves in the axles and
-    // the line under fit. direction is not used.
+    // the line under fit. With iteration_diags every evaluation during the
+    // minimisation stores a block of its own (base.interval.counter:direction + 1);
+    // the final evaluation of the first fitted interval of an event stores the block
+    // under the base name, and the final evaluations of later intervals add their
+    // channels to it.
     float funcs(const std::vector<float>& p, const int& direction);
 
     // Settings, as loaded.
@@ -65,11 +76,12 @@ public:
     float min_amplitude = 0.0f;
     std::set<std::string> axle_groups;
     bool iteration_diags = false;
-    float subtract_linear_trend_max_delta = 0.0f;
-    bool subtract_local_linear_trend_enabled = false;
-    float subtract_local_linear_trend = 0.0f;
-    bool subtract_global_linear_trend_enabled = false;
-    float subtract_global_linear_trend = 0.0f;
+    // The trend settings come with the shared intake.
+    using ORV_Weigh_Core_Base::subtract_linear_trend_max_delta;
+    using ORV_Weigh_Core_Base::subtract_local_linear_trend_enabled;
+    using ORV_Weigh_Core_Base::subtract_local_linear_trend;
+    using ORV_Weigh_Core_Base::subtract_global_linear_trend_enabled;
+    using ORV_Weigh_Core_Base::subtract_global_linear_trend;
     bool dump_unused_events = false;
     int32_t lane = -1;
     float chisqr_ftol = 0.01f;
@@ -101,6 +113,16 @@ private:
                                          bool& exceeded) const;
     // One candidate interval: 1 when a line was stored, 0 when it was rejected.
     int handle_interval(const Intrvl<float>& interval, const float& range, bool& exceeded);
+    // The trend channel "sig'" is written.
+    bool trend_channel() const;
+    // A diagnostics block of the event's size with "sig" (and "sig'") filled and the
+    // channels of the final or of the iteration layout named.
+    ORV_ACQ_Data new_diag_block(const bool& final_layout) const;
+    // The fitted line's model points laid over the signal as the axle passes: sample
+    // position and value times the axle's load.
+    std::vector<std::pair<float, float>> overlay(const Axle_Ref& a) const;
+    // base.interval.counter (at least four digits):direction + 1
+    std::string iteration_key(const int& direction) const;
     const ORV_Vehicle& vehicle_of(const Axle_Ref& a) const;
     float axle_t(const Axle_Ref& a) const;
     float& axle_bw(const Axle_Ref& a);
@@ -109,6 +131,8 @@ private:
     std::vector<std::vector<Axle_Ref>> groups;
     std::vector<float> fit_positions;
     std::vector<float> fit_signal;
+    // s(i) for every sample of the event.
+    std::vector<float> signal;
     ORV_Event* event = nullptr;
     std::vector<ORV_Vehicle>* list = nullptr;
     Intervals<float> candidates;

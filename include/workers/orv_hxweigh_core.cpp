@@ -56,9 +56,7 @@ int ORV_HxWeigh_Core::load_conf(const ORV_Conf& c)
         iteration_log = c.getBool("global", "iteration_log", false);
         read_reconstruction(r);
         reconstruction_diags = c.getBool("global", "reconstruction_diags", false);
-        subtract_local_linear_trend_enabled = c.getBool("global", "subtract_local_linear_trend_enabled", false);
-        if (subtract_local_linear_trend_enabled)
-            subtract_local_linear_trend = r.get_float("global", "subtract_local_linear_trend__s");
+        read_local_trend(r);
         strips_enabled = c.getBool("strips", "enabled", false);
         use_only_for_mp = c.getBool("strips", "use_only_for_MP", false);
         autostrips = c.getBool("strips", "autostrips", false);

@@ -79,8 +79,6 @@ private:
     std::map<std::string, ORV_ACQ_Data> iteration_diag_blocks;
     ORV_ACQ_Data diags;
     bool reconstruction_diags = false;
-    bool subtract_local_linear_trend_enabled = false;
-    float subtract_local_linear_trend = 0.0f;
     bool autostrips = false;
     bool autostrips_applied = false;
     bool use_only_for_mp = false;

@@ -100,14 +100,7 @@ int ORV_M1Weigh_Core::load_conf(const ORV_Conf& c)
                 "Option '" + std::string("strips") + ":" + "use_only_for_MP" + "' is not available, ignoring", false);
         if (!strips_enabled)
             use_single_strip();
-        subtract_global_linear_trend_enabled = c.getBool("global", "subtract_global_linear_trend_enabled", false);
-        subtract_local_linear_trend_enabled = c.getBool("global", "subtract_local_linear_trend_enabled", false);
-        subtract_linear_trend_max_delta =
-            static_cast<float>(c.getFloat("global", "subtract_linear_trend_max_delta__%", 0.0f) * 0.01);
-        if (subtract_local_linear_trend_enabled)
-            subtract_local_linear_trend = r.get_float("global", "subtract_local_linear_trend__s");
-        if (subtract_global_linear_trend_enabled)
-            subtract_global_linear_trend = r.get_float("global", "subtract_global_linear_trend__s");
+        read_trends(r);
         diags_only = c.getBool("global", "diags_only", false);
         no_diags = c.getBool("global", "no_diags", false);
         if (diags_only && no_diags)

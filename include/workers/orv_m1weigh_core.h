@@ -61,11 +61,6 @@ private:
     unsigned sampling_rate = 0;
     std::unique_ptr<ORV_ACQ_Data> diags;
     unsigned diag_row_channel = 0;
-    float subtract_linear_trend_max_delta = 0.0f;
-    bool subtract_local_linear_trend_enabled = false;
-    float subtract_local_linear_trend = 0.0f;
-    bool subtract_global_linear_trend_enabled = false;
-    float subtract_global_linear_trend = 0.0f;
     bool single_strip = true;
     std::vector<float> channel_mp_factors;
     bool diags_only = false;

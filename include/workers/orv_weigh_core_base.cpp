@@ -230,6 +230,23 @@ void ORV_Weigh_Core_Base::read_reconstruction(Conf_Reader& r)
         static_cast<float>(r.conf.getFloat("global", "reconstruction_min_cs_improvement__%", 0.0f) * 0.01);
 }
 
+void ORV_Weigh_Core_Base::read_local_trend(Conf_Reader& r)
+{
+    subtract_local_linear_trend_enabled = r.conf.getBool("global", "subtract_local_linear_trend_enabled", false);
+    if (subtract_local_linear_trend_enabled)
+        subtract_local_linear_trend = r.get_float("global", "subtract_local_linear_trend__s");
+}
+
+void ORV_Weigh_Core_Base::read_trends(Conf_Reader& r)
+{
+    subtract_linear_trend_max_delta =
+        static_cast<float>(r.conf.getFloat("global", "subtract_linear_trend_max_delta__%", 0.0f) * 0.01);
+    read_local_trend(r);
+    subtract_global_linear_trend_enabled = r.conf.getBool("global", "subtract_global_linear_trend_enabled", false);
+    if (subtract_global_linear_trend_enabled)
+        subtract_global_linear_trend = r.get_float("global", "subtract_global_linear_trend__s");
+}
+
 void ORV_Weigh_Core_Base::use_single_strip()
 {
     number_of_strips = 1;

@@ -102,6 +102,13 @@ protected:
     // [global] reconstruction_enabled, reconstruction_disables_autogroup and
     // reconstruction_min_cs_improvement__% (as a fraction).
     void read_reconstruction(Conf_Reader& r);
+    // [global] subtract_local_linear_trend_enabled and, when on, the required
+    // subtract_local_linear_trend__s.
+    void read_local_trend(Conf_Reader& r);
+    // [global] subtract_linear_trend_max_delta__% (as a fraction), the local trend, then
+    // subtract_global_linear_trend_enabled and, when on, the required
+    // subtract_global_linear_trend__s.
+    void read_trends(Conf_Reader& r);
     // One strip of every weighing channel at 100 % with the factor 1.
     void use_single_strip();
     // The first steps of settling the strips for an event: a strip channel set other
@@ -129,6 +136,14 @@ protected:
     bool reconstruction_enabled = false;
     bool reconstruction_disables_autogroup = false;
     float reconstruction_min_cs_improvement = 0.0f;
+    // Linear trends removed from the signal: a level whose peak-to-peak value exceeds
+    // max_delta times the signal range is taken as 0 (0 means no limit); the lengths
+    // are in seconds and count only while their switch is on.
+    float subtract_linear_trend_max_delta = 0.0f;
+    bool subtract_local_linear_trend_enabled = false;
+    float subtract_local_linear_trend = 0.0f;
+    bool subtract_global_linear_trend_enabled = false;
+    float subtract_global_linear_trend = 0.0f;
     std::unique_ptr<ORV_Conf> conf;
     std::unique_ptr<ORV_Distributions> dists;
     ORV_Strip_Channels strips;

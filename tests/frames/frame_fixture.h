@@ -2,13 +2,23 @@
 #pragma once
 
 #include "frames/orvel_f_framexygraph.h"
+#include "orv/orv_vehicle.h"
 
 #include "scripted_ui.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Failures show a vehicle by its lane, flags and axles (t0, bw, cw).
+inline void PrintTo(const ORV_Vehicle& v, std::ostream* os)
+{
+    *os << "lane " << v.lane << ", flags 0x" << std::hex << v.flags << std::dec << ", axles";
+    for (const ORV_Axle& a : v.axles)
+        *os << " (" << a.t0 << ", " << a.bw << ", " << a.cw << ")";
+}
 
 // An event of `samples` samples at `rate` with analogue channels named as given (channel
 // i holds i + 1 plus a ramp) and `digital` digital channels.

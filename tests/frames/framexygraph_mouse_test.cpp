@@ -34,12 +34,16 @@ protected:
     {
         FrameTest::SetUp();
         frame->chkAutoY->SetChecked(false);
-        ORV_Event event = MakeEvent({"a", "b"}, 5120);
-        event.acq_data.set_timestamp(0, Timestamp(1273671930, 123000));
-        frame->add_event(std::move(event));
+        frame->add_event(ShownEvent());
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QTest::mouseMove(window.windowHandle(), QPoint(1, 1));
+    }
+    virtual ORV_Event ShownEvent()
+    {
+        ORV_Event event = MakeEvent({"a", "b"}, 5120);
+        event.acq_data.set_timestamp(0, Timestamp(1273671930, 123000));
+        return event;
     }
 
     TXYMultiGraph* XY() const { return frame->XY; }
@@ -56,7 +60,10 @@ protected:
         }
         Move(x, y);
     }
-    void Press(Qt::MouseButton b, int x, int y) { QTest::mousePress(window.windowHandle(), b, {}, At(x, y)); }
+    void Press(Qt::MouseButton b, int x, int y, Qt::KeyboardModifiers keys = {})
+    {
+        QTest::mousePress(window.windowHandle(), b, keys, At(x, y));
+    }
     void Release(Qt::MouseButton b, int x, int y) { QTest::mouseRelease(window.windowHandle(), b, {}, At(x, y)); }
     void Click(Qt::MouseButton b, int x, int y)
     {
@@ -77,6 +84,9 @@ protected:
         frame->draw();
     }
     QImage Picture() const { return XY()->GetGraphic()->Image(); }
+    // The control pixel column of a sample and row of a value.
+    int Column(double sample) const { return XY()->XToPixel(sample) + static_cast<int>(XY()->GetLeftMargin()); }
+    int Row(double value) const { return XY()->YToPixel(value) + static_cast<int>(XY()->GetTopMargin()); }
 
     size_t Beeps() const { return ui.beeps.size(); }
 };
@@ -147,6 +157,35 @@ TEST_F(FrameMouseTest, MeasurementOfMoreThanAMinuteShowsTheWholeInterval)
     const std::string text = Text(frame->lblInfo);
     EXPECT_NE(text.find("Dt: 01:01."), std::string::npos) << text;
     EXPECT_NE(text.find("Dx1: -1.2"), std::string::npos) << "distances count the minute too: " << text;
+}
+
+TEST_F(FrameMouseTest, TimeStampHintNearTheBottomEdgeNamesTheFirstStampInReach)
+{
+    XScale(4);
+    frame->view->set_timestamp(1000, Timestamp(1273671932, 76000));
+    frame->view->set_timestamp(1010, Timestamp(1273671932, 96000));
+    const int bottom = XY()->height();
+    const int between = Column(1005);
+    const struct {
+        int x, y;
+        const char* info; // null: the channel read-out
+    } cases[] = {
+        {between, bottom - 1, "13:45:32.076"},
+        {between, bottom - 8, "13:45:32.076"},
+        {Column(1010) + 8, bottom - 3, "13:45:32.096"},
+        {Column(1000) - 8, bottom - 3, "13:45:32.076"},
+        {between, bottom - 9, nullptr},
+        {Column(1010) + 9, bottom - 3, nullptr},
+    };
+    Enter(between, 50);
+    for (const auto& c : cases) {
+        Move(c.x, c.y);
+        const std::string info = Text(frame->lblInfo);
+        if (c.info)
+            EXPECT_EQ(info, c.info) << c.x << "," << c.y;
+        else
+            EXPECT_EQ(info.substr(0, 5), "A01: ") << c.x << "," << c.y << ": " << info;
+    }
 }
 
 TEST_F(FrameMouseTest, ChannelReadOutNamesTheNearestChannelWithinItsSamples)
@@ -328,6 +367,247 @@ TEST_F(FrameMouseTest, WidthLabelZoomsToTheVehicleOnTheBridge)
 
 // --- editing ------------------------------------------------------------------------
 
+// A classification table whose axle groups reach `metres`.
+std::unique_ptr<ORV_Vehicle_Classes> GroupingClasses(const char* metres)
+{
+    ORV_Conf conf(std::string(ORV_FIXTURES_DIR) + "/vehicle_classes/vehicle_classes.conf", true);
+    conf.set("classes", "group_max_distance__m", metres);
+    auto classes = std::make_unique<ORV_Vehicle_Classes>();
+    classes->conf(conf);
+    return classes;
+}
+
+// What the frame tells its host: refusals and the alt flag of the last vehicle change.
+struct Told {
+    void Listen(TframeXYGraph* frame)
+    {
+        frame->OnRefused = [this](TObject*, const std::string&, const std::string& text) { refusals.push_back(text); };
+        frame->OnVehiclesChanged = [this](TObject*, ORV_Event*, const bool& a) { alt.push_back(a); };
+        frame->OnWeightsChanged = [this](TObject*, ORV_Event*) { ++weights; };
+    }
+    std::vector<std::string> refusals;
+    std::vector<bool> alt;
+    int weights = 0;
+};
+
+// A frame unlocked for editing, shown in a weighing view, over one vehicle of four axles
+// in groups "121" passing samples 500, 1000, 1200 and 1700 at 10 m/s; 4 samples per
+// pixel, values from 2 at the top, 0.01 per pixel row.
+class FrameDragTest : public FrameMouseTest {
+protected:
+    void SetUp() override
+    {
+        FrameMouseTest::SetUp();
+        told.Listen(frame);
+        frame->vehicle_classes = GroupingClasses("1.0");
+        frame->set_axle_mode(false, false);
+        ASSERT_EQ(frame->cboxView->GetText(), QStringLiteral("weigh"));
+        ASSERT_TRUE(frame->btnAxleMode->GetVisible());
+        XScale(4);
+        YScale(0.01, 2);
+        original = Vehicle();
+    }
+    ORV_Event ShownEvent() override
+    {
+        ORV_Event event = MakeEvent({"a"}, 5120);
+        ORV_Vehicle v;
+        v.lane = 0;
+        v.groups = "121";
+        v.flags = 0x81;
+        v.set_v(10, 1);
+        const float m = 10.0f / 512; // metres per sample
+        v.axles = {ORV_Axle(500, 0, m, 10, 50, 0), ORV_Axle(1000, 0, m, 20, 50, 0), ORV_Axle(1200, 0, m, 30, 50, 0),
+                   ORV_Axle(1700, 0, m, 40, 50, 0)};
+        v.calc_axle_distances();
+        event.weighed_vehicles = {v};
+        for (const char* name : {"weigh", "weigh2", "weighing"})
+            event.diagnostics[name] = event.acq_data;
+        return event;
+    }
+    ORV_Vehicle& Vehicle() { return frame->work_event->weighed_vehicles.at(0); }
+    // Presses with the keys at `from`, moves through `to` and releases at its end.
+    void Drag(Qt::MouseButton b, Qt::KeyboardModifiers keys, QPoint from, const std::vector<QPoint>& to)
+    {
+        Enter(from.x(), from.y());
+        Press(b, from.x(), from.y(), keys);
+        for (const QPoint& p : to)
+            Move(p.x(), p.y());
+        Release(b, to.back().x(), to.back().y());
+    }
+    void ShowView(const char* name)
+    {
+        frame->cboxView->SetItemIndex(static_cast<int>(frame->cboxView->GetItems().indexOf(QString::fromLatin1(name))));
+        frame->cboxViewChange(frame->cboxView);
+        ASSERT_EQ(frame->cboxView->GetText(), QString::fromLatin1(name));
+        XScale(4);
+        YScale(0.01, 2);
+    }
+
+    ORV_Vehicle original;
+    Told told;
+};
+
+// The axles of the drag fixture's vehicle that a drag at its second axle acts on, by the
+// keys held at the press: its group with Ctrl, it and the later axles with Shift.
+const struct {
+    Qt::KeyboardModifiers keys;
+    std::vector<bool> axles;
+} kDragSets[] = {
+    {{}, {false, true, false, false}},
+    {Qt::ControlModifier, {false, true, true, false}},
+    {Qt::ShiftModifier, {false, true, true, true}},
+    {Qt::ControlModifier | Qt::ShiftModifier, {false, true, false, false}},
+    {Qt::AltModifier, {false, true, false, false}},
+};
+
+TEST_F(FrameDragTest, RightDragMovesTheAxleItsGroupOrItAndTheLaterOnes)
+{
+    const int x = Column(1000), y = Row(1), to = x + 25;
+    const float dt = static_cast<float>(XY()->PixelToX(to)) - 1000;
+    ASSERT_GT(dt, 90);
+    for (const auto& c : kDragSets) {
+        SCOPED_TRACE(c.keys.toInt());
+        told.alt.clear();
+        Drag(Qt::RightButton, c.keys, {x, y}, {{x + 10, y + 3}, {to, y}});
+        ASSERT_EQ(Vehicle().axles.size(), 4u);
+        for (size_t j = 0; j < 4; ++j)
+            EXPECT_NEAR(Vehicle().axles[j].t0, original.axles[j].t0 + (c.axles[j] ? dt : 0), 1e-3) << j;
+        EXPECT_EQ(Vehicle().flags, 0x80081u);
+        EXPECT_TRUE(frame->btnAdjUndo->GetEnabled());
+        EXPECT_EQ(told.alt, std::vector<bool>(2, c.keys == Qt::AltModifier)) << "one change per step";
+        EXPECT_FALSE(frame->measuring) << "a drag starts no measurement";
+        frame->actAdjUndo->Execute();
+        ASSERT_EQ(Vehicle(), original);
+    }
+    EXPECT_TRUE(told.refusals.empty());
+}
+
+TEST_F(FrameDragTest, TimeDragRefusalsAndViewsThatDoNotDrag)
+{
+    const int y = Row(1);
+    // The first axle with the option off, and an axle dragged past its neighbour.
+    Drag(Qt::RightButton, {}, {Column(500), y}, {{Column(500) + 20, y}});
+    Drag(Qt::RightButton, {}, {Column(1000), y}, {{Column(1300), y}});
+    EXPECT_EQ(told.refusals,
+              (std::vector<std::string>{"First axle movement not allowed (see options)", "Axle distance too small"}));
+    EXPECT_EQ(Vehicle(), original);
+    EXPECT_FALSE(frame->btnAdjUndo->GetEnabled());
+
+    frame->first_axle_editable = true;
+    Drag(Qt::RightButton, {}, {Column(500), y}, {{Column(500) - 20, y}});
+    EXPECT_NEAR(Vehicle().axles[0].t0, XY()->PixelToX(Column(500) - 20), 1e-3);
+    EXPECT_EQ(Vehicle().flags, 0x180081u);
+    frame->actAdjUndo->Execute();
+
+    for (const auto& [name, moves] : {std::pair{"weigh2", true}, std::pair{"weighing", false}}) {
+        ShowView(name);
+        Drag(Qt::RightButton, {}, {Column(1000), y}, {{Column(1000) + 20, y}});
+        EXPECT_EQ(Vehicle().axles[1].t0 != 1000, moves) << name;
+        frame->actAdjUndo->Execute();
+    }
+    ShowView("weigh");
+    frame->edit_locked = true;
+    const size_t beeps = Beeps();
+    // Each release starts a measurement instead, which a drawing ends.
+    Drag(Qt::RightButton, {}, {Column(1000), y}, {{Column(1000) + 20, y}});
+    frame->draw();
+    Drag(Qt::LeftButton, {}, {Column(1000), y}, {{Column(1000), y - 20}});
+    EXPECT_EQ(Vehicle(), original) << "a locked frame drags nothing";
+    EXPECT_EQ(Beeps(), beeps);
+}
+
+TEST_F(FrameDragTest, LeftDragScalesBareWeightsFromTheirValuesAtThePress)
+{
+    const int x = Column(1000), y = Row(1);
+    const int to = Row(1.5);
+    const float f = static_cast<float>(XY()->PixelToY(to) / XY()->PixelToY(y));
+    ASSERT_NEAR(f, 1.5, 0.02);
+    for (const auto& c : kDragSets) {
+        SCOPED_TRACE(c.keys.toInt());
+        YScale(0.01, 2);
+        const int weights = told.weights;
+        // The intermediate step does not compound: every step scales the press's weights.
+        Drag(Qt::LeftButton, c.keys, {x, y}, {{x, Row(1.8)}, {x, to}});
+        for (size_t j = 0; j < 4; ++j) {
+            EXPECT_FLOAT_EQ(Vehicle().axles[j].bw, original.axles[j].bw * (c.axles[j] ? f : 1)) << j;
+            EXPECT_EQ(Vehicle().axles[j].t0, original.axles[j].t0);
+            EXPECT_EQ(Vehicle().axles[j].cw, original.axles[j].cw);
+        }
+        EXPECT_EQ(Vehicle().flags, 0x80001u) << "edited, bit 0x80 cleared";
+        EXPECT_EQ(told.weights, weights + 2);
+        frame->actAdjUndo->Execute();
+        ASSERT_EQ(Vehicle(), original);
+    }
+    EXPECT_TRUE(told.refusals.empty());
+}
+
+TEST_F(FrameDragTest, WeightDragFromTheTopRowOrAZeroValueIsRefused)
+{
+    const int x = Column(1000);
+    Drag(Qt::LeftButton, {}, {x, 0}, {{x, 20}});
+    Drag(Qt::LeftButton, {}, {x, Row(0)}, {{x, Row(1)}});
+    EXPECT_EQ(told.refusals, (std::vector<std::string>{"No data", "No data"}));
+    EXPECT_EQ(Vehicle(), original);
+    EXPECT_FALSE(frame->btnAdjUndo->GetEnabled());
+}
+
+TEST_F(FrameDragTest, WeightDragLeavesAVehicleItWandersOntoAlone)
+{
+    ORV_Vehicle other = original;
+    other.groups = "2";
+    other.axles.resize(2);
+    other.axles[0].t0 = 1900;
+    other.axles[1].t0 = 2100;
+    other.axles[1].bw = 80;
+    other.calc_axle_distances();
+    frame->work_event->weighed_vehicles.push_back(other);
+    const int x = Column(1000), y = Row(1), to = Row(1.5);
+    const float f = static_cast<float>(XY()->PixelToY(to) / XY()->PixelToY(y));
+    Drag(Qt::LeftButton, {}, {x, y}, {{x, to}, {Column(1900), to}, {Column(1900), Row(1.2)}, {Column(2100), Row(1.7)}});
+    EXPECT_EQ(frame->work_event->weighed_vehicles.at(1), other);
+    EXPECT_FLOAT_EQ(Vehicle().axles[1].bw, 20 * f);
+    EXPECT_TRUE(told.refusals.empty());
+}
+
+TEST_F(FrameDragTest, GraphShowsResizeArrowsWhileADragCanEditAndItsCrossOtherwise)
+{
+    const int x = Column(1000), y = Row(1);
+    EXPECT_EQ(XY()->cursor().shape(), Qt::CrossCursor);
+    const struct {
+        Qt::MouseButton button;
+        Qt::CursorShape during;
+        TCursor screen;
+    } cases[] = {{Qt::RightButton, Qt::SizeHorCursor, crSizeWE}, {Qt::LeftButton, Qt::SizeVerCursor, crSizeNS}};
+    for (const auto& c : cases) {
+        ui.cursors.clear();
+        Enter(x, y);
+        Press(c.button, x, y);
+        EXPECT_EQ(XY()->cursor().shape(), c.during);
+        Move(x + 4, y - 4);
+        EXPECT_EQ(XY()->cursor().shape(), c.during);
+        Release(c.button, x + 4, y - 4);
+        EXPECT_EQ(XY()->cursor().shape(), Qt::CrossCursor);
+        EXPECT_EQ(ui.cursors, (std::vector<TCursor>{c.screen, crDefault}));
+        frame->actAdjUndo->Execute();
+    }
+    // Leaving the graph gives the drag's cursor back.
+    Press(Qt::RightButton, x, y);
+    frame->XYCoordsInvalid(XY());
+    EXPECT_EQ(XY()->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(Screen->GetCursor(), crDefault);
+    Release(Qt::RightButton, x, y);
+    frame->draw();
+
+    // Locked, a press keeps the cross.
+    frame->edit_locked = true;
+    ui.cursors.clear();
+    Enter(x, y);
+    Press(Qt::RightButton, x, y);
+    EXPECT_EQ(XY()->cursor().shape(), Qt::CrossCursor);
+    Release(Qt::RightButton, x, y);
+    EXPECT_TRUE(ui.cursors.empty());
+}
+
 class FrameEditTest : public FrameTest {
 protected:
     void SetUp() override
@@ -344,10 +624,7 @@ protected:
         event.weighed_vehicles = {v};
         frame->add_event(std::move(event));
         // A grouping distance of 1 m lets the 1.35 m of an axle split pass.
-        ORV_Conf conf(std::string(ORV_FIXTURES_DIR) + "/vehicle_classes/vehicle_classes.conf", true);
-        conf.set("classes", "group_max_distance__m", "1.0");
-        frame->vehicle_classes = std::make_unique<ORV_Vehicle_Classes>();
-        frame->vehicle_classes->conf(conf);
+        frame->vehicle_classes = GroupingClasses("1.0");
         frame->edit_locked = false;
         frame->first_axle_editable = true;
         Select(1000);
@@ -427,6 +704,148 @@ TEST_F(FrameEditTest, EqualiseAndRaiseWeights)
     const size_t before = Beeps();
     frame->actAdjUp->Execute();
     EXPECT_EQ(Beeps(), before + 1);
+}
+
+// Axles 2 m past the position at which they were detected: t0 is 100 samples after the
+// passage samples 400, 900 and 1100 that the cursor and the commands deal in.
+ORV_Vehicle Detected2mLate(ORV_Vehicle v)
+{
+    for (ORV_Axle& a : v.axles)
+        a.x = 1.953125f;
+    return v;
+}
+
+TEST_F(FrameEditTest, InsertCopiesAnAxleToTheCursor)
+{
+    Told told;
+    told.Listen(frame);
+    const ORV_Vehicle start = Detected2mLate(Vehicle());
+    ASSERT_FLOAT_EQ(start.axles[1].t(), 900);
+    const struct {
+        float cursor;
+        bool first_option;
+        std::vector<float> t0;
+        std::vector<float> bw; // empty: refused with the text
+        const char* refusal;
+    } cases[] = {
+        {1400, true, {500, 1000, 1200, 1500}, {10, 20, 30, 30}, nullptr},
+        {800, true, {500, 900, 1000, 1200}, {10, 20, 20, 30}, nullptr},
+        {950, true, {}, {}, "Axle distance too small"},
+        {480, false, {500, 580, 1000, 1200}, {10, 20, 20, 30}, nullptr},
+        {300, false, {}, {}, "Axle distance too small"},
+        {300, true, {400, 500, 1000, 1200}, {10, 10, 20, 30}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        Vehicle() = start;
+        frame->btnAdjUndo->SetEnabled(false);
+        frame->first_axle_editable = c.first_option;
+        told.refusals.clear();
+        Select(c.cursor);
+        frame->actAdjIns->Execute();
+        if (c.refusal) {
+            EXPECT_EQ(told.refusals, std::vector<std::string>{c.refusal});
+            EXPECT_EQ(Vehicle(), start);
+            EXPECT_FALSE(frame->btnAdjUndo->GetEnabled());
+            continue;
+        }
+        EXPECT_TRUE(told.refusals.empty());
+        EXPECT_EQ(T0(), c.t0);
+        std::vector<float> bw;
+        for (const ORV_Axle& a : Vehicle().axles)
+            bw.push_back(a.bw);
+        EXPECT_EQ(bw, c.bw);
+        EXPECT_FLOAT_EQ(Vehicle().gvw(), 200) << "one more axle of 50";
+        EXPECT_EQ(Vehicle().flags, c.cursor < 400 ? 0x180000u : 0x80000u);
+        EXPECT_TRUE(frame->btnAdjUndo->GetEnabled());
+    }
+
+    // Without a table no spacing passes; without a cursor there is nowhere to insert.
+    Vehicle() = start;
+    Select(1400);
+    frame->vehicle_classes.reset();
+    frame->actAdjIns->Execute();
+    frame->last_cursor_x = FLT_MAX;
+    frame->actAdjIns->Execute();
+    EXPECT_EQ(told.refusals, (std::vector<std::string>{"Axle distance too small", "No data"}));
+    EXPECT_EQ(Vehicle(), start);
+}
+
+TEST_F(FrameEditTest, MoveSetsThePassageOfTheSelectedAxleToTheCursor)
+{
+    Told told;
+    told.Listen(frame);
+    const ORV_Vehicle start = Detected2mLate(Vehicle());
+    Vehicle() = start;
+    Select(980);
+    frame->acdAdjAxle->Execute();
+    EXPECT_EQ(T0(), (std::vector<float>{500, 1080, 1200}));
+    EXPECT_FLOAT_EQ(Vehicle().axles[1].t(), 980);
+    EXPECT_EQ(Vehicle().flags, 0x80000u);
+    EXPECT_EQ(told.alt, std::vector<bool>{false});
+    ASSERT_NE(frame->near_axle, nullptr) << "the read-out at the cursor selects again";
+    EXPECT_EQ(frame->near_axle, &Vehicle().axles[1]);
+
+    Vehicle() = start;
+    Select(980);
+    frame->vehicle_classes.reset();
+    frame->acdAdjAxle->Execute();
+    EXPECT_EQ(told.refusals, std::vector<std::string>{"Axle distance too small"});
+    EXPECT_EQ(Vehicle(), start);
+}
+
+TEST_F(FrameEditTest, ReweighOnlyMarksTheVehicleAndKeepsTheSelection)
+{
+    Told told;
+    told.Listen(frame);
+    const ORV_Vehicle start = Vehicle();
+    ORV_Axle* selected = frame->near_axle;
+    frame->actAdjReweigh->Execute();
+    EXPECT_EQ(Vehicle(), start);
+    EXPECT_EQ(Vehicle().flags, 0x80000u);
+    EXPECT_EQ(frame->near_axle, selected);
+    EXPECT_EQ(told.alt, std::vector<bool>{false});
+    EXPECT_TRUE(frame->btnAdjUndo->GetEnabled());
+    frame->actAdjUndo->Execute();
+    EXPECT_EQ(Vehicle().flags, 0u);
+}
+
+TEST_F(FrameEditTest, FirstAxleEditsFollowTheOption)
+{
+    Told told;
+    told.Listen(frame);
+    const ORV_Vehicle start = Vehicle();
+    const struct {
+        TAction* action;
+        const char* refusal; // with the option off
+        size_t axles;        // with the option on
+    } cases[] = {
+        {frame->actAdjDel, "First axle deletion not allowed (see options)", 2},
+        {frame->acdAdjAxle, "First axle movement not allowed (see options)", 3},
+        {frame->actAdjSplit2, "First axle movement not allowed (see options)", 4},
+        {frame->actAdjSplit3, "First axle movement not allowed (see options)", 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action->GetName().toStdString());
+        for (const bool option : {false, true}) {
+            Vehicle() = start;
+            frame->btnAdjUndo->SetEnabled(false);
+            frame->first_axle_editable = option;
+            told.refusals.clear();
+            Select(480);
+            ASSERT_EQ(frame->near_axle, &Vehicle().axles[0]);
+            c.action->Execute();
+            if (!option) {
+                EXPECT_EQ(told.refusals, std::vector<std::string>{c.refusal});
+                EXPECT_EQ(Vehicle(), start);
+                EXPECT_FALSE(frame->btnAdjUndo->GetEnabled());
+            } else {
+                EXPECT_TRUE(told.refusals.empty());
+                EXPECT_EQ(Vehicle().axles.size(), c.axles);
+                EXPECT_EQ(Vehicle().flags, 0x180000u);
+            }
+        }
+    }
 }
 
 TEST_F(FrameEditTest, ShortcutsOnALockedFrameBeepAndUndoRestores)

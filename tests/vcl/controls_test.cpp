@@ -2,9 +2,13 @@
 #include "vcl/forms.h"
 #include "vcl/clipbrd.h"
 #include "vcl/dialogs.h"
+#include "vcl/inplaceedit.h"
+#include "vcl/listview.h"
 
 #include "scripted_ui.h"
 
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QTest>
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -260,6 +264,46 @@ TEST(UserInterface, MessagesBeepsClipboardAndCursorGoThroughTheSeam)
     Screen->SetCursor(crDefault);
     EXPECT_EQ(ui.cursors, (std::vector<TCursor>{crHourGlass, crDefault}));
     EXPECT_EQ(Screen->GetCursor(), crDefault);
+}
+
+// WM_SETCURSOR makes a control show the screen cursor while one is set and its own
+// cursor otherwise; controls with message handling of their own pass it on.
+TEST(UserInterface, SetCursorMessageShowsTheScreenCursorOrTheControlsOwn)
+{
+    InstalledScriptedUi ui;
+    QWidget window;
+    auto* cross = new TCustomControl(&window);
+    cross->SetCursor(crCross);
+    auto* plain = new TGraphicControl(&window);
+    auto* list = new TCustomListView(&window);
+    list->SetCursor(crHandPoint);
+    auto* edit = new TInplaceEdit(&window);
+    edit->SetCursor(crIBeam);
+    const struct {
+        TControl* control;
+        Qt::CursorShape own;
+    } controls[] = {
+        {cross, Qt::CrossCursor}, {plain, Qt::ArrowCursor}, {list, Qt::PointingHandCursor}, {edit, Qt::IBeamCursor}};
+    {
+        CursorGuard guard(crSizeWE);
+        for (const auto& c : controls) {
+            EXPECT_EQ(c.control->cursor().shape(), c.own) << "the control shows its own until asked";
+            EXPECT_EQ(c.control->Perform(WM_SETCURSOR), 1);
+            EXPECT_EQ(c.control->cursor().shape(), Qt::SizeHorCursor);
+        }
+    }
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(cross, &enter);
+    EXPECT_EQ(cross->cursor().shape(), Qt::CrossCursor) << "entering a control asks for its cursor";
+    QMouseEvent move(QEvent::MouseMove, QPointF(1, 1), QPointF(1, 1), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &move);
+    EXPECT_EQ(list->cursor().shape(), Qt::PointingHandCursor) << "so does moving over it";
+    for (const auto& c : controls) {
+        c.control->Perform(WM_SETCURSOR);
+        EXPECT_EQ(c.control->cursor().shape(), c.own);
+    }
+    EXPECT_EQ(edit->Perform(WM_GETDLGCODE), DLGC_WANTCHARS | DLGC_WANTARROWS) << "its own messages still answered";
+    EXPECT_EQ(ui.cursors, (std::vector<TCursor>{crSizeWE, crDefault}));
 }
 
 } // namespace

@@ -14,16 +14,6 @@ namespace {
 
 using namespace m1;
 
-using Labels = std::vector<std::pair<std::string, std::string>>;
-
-Labels analogue_labels(const ORV_ACQ_Data& block)
-{
-    Labels labels;
-    for (unsigned i = 0; i < block.number_of_analogue_channels(); ++i)
-        labels.emplace_back(block.a(i).name(), block.a(i).description());
-    return labels;
-}
-
 const ORV_ACQ_Data& weigh_block(const Unit& u)
 {
     return event_of(u).diagnostics.at("m1weigh");

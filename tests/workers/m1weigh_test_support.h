@@ -7,6 +7,7 @@
 #include "core_test_support.h"
 #include "weigh_passage.h"
 
+#include "orv/orv_acq_data.h"
 #include "orv/orv_event.h"
 #include "workers/orv_core_base.h"
 #include "workers/orv_core_factory.h"
@@ -24,6 +25,17 @@ namespace m1 {
 inline std::string pre(const std::string& function)
 {
     return prefix("m1weigh", "main", "ORV_M1Weigh_Core::" + function + "()");
+}
+
+// (label, description) of every analogue channel of a block, in order.
+using Labels = std::vector<std::pair<std::string, std::string>>;
+
+inline Labels analogue_labels(const ORV_ACQ_Data& block)
+{
+    Labels labels;
+    for (unsigned i = 0; i < block.number_of_analogue_channels(); ++i)
+        labels.emplace_back(block.a(i).name(), block.a(i).description());
+    return labels;
 }
 
 // [global] channels 1-4 and the default line on [-8, 8], with further entries.
