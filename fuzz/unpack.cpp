@@ -121,12 +121,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         packed = packed_with(deflated.data(), uint32_t(length), uint32_t(length), uint32_t(n), version);
     }
 
+    // Filling a new object while the payload inflates ends as unpacking the whole
+    // payload first does.
+    auto outcome = [&](Every_Field& target, bool whole_first) -> std::string {
+        try {
+            if (whole_first)
+                target.unpack(packed, false);
+            else
+                target.unpack_new(packed);
+        } catch (const std::exception& e) {
+            return std::string("threw ") + e.what();
+        }
+        ORV_Output_CDR out;
+        target.marshal(out);
+        std::string bytes(out.total_length(), '\0');
+        orv_cdr::copy_out(out, bytes.data());
+        return bytes;
+    };
     Every_Field object;
-    try {
-        object.unpack(packed, false);
-    } catch (const std::exception&) {
+    Every_Field fresh;
+    const std::string whole = outcome(object, true);
+    if (outcome(fresh, false) != whole)
+        __builtin_trap();
+    if (whole.starts_with("threw "))
         return 0;
-    }
     // Whatever was read packs again.
     const ORV_Packed_Object again(object, data[0] >= 128);
     return 0;

@@ -58,6 +58,7 @@ void ORV_ACE_Log_Record::demarshal(ACE_InputCDR& cdr, const unsigned&)
     ACE_CDR::LongLong sec = 0;
     ACE_CDR::Long usec = 0;
     ACE_CDR::ULong length = 0;
+    orv_cdr::need(cdr, 28);
     if (!(cdr.read_long(type) && cdr.read_long(pid) && cdr.read_longlong(sec) && cdr.read_long(usec) &&
           cdr.read_ulong(length)))
         return;
@@ -66,7 +67,7 @@ void ORV_ACE_Log_Record::demarshal(ACE_InputCDR& cdr, const unsigned&)
         return;
     }
     std::vector<char> text(size_t(length) + 1, '\0');
-    if (length != 0 && !cdr.read_char_array(text.data(), length))
+    if (length != 0 && !orv_cdr::read_array(cdr, text.data(), length))
         return;
     record.type(static_cast<ACE_UINT32>(type));
     record.pid(pid);

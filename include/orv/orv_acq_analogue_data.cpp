@@ -48,7 +48,7 @@ void ORV_ACQ_Analogue_Data::demarshal(ACE_InputCDR& cdr, const unsigned& version
     if (!orv_cdr::copy_array(cdr, samples_, n)) {
         samples_.resize(n);
         if (n != 0)
-            cdr.read_float_array(samples_.data(), n);
+            orv_cdr::read_array(cdr, samples_.data(), n);
     }
     n_ = n;
 
@@ -70,7 +70,7 @@ void ORV_ACQ_Analogue_Data::demarshal(ACE_InputCDR& cdr, const unsigned& version
         const ACE_CDR::ULong n_pairs = orv_cdr::read_count(cdr, 8);
         std::vector<float> ends(2 * static_cast<size_t>(n_pairs));
         if (n_pairs != 0)
-            cdr.read_float_array(ends.data(), 2 * n_pairs);
+            orv_cdr::read_array(cdr, ends.data(), 2 * n_pairs);
         pairs_.resize(n_pairs);
         for (size_t i = 0; i < n_pairs; ++i)
             pairs_[i] = {ends[2 * i], ends[2 * i + 1]};

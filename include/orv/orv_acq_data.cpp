@@ -69,7 +69,7 @@ ORV_ACQ_Data::ORV_ACQ_Data(const unsigned& rate, const unsigned& n_analogue, con
 
 ORV_ACQ_Data::ORV_ACQ_Data(const ORV_Packed_Object& packed)
 {
-    unpack(packed, false);
+    unpack_new(packed);
 }
 
 ORV_ACQ_Data::ORV_ACQ_Data(const Vala_NACQ_File& file, const unsigned& detector_channels, float hour_correction)

@@ -70,7 +70,7 @@ ORV_Event::ORV_Event(const ORV_ACQ_Data& acq) : acq_data(acq) {}
 
 ORV_Event::ORV_Event(const ORV_Packed_Object& packed)
 {
-    unpack(packed, false);
+    unpack_new(packed);
 }
 
 ORV_Event::~ORV_Event() = default;

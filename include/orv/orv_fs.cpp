@@ -388,7 +388,7 @@ std::unique_ptr<ORV_Object> object_from_lines(const std::string& class_name, con
 std::unique_ptr<ORV_Object> object_from_packed(const ORV_Packed_Object& packed)
 {
     std::unique_ptr<ORV_Object> object = orv_object::make(packed.class_name());
-    object->unpack(packed, false);
+    object->unpack_new(packed);
     return object;
 }
 

@@ -33,6 +33,7 @@ void read_float_set(ACE_InputCDR& cdr, std::set<float>& s)
     s.clear();
     for (ACE_CDR::ULong i = 0; i < n && cdr.good_bit(); ++i) {
         float x = 0.0f;
+        orv_cdr::need(cdr, sizeof(float));
         if (cdr.read_float(x) && !std::isnan(x))
             s.insert(x);
     }
@@ -46,6 +47,7 @@ void read_point_map(ACE_InputCDR& cdr, std::map<float, float>& m)
     m.clear();
     for (ACE_CDR::ULong i = 0; i < n; ++i) {
         float x = 0.0f, y = 0.0f;
+        orv_cdr::need(cdr, 2 * sizeof(float));
         cdr.read_float(x);
         cdr.read_float(y);
         if (!cdr.good_bit())

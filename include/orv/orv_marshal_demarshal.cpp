@@ -228,6 +228,7 @@ bool marshal(ACE_OutputCDR& cdr, const double& d)
 bool demarshal(ACE_InputCDR& cdr, std::string& s, const unsigned&)
 {
     ACE_CDR::Long n = 0;
+    orv_cdr::need(cdr, 4);
     if (!cdr.read_long(n))
         return false;
     if (n == 0) {
@@ -235,12 +236,12 @@ bool demarshal(ACE_InputCDR& cdr, std::string& s, const unsigned&)
         return cdr.good_bit();
     }
     // A negative count, or one beyond the bytes left, cannot be a string here.
-    if (n < 0 || static_cast<size_t>(n) > cdr.length()) {
+    if (n < 0 || static_cast<size_t>(n) > orv_cdr::bytes_left(cdr)) {
         orv_cdr::fail(cdr);
         return false;
     }
     std::string bytes(static_cast<size_t>(n), '\0');
-    if (cdr.read_char_array(bytes.data(), static_cast<ACE_CDR::ULong>(n)))
+    if (orv_cdr::read_array(cdr, bytes.data(), static_cast<ACE_CDR::ULong>(n)))
         s = std::move(bytes);
     return cdr.good_bit();
 }
@@ -248,6 +249,7 @@ bool demarshal(ACE_InputCDR& cdr, std::string& s, const unsigned&)
 bool demarshal(ACE_InputCDR& cdr, bool& b, const unsigned&)
 {
     ACE_CDR::Octet o = 0;
+    orv_cdr::need(cdr, 1);
     if (cdr.read_octet(o))
         b = o != 0;
     return cdr.good_bit();
@@ -259,6 +261,7 @@ template <class T, class Read>
 bool read_value(ACE_InputCDR& cdr, T& target, Read read)
 {
     T value{};
+    orv_cdr::need(cdr, sizeof(T));
     if ((cdr.*read)(value))
         target = value;
     return cdr.good_bit();

@@ -26,10 +26,15 @@
 // Readers of outside data never allocate from a count the stream cannot back:
 // a count larger than the bytes left fails the stream (vector and set readers
 // then throw, like for an unreadable count).
+//
+// Every reader here also reads a stream that inflates as it is read
+// (utils/inflating_cdr.h); a class that calls the ACE stream's own read functions
+// uses that header's helpers first.
 #pragma once
 
 #include <ace/CDR_Stream.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +47,7 @@
 #include <utility>
 #include <vector>
 
+#include "utils/inflating_cdr.h"
 #include "utils/throw.h"
 
 // ---------------------------------------------------------------------------
@@ -249,13 +255,6 @@ struct min_size<std::pair<A, B>> {
     static constexpr size_t value = min_size<A>::value + min_size<B>::value;
 };
 
-// True when `count` elements of at least `element_size` bytes each can still be
-// in the stream.
-inline bool fits(const ACE_InputCDR& cdr, size_t count, size_t element_size)
-{
-    return count <= cdr.length() / element_size;
-}
-
 // Reads one element through whichever reader its type has: a free demarshal
 // with a version, a member demarshal, or a free demarshal without version.
 template <class T>
@@ -266,12 +265,6 @@ void read_element(ACE_InputCDR& cdr, T& x, const unsigned& version)
     else
         demarshal(cdr, x);
 }
-
-// Element types that are read and written as one array.
-template <class T>
-inline constexpr bool is_bulk = std::is_same_v<T, float> || std::is_same_v<T, double> ||
-                                std::is_same_v<T, unsigned> || std::is_same_v<T, int> ||
-                                std::is_same_v<T, short> || std::is_same_v<T, unsigned short>;
 
 template <class T>
 bool write_array(ACE_OutputCDR& cdr, const T* x, ACE_CDR::ULong n)
@@ -290,29 +283,13 @@ bool write_array(ACE_OutputCDR& cdr, const T* x, ACE_CDR::ULong n)
         return cdr.write_ushort_array(x, n);
 }
 
-template <class T>
-bool read_array(ACE_InputCDR& cdr, T* x, ACE_CDR::ULong n)
-{
-    if constexpr (std::is_same_v<T, float>)
-        return cdr.read_float_array(x, n);
-    else if constexpr (std::is_same_v<T, double>)
-        return cdr.read_double_array(x, n);
-    else if constexpr (std::is_same_v<T, unsigned>)
-        return cdr.read_ulong_array(x, n);
-    else if constexpr (std::is_same_v<T, int>)
-        return cdr.read_long_array(x, n);
-    else if constexpr (std::is_same_v<T, short>)
-        return cdr.read_short_array(x, n);
-    else
-        return cdr.read_ushort_array(x, n);
-}
-
 // A count of items that take at least `item_size` bytes each: throws when it
 // cannot be read, when the stream had failed before it, or when the stream
 // cannot hold that many items (the stream is then failed too).
 inline ACE_CDR::ULong read_count(ACE_InputCDR& cdr, const size_t& item_size)
 {
     ACE_CDR::ULong n = 0;
+    need(cdr, 4);
     cdr.read_ulong(n);
     if (!cdr.good_bit())
         throw_invalid_contents();
@@ -330,21 +307,45 @@ ACE_CDR::ULong read_count(ACE_InputCDR& cdr)
     return read_count(cdr, min_size<T>::value);
 }
 
-// Fills `v` with `n` values straight from the stream's buffer when they are all
-// there and need no byte swapping (one pass instead of zero-filling first);
-// false, with nothing consumed, when the caller has to read them.
+// Fills `v` with `n` values straight from the stream's buffer when the stream
+// holds them all and they need no byte swapping (one pass instead of zero-filling
+// first); a stream that inflates as it is read hands them over window by window.
+// False, with nothing consumed, when the caller has to read them. A stream that
+// inflates to less than it promised fails partway, `v` holding what came.
 template <class T, class A>
 bool copy_array(ACE_InputCDR& cdr, std::vector<T, A>& v, ACE_CDR::ULong n)
 {
     if (cdr.do_byte_swap())
         return false;
+    need(cdr, sizeof(T));
     const char* at = ACE_ptr_align_binary(cdr.rd_ptr(), sizeof(T));
     const size_t bytes = size_t(n) * sizeof(T);
-    if (at > cdr.wr_ptr() || bytes > size_t(cdr.wr_ptr() - at))
+    if (at > cdr.wr_ptr())
         return false;
-    const T* first = reinterpret_cast<const T*>(at);
-    v.assign(first, first + n);
-    cdr.skip_bytes(size_t(at - cdr.rd_ptr()) + bytes);
+    if (bytes <= size_t(cdr.wr_ptr() - at)) {
+        const T* first = reinterpret_cast<const T*>(at);
+        v.assign(first, first + n);
+        cdr.skip_bytes(size_t(at - cdr.rd_ptr()) + bytes);
+        return true;
+    }
+    const size_t pad = size_t(at - cdr.rd_ptr());
+    if (bytes > bytes_left(cdr) - pad)
+        return false;
+    cdr.skip_bytes(pad);
+    v.clear();
+    v.reserve(n);
+    while (v.size() < n) {
+        if (cdr.length() < sizeof(T))
+            fetch(cdr, sizeof(T));
+        const size_t k = std::min<size_t>(n - v.size(), cdr.length() / sizeof(T));
+        if (k == 0) {
+            fail(cdr);
+            break;
+        }
+        const T* first = reinterpret_cast<const T*>(cdr.rd_ptr());
+        v.insert(v.end(), first, first + k);
+        cdr.skip_bytes(k * sizeof(T));
+    }
     return true;
 }
 
@@ -464,6 +465,7 @@ template <class K, class V, class C, class A>
 void demarshal(ACE_InputCDR& cdr, std::map<K, V, C, A>& m, const unsigned& version)
 {
     ACE_CDR::ULong n = 0;
+    orv_cdr::need(cdr, 4);
     const bool counted = cdr.read_ulong(n);
     m.clear();
     if (!counted)

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_packed_object.h"
 #include "utils/convert.h"
+#include "utils/inflating_cdr.h"
 #include "utils/throw.h"
 
 ORV_Object::ORV_Object() : timestamp_(Timestamp::now()) {}
@@ -60,34 +62,36 @@ void ORV_Object::add_to_average(const ORV_Object*, const bool&)
     ORV_THROW(std::runtime_error, "class '" + class_name() + "' does not have add_to_average()");
 }
 
-void ORV_Object::unpack(const ORV_Packed_Object& packed, const bool& force)
+namespace {
+
+const std::string inflate_failed = "void ORV_Packed_Object::unpack(const ORV_Packed_Object&)";
+
+void check_class(const ORV_Packed_Object& packed, const ORV_Object& object, bool force)
 {
-    if (!force && packed.class_name() != class_name())
+    if (!force && packed.class_name() != object.class_name())
         ORV_THROW(std::runtime_error, "void ORV_Object::unpack(const ORV_Packed_Object&)");
+}
 
-    static const std::string inflate_failed = "void ORV_Packed_Object::unpack(const ORV_Packed_Object&)";
-    const size_t size = packed.size();
-    const char* plain = packed.data();
-    std::unique_ptr<std::uint64_t[]> work;
-    if (packed.compressed_size() != 0) {
-        // zlib inflates at most 1032 bytes from each compressed byte: a larger
-        // size cannot come out, so nothing is allocated for it.
-        if (size / 1032 > packed.compressed_size())
-            ORV_THROW(std::runtime_error, inflate_failed);
-        work = std::make_unique_for_overwrite<std::uint64_t[]>(size / 8 + 1);
-        uLongf inflated = size;
-        const int rc = ::uncompress(reinterpret_cast<Bytef*>(work.get()), &inflated,
-                                    reinterpret_cast<const Bytef*>(packed.data()), packed.compressed_size());
-        if (rc != Z_OK)
-            ORV_THROW(std::runtime_error, inflate_failed + Convert::zlib_error_text(rc));
-        if (inflated != size)
-            ORV_THROW(std::runtime_error, inflate_failed);
-        plain = reinterpret_cast<const char*>(work.get());
-    }
+// zlib inflates at most 1032 bytes from each compressed byte: a larger size cannot
+// come out, so nothing is allocated for it.
+void check_inflatable(const ORV_Packed_Object& packed)
+{
+    if (packed.size() / 1032 > packed.compressed_size())
+        ORV_THROW(std::runtime_error, inflate_failed);
+}
 
-    // Read in place when the payload starts 8-aligned, else from an aligned copy,
-    // so that its alignment counts from its first byte.
-    ORV_Input_CDR cdr(plain, size);
+void check_inflated(int rc, size_t inflated, size_t size)
+{
+    if (rc != Z_OK)
+        ORV_THROW(std::runtime_error, inflate_failed + Convert::zlib_error_text(rc));
+    if (inflated != size)
+        ORV_THROW(std::runtime_error, inflate_failed);
+}
+
+} // namespace
+
+void ORV_Object::read_payload(ACE_InputCDR& cdr, const ORV_Packed_Object& packed)
+{
     ::demarshal(cdr, timestamp_);
     set_path(packed.path());
     demarshal(cdr, packed.version());
@@ -95,5 +99,47 @@ void ORV_Object::unpack(const ORV_Packed_Object& packed, const bool& force)
     // stream: a half-read object is never taken for a whole one.
     if (!cdr.good_bit())
         ORV_THROW(std::underflow_error, "Invalid ACE_Message_Block contents");
+}
+
+void ORV_Object::unpack(const ORV_Packed_Object& packed, const bool& force)
+{
+    check_class(packed, *this, force);
+    const size_t size = packed.size();
+    const char* plain = packed.data();
+    std::unique_ptr<std::uint64_t[]> work;
+    if (packed.compressed_size() != 0) {
+        check_inflatable(packed);
+        work = std::make_unique_for_overwrite<std::uint64_t[]>(size / 8 + 1);
+        uLongf inflated = size;
+        const int rc = ::uncompress(reinterpret_cast<Bytef*>(work.get()), &inflated,
+                                    reinterpret_cast<const Bytef*>(packed.data()), packed.compressed_size());
+        check_inflated(rc, inflated, size);
+        plain = reinterpret_cast<const char*>(work.get());
+    }
+
+    // Read in place when the payload starts 8-aligned, else from an aligned copy,
+    // so that its alignment counts from its first byte.
+    ORV_Input_CDR cdr(plain, size);
+    read_payload(cdr, packed);
+    strings_ = packed.strings();
+}
+
+void ORV_Object::unpack_new(const ORV_Packed_Object& packed)
+{
+    if (packed.compressed_size() == 0 || packed.size() == 0)
+        return unpack(packed, false);
+    check_class(packed, *this, false);
+    check_inflatable(packed);
+    const size_t size = packed.size();
+    Inflating_CDR cdr(packed.data(), packed.compressed_size(), size, std::min(Inflating_CDR::default_window, size + 16));
+    try {
+        read_payload(cdr, packed);
+    } catch (...) {
+        // zlib's verdict on the whole payload comes first, as where the payload is
+        // inflated before it is read.
+        check_inflated(cdr.finish(), cdr.inflated(), size);
+        throw;
+    }
+    check_inflated(cdr.finish(), cdr.inflated(), size);
     strings_ = packed.strings();
 }

@@ -64,6 +64,12 @@ public:
     // this object's class name. Nothing is changed when the class names differ or
     // the payload cannot be inflated.
     void unpack(const ORV_Packed_Object& packed, const bool& force);
+    // As unpack(packed, false), for an object made to be filled from `packed` and
+    // dropped when that fails (the constructors from a packed object, the factory):
+    // a compressed payload is inflated window by window as the fields are read, so
+    // that the fields hold the only plain copy of it. It throws what unpack throws,
+    // but a payload that fails to inflate partway leaves the object partly filled.
+    void unpack_new(const ORV_Packed_Object& packed);
 
 protected:
     Timestamp timestamp_;
@@ -71,6 +77,10 @@ protected:
     std::vector<std::string> strings_;
 
 private:
+    // Reads the time stamp and the class's fields from the payload's stream, and
+    // takes the path from `packed`; throws when the stream fails.
+    void read_payload(ACE_InputCDR& cdr, const ORV_Packed_Object& packed);
+
     // The unit of work writes and reads the base fields of the objects it holds.
     friend class ORV_ORU;
 };

@@ -177,7 +177,7 @@ ORV_Object* factory(const ORV_Packed_Object& packed)
 {
     std::unique_ptr<ORV_Object> object(factory(packed.class_name()));
     try {
-        object->unpack(packed, false);
+        object->unpack_new(packed);
     } catch (...) {
         return nullptr;
     }

@@ -428,13 +428,13 @@ void ORV_Packed_Object::demarshal(ACE_InputCDR& cdr, const unsigned&)
 
     drop_payload();
     const size_t n = compressed_size != 0 ? compressed_size : size;
-    if (n > cdr.length()) {
+    if (n > orv_cdr::bytes_left(cdr)) {
         orv_cdr::fail(cdr);
         return;
     }
     if (n != 0) {
         std::unique_ptr<char[]> payload = allocate(n);
-        if (!cdr.read_char_array(payload.get(), static_cast<ACE_CDR::ULong>(n)))
+        if (!orv_cdr::read_array(cdr, payload.get(), static_cast<ACE_CDR::ULong>(n)))
             return;
         owned_ = std::move(payload);
         data_ = owned_.get();

@@ -44,7 +44,7 @@ void ORV_Speed::demarshal(ACE_InputCDR& cdr, const unsigned& version)
             return;
         }
         values.resize(m);
-        if (m != 0 && !cdr.read_float_array(values.data(), m))
+        if (m != 0 && !orv_cdr::read_array(cdr, values.data(), m))
             return;
         auto& entry = lanes_[lane];
         entry.first = speed;

@@ -63,6 +63,7 @@ void ORV_Vehicle_Photos::demarshal(ACE_InputCDR& cdr, const unsigned& version)
     ::demarshal(cdr, v, version);
     ::demarshal(cdr, current_, version);
     ACE_CDR::ULong n = 0;
+    orv_cdr::need(cdr, 4);
     if (!cdr.read_ulong(n))
         return;
     // A photograph takes at least 20 bytes: time stamp and three string counts.

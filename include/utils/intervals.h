@@ -25,6 +25,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "utils/inflating_cdr.h"
 #include "utils/throw.h"
 
 template <class T>
@@ -262,10 +263,7 @@ template <class T>
 inline bool cdr_read(ACE_InputCDR& in, T* values, size_t n)
 {
     static_assert(std::same_as<T, float> || std::same_as<T, unsigned>, "Intervals are float or unsigned");
-    if constexpr (std::same_as<T, float>)
-        return in.read_float_array(values, static_cast<ACE_CDR::ULong>(n));
-    else
-        return in.read_ulong_array(values, static_cast<ACE_CDR::ULong>(n));
+    return orv_cdr::read_array(in, values, static_cast<ACE_CDR::ULong>(n));
 }
 
 } // namespace orv::detail
@@ -578,9 +576,10 @@ template <class T>
 bool Intervals<T>::demarshal(ACE_InputCDR& in)
 {
     ACE_CDR::ULong count = 0;
+    orv_cdr::need(in, 4);
     in.read_ulong(count);
     // Each member takes 8 bytes; a count the rest of the stream cannot hold is damage.
-    if (!in.good_bit() || count > in.length() / (2 * sizeof(T)))
+    if (!in.good_bit() || !orv_cdr::fits(in, count, 2 * sizeof(T)))
         ORV_THROW(std::underflow_error, "Invalid ACE_Message_Block contents");
     std::vector<T> ends(2 * static_cast<size_t>(count));
     if (count > 0 && !orv::detail::cdr_read(in, ends.data(), ends.size()))

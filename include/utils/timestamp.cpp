@@ -2,6 +2,7 @@
 
 #include "platform/timezone.h"
 #include "utils/convert.h"
+#include "utils/inflating_cdr.h"
 #include "utils/parseline.h"
 #include "utils/throw.h"
 
@@ -324,6 +325,7 @@ bool demarshal(ACE_InputCDR& cdr, Timestamp& ts)
 {
     ACE_CDR::ULong sec = 0;
     ACE_CDR::ULong usec = 0;
+    orv_cdr::need(cdr, 8);
     if (!cdr.read_ulong(sec) || !cdr.read_ulong(usec))
         return false;
     ts.set(static_cast<int64_t>(sec), static_cast<int64_t>(static_cast<int32_t>(usec)));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,7 @@ using orv_test::Allocation_Limit;
 using orv_test::Axle_Standin;
 using orv_test::Bare;
 using orv_test::Bytes;
+using orv_test::deflate;
 using orv_test::cdr_bytes;
 using orv_test::hex;
 using orv_test::Own_Time;
@@ -59,15 +61,6 @@ Bytes payload_of(const ORV_Packed_Object& packed)
 {
     const size_t n = packed.compressed_size() != 0 ? packed.compressed_size() : packed.size();
     return Bytes(packed.data(), packed.data() + n);
-}
-
-Bytes deflate(const Bytes& plain)
-{
-    uLongf n = compressBound(plain.size());
-    Bytes out(n);
-    EXPECT_EQ(compress(out.data(), &n, plain.data(), plain.size()), Z_OK);
-    out.resize(n);
-    return out;
 }
 
 Timestamp at(int64_t sec, int64_t usec)
@@ -430,6 +423,82 @@ TEST(Unpack, FailuresLeaveTheObjectUnchanged)
         EXPECT_EQ(target.label, "untouched");
         EXPECT_TRUE(target.strings().empty());
     }
+}
+
+// The packed-object constructors and the factory fill a new object while its
+// payload inflates; whatever the payload, they end as unpacking the whole payload
+// first does: the same fields, or the same error.
+TEST(Unpack, NewObjectsEndAsUnpackingTheWholePayloadDoes)
+{
+    Sample big = make_sample();
+    std::uint32_t state = 99;
+    big.samples.clear();
+    for (int i = 0; i < 30000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        big.samples.push_back(float(state >> 20) * 0.25f);
+    }
+    const Form compressed = form_of(big, true);
+    ASSERT_GT(compressed.payload.size(), 3u * 16384) << "damage past the first windows";
+    auto change = [&](auto how) {
+        Form f = compressed;
+        how(f);
+        return file_form(f);
+    };
+    auto cut = [](size_t keep) {
+        return [keep](Form& f) {
+            f.payload.resize(keep);
+            f.compressed_size = unsigned(keep);
+        };
+    };
+    auto flip = [](size_t at) { return [at](Form& f) { f.payload.at(at) ^= 0x55; }; };
+    const size_t n = compressed.payload.size();
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"whole", change([](Form&) {})},
+        {"declared larger than it inflates to", change([](Form& f) { f.size += 5; })},
+        {"declared far larger than it inflates to", change([](Form& f) { f.size *= 3; })},
+        {"declared smaller than it inflates to", change([](Form& f) { f.size -= 1; })},
+        {"cut in the first window", change(cut(1000))},
+        {"cut at a window's end", change(cut(16384))},
+        {"cut in the middle", change(cut(n / 2))},
+        {"cut before the check value", change(cut(n - 4))},
+        {"damaged in the middle", change(flip(n / 2))},
+        {"check value damaged", change(flip(n - 1))},
+        {"another class", change([](Form& f) { f.names = {"axle"}; })},
+    };
+    auto outcome = [](const ORV_Packed_Object& packed, bool whole_first) -> std::string {
+        Sample s;
+        try {
+            if (whole_first)
+                s.unpack(packed, false);
+            else
+                s.unpack_new(packed);
+        } catch (const std::runtime_error& e) {
+            return std::string("runtime_error: ") + e.what();
+        } catch (const std::exception& e) {
+            return std::string("exception: ") + e.what();
+        }
+        ORV_Packed_Object again(s, false);
+        return "read " + std::to_string(s.samples.size()) + " samples: " +
+               to_hex(Bytes(again.data(), again.data() + std::min<size_t>(again.size(), 64)));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ORV_Packed_Object packed = read_file(c.bytes);
+        Allocation_Limit limit(3 * size_t(packed.size()) + (1 << 20));
+        EXPECT_EQ(outcome(packed, false), outcome(packed, true));
+    }
+    const ORV_Packed_Object whole = read_file(cases[0].bytes);
+    Sample s;
+    s.unpack_new(whole);
+    EXPECT_TRUE(same_time(s.timestamp(), big.timestamp()));
+    EXPECT_EQ(s.label, big.label);
+    EXPECT_EQ(s.samples, big.samples);
+    EXPECT_EQ(s.table, big.table);
+    EXPECT_EQ(s.strings(), whole.strings());
 }
 
 TEST(Unpack, ForceAcceptsAnotherClassName)

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <ace/CDR_Stream.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -47,6 +49,16 @@ inline std::string to_hex(const Bytes& bytes)
         out += digits[b >> 4];
         out += digits[b & 15];
     }
+    return out;
+}
+
+// The bytes compressed with zlib's compress.
+inline Bytes deflate(const Bytes& plain)
+{
+    uLongf n = compressBound(plain.size());
+    Bytes out(n);
+    EXPECT_EQ(compress(out.data(), &n, plain.data(), plain.size()), Z_OK);
+    out.resize(n);
     return out;
 }
 
