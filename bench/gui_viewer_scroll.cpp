@@ -20,7 +20,7 @@
 //   x_plain_pass  its fastest step over the fastest plain pass over the samples in view
 //                 (aim: <= 3 at 460,800)
 //   x_graph_only  its fastest step over the fastest redraw of the same samples by the
-//                 graph alone (clear, pass, end): the frame's own share of the step
+//                 graph alone (pass, end): the frame's own share of the step
 //   step_us, plain_us  the fastest step and the fastest plain pass in microseconds
 //   image_width   the graph's image width in pixels
 #include "frames/orvel_f_framexygraph.h"
@@ -78,9 +78,9 @@ void BM_ScrollOneScreen(benchmark::State& state)
     };
 
     // The graph alone drawing the same samples: what the step costs beyond the frame.
+    // A reduced pass paints the whole picture at its end, so no clear comes first.
     const auto graphOnly = [&](unsigned first) {
         TXYMultiGraph* xy = frame->XY;
-        xy->Clear();
         xy->BeginUpdate(0, 0);
         for (unsigned c = 0; c < kChannels; ++c) {
             const std::vector<float>& s = channels[c];

@@ -6,6 +6,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <climits>
 
 using namespace vcl;
@@ -214,8 +215,20 @@ void TFrameImage::Paint()
         FDrawing = true;
         const auto restore = qScopeGuard([&] { FDrawing = drawing; });
         if (!FPreventPaint) {
-            FFramePicture->GetCanvas()->Draw(PlatformSize(FLeftMargin), PlatformSize(FTopMargin), FPicture.get());
-            TGraphicControl::GetCanvas()->Draw(0, 0, FFramePicture.get());
+            // The frame shows only in the margins: copy those strips of it, then the
+            // image once, straight onto the control.
+            TCanvas* canvas = TGraphicControl::GetCanvas();
+            TCanvas* frame = FFramePicture->GetCanvas();
+            const int w = FFramePicture->GetWidth();
+            const int h = FFramePicture->GetHeight();
+            const int left = std::min(PlatformSize(FLeftMargin), w);
+            const int top = std::min(PlatformSize(FTopMargin), h);
+            const int right = std::max(w - PlatformSize(FRightMargin), left);
+            const int bottom = std::max(h - PlatformSize(FBottomMargin), top);
+            for (const TRect& strip : {Rect(0, 0, w, top), Rect(0, bottom, w, h), Rect(0, top, left, bottom),
+                                       Rect(right, top, w, bottom)})
+                canvas->CopyRect(strip, frame, strip);
+            canvas->Draw(PlatformSize(FLeftMargin), PlatformSize(FTopMargin), FPicture.get());
         }
     });
 }

@@ -515,6 +515,23 @@ void TCanvas::Draw(int X, int Y, TBitmap* graphic)
     Changed();
 }
 
+void TCanvas::CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source)
+{
+    const QRect dest(Dest.Left, Dest.Top, Dest.Width(), Dest.Height());
+    const QRect source(Source.Left, Source.Top, Source.Width(), Source.Height());
+    if (!Canvas || dest.isEmpty() || source.isEmpty())
+        return;
+    const QImage* image = Canvas->PixelSource();
+    if (!image || image->isNull())
+        return;
+    QPainter* p = Painter();
+    if (!p)
+        return;
+    SetMode(*p, QPainter::CompositionMode_SourceOver);
+    p->drawImage(dest, *image, source);
+    Changed();
+}
+
 TColor TCanvas::GetPixel(int X, int Y)
 {
     const QImage* image = PixelSource();

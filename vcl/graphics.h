@@ -211,6 +211,9 @@ public:
     int TextHeight(const String& text) const;
     // Copies the bitmap with its top-left corner at (X, Y).
     void Draw(int X, int Y, TBitmap* graphic);
+    // Copies the part Source of Canvas' picture into Dest of this one, scaled where the
+    // two differ in size; nothing happens where Canvas has no picture to read.
+    void CopyRect(const TRect& Dest, TCanvas* Canvas, const TRect& Source);
 
     // A pixel's colour (-1 outside the picture or where it cannot be read).
     TColor GetPixel(int X, int Y);

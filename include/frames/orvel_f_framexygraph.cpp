@@ -1175,7 +1175,10 @@ void TframeXYGraph::draw()
         }
 
         const bool sections = btnXS->Tag != 0 && nA > 0;
-        XY->Clear();
+        // A reduced pass paints the whole picture anew when it ends; clearing it first
+        // would only fill it twice.
+        if (XY->GetReductionType() != rtSimple)
+            XY->Clear();
         XY->BeginUpdate(0, 0);
         auto closePass = qScopeGuard([this] { XY->EndUpdate(); });
         auto closeSections = qScopeGuard([this] { XS->EndUpdate(); });

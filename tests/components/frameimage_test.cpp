@@ -159,6 +159,34 @@ TEST_F(FrameImageTest, FrameColoursShowFromTheNextResize)
     EXPECT_EQ(r.pixel(3, 50), qRgb(255, 255, 255));
 }
 
+TEST_F(FrameImageTest, UnevenMarginsShowTheFrameAroundTheWholeImage)
+{
+    image->SetFramePenColor(clRed);
+    image->SetFrameBrushColor(clBlue);
+    image->SetLeftMargin(3);
+    image->SetTopMargin(5);
+    image->SetRightMargin(2);
+    image->SetBottomMargin(4);
+    TCanvas* canvas = image->GetCanvas();
+    canvas->GetBrush()->SetColor(clGreen);
+    image->Clear();
+    const int w = static_cast<int>(image->GetWidth());
+    const int h = static_cast<int>(image->GetHeight());
+    ASSERT_EQ(image->GetImageWidth(), static_cast<uint32_t>(w - 5));
+    ASSERT_EQ(image->GetImageHeight(), static_cast<uint32_t>(h - 9));
+
+    const QImage r = Rendered();
+    ASSERT_EQ(r.size(), QSize(w, h));
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const bool line = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            const bool inImage = x >= 3 && x < w - 2 && y >= 5 && y < h - 4;
+            const QRgb expected = line ? qRgb(255, 0, 0) : inImage ? qRgb(0, 128, 0) : qRgb(0, 0, 255);
+            ASSERT_EQ(r.pixel(x, y), expected) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(FrameImageTest, DrawingSchedulesARepaintWithoutPaintingAtOnce)
 {
     window.show();

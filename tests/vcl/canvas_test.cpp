@@ -208,6 +208,30 @@ TEST_F(CanvasTest, DrawCopiesABitmapAtAnOffset)
     EXPECT_EQ(canvas().GetPixel(6, 8), clBlue);
 }
 
+TEST_F(CanvasTest, CopyRectCopiesAPartOfAnotherPicture)
+{
+    TBitmap source;
+    source.SetSize(6, 6);
+    source.GetCanvas()->GetBrush()->SetColor(clBlue);
+    source.GetCanvas()->FillRect(Rect(2, 1, 4, 3));
+    source.GetCanvas()->Pixels(5, 5) = clRed;
+    // Source (1, 1)..(4, 3) holds white at x = 1 and blue at x = 2, 3; it lands at (8, 4).
+    canvas().GetBrush()->SetColor(clGreen);
+    canvas().FillRect(Rect(0, 0, 16, 12));
+    canvas().CopyRect(Rect(8, 4, 11, 6), source.GetCanvas(), Rect(1, 1, 4, 3));
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool inside = x >= 8 && x < 11 && y >= 4 && y < 6;
+            const TColor expected = !inside ? clGreen : x == 8 ? clWhite : clBlue;
+            ASSERT_EQ(canvas().GetPixel(x, y), expected) << x << "," << y;
+        }
+
+    // Empty rectangles and a missing canvas change nothing.
+    canvas().CopyRect(Rect(0, 0, 0, 5), source.GetCanvas(), Rect(0, 0, 0, 5));
+    canvas().CopyRect(Rect(0, 0, 2, 2), nullptr, Rect(0, 0, 2, 2));
+    EXPECT_EQ(canvas().GetPixel(0, 0), clGreen);
+}
+
 TEST_F(CanvasTest, ResizingKeepsTheOverlapAndAddsWhite)
 {
     canvas().GetBrush()->SetColor(clGreen);
