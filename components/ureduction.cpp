@@ -181,12 +181,7 @@ void TSimpleReduction::SwitchRun(int32_t Column, double X, double Y)
         double* y = &FY[4 * static_cast<size_t>(Column)];
         y[0] = y[1] = y[2] = y[3] = Y;
     }
-    FPoints = static_cast<int32_t>(static_cast<uint32_t>(FPoints) + 1u);
-    if (Y > FRunMax)
-        FRunMax = Y;
-    if (Y < FRunMin)
-        FRunMin = Y;
-    FRunLast = Y;
+    ExtendRun(Y);
 }
 
 void TSimpleReduction::StartRead()

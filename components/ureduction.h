@@ -57,6 +57,7 @@ private:
     int32_t DividedColumn(double X) const;
     bool MakeEdges();
     void SwitchRun(int32_t Column, double X, double Y);
+    void ExtendRun(double Y);
     void FileRun();
     void EndRun();
 
@@ -92,16 +93,22 @@ private:
     double FYMax = 0;
 };
 
+// One more point in the current run's column.
+inline void TSimpleReduction::ExtendRun(double Y)
+{
+    FPoints = static_cast<int32_t>(static_cast<uint32_t>(FPoints) + 1u);
+    if (Y > FRunMax)
+        FRunMax = Y;
+    if (Y < FRunMin)
+        FRunMin = Y;
+    FRunLast = Y;
+}
+
 inline void TSimpleReduction::Add(double X, double Y)
 {
     // While the points stay inside the current run's column, only the run changes.
     if (X >= FRunLo && X < FRunHi) {
-        FPoints = static_cast<int32_t>(static_cast<uint32_t>(FPoints) + 1u);
-        if (Y > FRunMax)
-            FRunMax = Y;
-        if (Y < FRunMin)
-            FRunMin = Y;
-        FRunLast = Y;
+        ExtendRun(Y);
         return;
     }
     AddElsewhere(X, Y);
@@ -112,12 +119,7 @@ inline void TSimpleReduction::AddToColumn(int32_t Column, double X, double Y)
     // Nothing here can throw, so it needs no guard. It is inline because it runs for
     // every sample drawn: while the points stay in one column only the run changes.
     if (Column == FRunColumn) {
-        FPoints = static_cast<int32_t>(static_cast<uint32_t>(FPoints) + 1u);
-        if (Y > FRunMax)
-            FRunMax = Y;
-        if (Y < FRunMin)
-            FRunMin = Y;
-        FRunLast = Y;
+        ExtendRun(Y);
         return;
     }
     SwitchRun(Column, X, Y);

@@ -59,6 +59,15 @@ bool TframeXYGraph::spacings_pass(ORV_Vehicle& vehicle, const char* origin)
     return true;
 }
 
+bool TframeXYGraph::replace_vehicle(ORV_Vehicle copy, const char* origin, uint32_t flags)
+{
+    if (!spacings_pass(copy, origin))
+        return false;
+    *near_vehicle = std::move(copy);
+    near_vehicle->flags |= flags;
+    return true;
+}
+
 void TframeXYGraph::finish_edit(bool clear_selection, int notify, bool rebuild_labels, bool fit_y, bool alt)
 {
     btnAdjUndo->SetEnabled(true);
@@ -122,11 +131,8 @@ void TframeXYGraph::actAdjInsExecute(TObject*)
         copy.axles[n].set_t(last_cursor_x);
     else
         copy.axles[at].set_t(last_cursor_x);
-    if (!spacings_pass(copy, origin))
-        return;
-    *near_vehicle = std::move(copy);
-    near_vehicle->flags |= kEdited | (i == 0 && first_axle_editable ? kFirstAxleEdited : 0u);
-    finish_edit(true, kVehiclesChanged, true, true);
+    if (replace_vehicle(std::move(copy), origin, kEdited | (i == 0 && first_axle_editable ? kFirstAxleEdited : 0u)))
+        finish_edit(true, kVehiclesChanged, true, true);
 }
 
 void TframeXYGraph::actAdjLeftExecute(TObject*)
@@ -142,11 +148,8 @@ void TframeXYGraph::actAdjLeftExecute(TObject*)
     }
     ORV_Vehicle copy = *near_vehicle;
     copy.axles[i].set_t(last_cursor_x);
-    if (!spacings_pass(copy, origin))
-        return;
-    *near_vehicle = std::move(copy);
-    near_vehicle->flags |= kEdited | (i == 0 ? kFirstAxleEdited : 0u);
-    finish_edit(true, kVehiclesChanged, true, true);
+    if (replace_vehicle(std::move(copy), origin, kEdited | (i == 0 ? kFirstAxleEdited : 0u)))
+        finish_edit(true, kVehiclesChanged, true, true);
 }
 
 void TframeXYGraph::split_axle(const char* origin, int parts)
@@ -175,11 +178,8 @@ void TframeXYGraph::split_axle(const char* origin, int parts)
         copy.axles[i].t0 = axle.t0 - d;
         copy.axles[i + 2].t0 = axle.t0 + d;
     }
-    if (!spacings_pass(copy, origin))
-        return;
-    *near_vehicle = std::move(copy);
-    near_vehicle->flags |= kEdited | (i == 0 ? kFirstAxleEdited : 0u);
-    finish_edit(true, kVehiclesChanged, true, true);
+    if (replace_vehicle(std::move(copy), origin, kEdited | (i == 0 ? kFirstAxleEdited : 0u)))
+        finish_edit(true, kVehiclesChanged, true, true);
 }
 
 void TframeXYGraph::actAdjSplit2Execute(TObject*)
@@ -324,11 +324,9 @@ void TframeXYGraph::drag_time_step(float sample, TShiftState shift)
     for (unsigned j = 0; j < copy.axles.size(); ++j)
         if (DragMoves(copy, i, j, shift))
             copy.axles[j].t0 += dt;
-    if (!spacings_pass(copy, origin))
+    if (!replace_vehicle(std::move(copy), origin, kEdited | (i == 0 ? kFirstAxleEdited : 0u)))
         return;
-    *near_vehicle = std::move(copy);
     near_axle = &near_vehicle->axles[i];
-    near_vehicle->flags |= kEdited | (i == 0 ? kFirstAxleEdited : 0u);
     finish_edit(false, kVehiclesChanged, true, false, shift.Contains(ssAlt));
 }
 

@@ -326,6 +326,9 @@ private:
     bool can_edit(const char* origin, bool needs_cursor = false);
     // Refuses unless every spacing of the vehicle passes the classification table.
     bool spacings_pass(ORV_Vehicle& vehicle, const char* origin);
+    // The selected vehicle becomes the edited copy, with the flags added, if its
+    // spacings pass; otherwise it stays as it was.
+    bool replace_vehicle(ORV_Vehicle copy, const char* origin, uint32_t flags);
     void finish_edit(bool clear_selection, int notify, bool rebuild_labels, bool fit_y, bool alt = false);
     void select_none();
     void split_axle(const char* origin, int parts);
