@@ -353,7 +353,7 @@ TEST_F(FrameTest, WidthLabelTellsItsClicksFromTheStartAndInStoredMode)
 {
     EXPECT_EQ(frame->lblGraphWidth->GetHint().toStdString(),
               "|Width of data in view. Click: Left..zoom to on-bridge portion in 'weigh' or 'il', Right..full signal");
-    frame->btnStored->Click();
+    frame->btnStoredClick(nullptr);
     EXPECT_EQ(frame->lblGraphWidth->GetHint().toStdString(),
               "Width of data in view|Click: Left..zoom to on-bridge portion in 'weigh' or 'il', Right..full signal");
 }
