@@ -27,6 +27,7 @@ public:
             FOpen = box->button(QDialogButtonBox::Open);
         if (FOpen != nullptr)
             FOpen->installEventFilter(this);
+        KeepOpenOn();
     }
 
     void accept() override
@@ -39,16 +40,21 @@ public:
     }
 
 protected:
-    // The file dialog turns its button off whenever the name box is empty.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == FOpen && event->type() == QEvent::EnabledChange && !FOpen->isEnabled() &&
-            FName != nullptr && FName->text().isEmpty())
-            FOpen->setEnabled(true);
+        if (watched == FOpen && event->type() == QEvent::EnabledChange)
+            KeepOpenOn();
         return QFileDialog::eventFilter(watched, event);
     }
 
 private:
+    // The file dialog turns its button off whenever the name box is empty.
+    void KeepOpenOn()
+    {
+        if (FOpen != nullptr && !FOpen->isEnabled() && FName != nullptr && FName->text().isEmpty())
+            FOpen->setEnabled(true);
+    }
+
     QLineEdit* FName = nullptr;
     QPushButton* FOpen = nullptr;
 };

@@ -49,8 +49,7 @@ protected:
         QLineEdit* box = NameBox(d);
         ASSERT_NE(box, nullptr);
         box->setFocus();
-        box->clear();
-        QTest::keyClicks(box, QString::fromStdString(name));
+        box->setText(QString::fromStdString(name));
         QTest::keyClick(box, Qt::Key_Return);
     }
 
