@@ -13,9 +13,6 @@ using namespace vcl;
 
 namespace {
 
-constexpr uint32_t kEdited = 0x80000;
-constexpr uint32_t kFirstAxleEdited = 0x100000;
-constexpr uint32_t kSplit = 0x200000;
 constexpr int kVehiclesChanged = 1;
 constexpr int kWeightsChanged = 2;
 
@@ -109,7 +106,7 @@ void TframeXYGraph::actAdjDelExecute(TObject*)
     }
     near_vehicle->axles.erase(near_vehicle->axles.begin() + i);
     near_vehicle->calc_axle_distances();
-    near_vehicle->flags |= kEdited | (i == 0 ? kFirstAxleEdited : 0u);
+    near_vehicle->flags |= vehicle_flag::edited | (i == 0 ? vehicle_flag::first_axle_edited : 0u);
     finish_edit(true, kVehiclesChanged, true, true);
 }
 
@@ -131,7 +128,7 @@ void TframeXYGraph::actAdjInsExecute(TObject*)
         copy.axles[n].set_t(last_cursor_x);
     else
         copy.axles[at].set_t(last_cursor_x);
-    if (replace_vehicle(std::move(copy), origin, kEdited | (i == 0 && first_axle_editable ? kFirstAxleEdited : 0u)))
+    if (replace_vehicle(std::move(copy), origin, vehicle_flag::edited | (i == 0 && first_axle_editable ? vehicle_flag::first_axle_edited : 0u)))
         finish_edit(true, kVehiclesChanged, true, true);
 }
 
@@ -148,7 +145,7 @@ void TframeXYGraph::actAdjLeftExecute(TObject*)
     }
     ORV_Vehicle copy = *near_vehicle;
     copy.axles[i].set_t(last_cursor_x);
-    if (replace_vehicle(std::move(copy), origin, kEdited | (i == 0 ? kFirstAxleEdited : 0u)))
+    if (replace_vehicle(std::move(copy), origin, vehicle_flag::edited | (i == 0 ? vehicle_flag::first_axle_edited : 0u)))
         finish_edit(true, kVehiclesChanged, true, true);
 }
 
@@ -178,7 +175,7 @@ void TframeXYGraph::split_axle(const char* origin, int parts)
         copy.axles[i].t0 = axle.t0 - d;
         copy.axles[i + 2].t0 = axle.t0 + d;
     }
-    if (replace_vehicle(std::move(copy), origin, kEdited | (i == 0 ? kFirstAxleEdited : 0u)))
+    if (replace_vehicle(std::move(copy), origin, vehicle_flag::edited | (i == 0 ? vehicle_flag::first_axle_edited : 0u)))
         finish_edit(true, kVehiclesChanged, true, true);
 }
 
@@ -215,8 +212,8 @@ void TframeXYGraph::actAdjSplitVehicleExecute(TObject*)
         refuse(origin, "No data");
         return;
     }
-    parts.first.flags |= kSplit;
-    parts.second.flags |= kSplit;
+    parts.first.flags |= vehicle_flag::split;
+    parts.second.flags |= vehicle_flag::split;
     // The list that holds the selection is rebuilt: the first when the second is empty.
     std::vector<ORV_Vehicle>& list = *selection_list();
     const ORV_Vehicle selected = *near_vehicle;
@@ -238,7 +235,7 @@ void TframeXYGraph::actAdjReweighExecute(TObject*)
 {
     if (!can_edit("TframeXYGraph::actAdjReweighExecute()"))
         return;
-    near_vehicle->flags |= kEdited;
+    near_vehicle->flags |= vehicle_flag::edited;
     finish_edit(false, kVehiclesChanged, true, true);
 }
 
@@ -260,7 +257,7 @@ void TframeXYGraph::actAdjEqualExecute(TObject*)
     const float mean = sum / static_cast<float>(members.size());
     for (ORV_Axle* a : members)
         a->bw = mean;
-    near_vehicle->flags |= kEdited;
+    near_vehicle->flags |= vehicle_flag::edited;
     finish_edit(false, kWeightsChanged, true, true);
 }
 
@@ -292,7 +289,7 @@ void TframeXYGraph::actAdjUpExecute(TObject* Sender)
     if (near_axle->bw + delta < 0)
         Beep();
     near_axle->bw += delta;
-    near_vehicle->flags |= kEdited;
+    near_vehicle->flags |= vehicle_flag::edited;
     finish_edit(false, kWeightsChanged, false, true);
 }
 
@@ -324,7 +321,7 @@ void TframeXYGraph::drag_time_step(float sample, TShiftState shift)
     for (unsigned j = 0; j < copy.axles.size(); ++j)
         if (DragMoves(copy, i, j, shift))
             copy.axles[j].t0 += dt;
-    if (!replace_vehicle(std::move(copy), origin, kEdited | (i == 0 ? kFirstAxleEdited : 0u)))
+    if (!replace_vehicle(std::move(copy), origin, vehicle_flag::edited | (i == 0 ? vehicle_flag::first_axle_edited : 0u)))
         return;
     near_axle = &near_vehicle->axles[i];
     finish_edit(false, kVehiclesChanged, true, false, shift.Contains(ssAlt));
@@ -344,6 +341,6 @@ void TframeXYGraph::drag_weight_step(float factor, const ORV_Vehicle& original, 
     for (unsigned j = 0; j < near_vehicle->axles.size() && j < original.axles.size(); ++j)
         if (DragMoves(*near_vehicle, i, j, shift))
             near_vehicle->axles[j].bw = original.axles[j].bw * factor;
-    near_vehicle->flags = (near_vehicle->flags | kEdited) & ~0x80u;
+    near_vehicle->flags = (near_vehicle->flags | vehicle_flag::edited) & ~vehicle_flag::negative_load;
     finish_edit(false, kWeightsChanged, true, false);
 }

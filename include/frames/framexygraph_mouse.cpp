@@ -329,7 +329,7 @@ void TframeXYGraph::vehicle_readout(double X)
     };
     std::string line = TimeText(vehicle->vehicle_timestamp);
     if (list.size() > 1)
-        line += std::string("  ") + ((vehicle->flags & 1u) != 0 ? "m" : "s") +
+        line += std::string("  ") + ((vehicle->flags & vehicle_flag::multiple_presence) != 0 ? "m" : "s") +
                 Convert::unsigned2str(static_cast<unsigned>(position + 1), 0) + "/" +
                 Convert::unsigned2str(static_cast<unsigned>(list.size()), 0);
     line += "  ln:" + Convert::unsigned2str(vehicle->lane + 1, 0) + "  cls:" +

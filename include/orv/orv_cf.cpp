@@ -194,7 +194,7 @@ bool ORV_CF::apply(ORV_Vehicle& vehicle) const
     for (const ORV_Axle& axle : axles)
         if (axle.cw < 0.0f) {
             axles = calibrated;
-            vehicle.flags |= negative_adjustment_flag;
+            vehicle.flags |= vehicle_flag::negative_adjustment;
             break;
         }
     return temperature_missing;

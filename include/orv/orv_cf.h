@@ -36,10 +36,6 @@ public:
     // Abscissae (speeds in m/s or temperatures in degrees C) and factors.
     using Curve = std::pair<std::vector<float>, std::vector<float>>;
 
-    // Vehicle flag set when the first-group adjustment was undone because it made an
-    // axle weight negative.
-    static constexpr uint32_t negative_adjustment_flag = 0x40000;
-
     ORV_CF();
     // The defaults, then conf(conf, section).
     ORV_CF(const ORV_Conf& conf, const std::string& section);

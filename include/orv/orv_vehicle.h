@@ -52,6 +52,22 @@ public:
     float rcs = 0; // the axle's share of the vehicle's rcs figure
 };
 
+// The bits of ORV_Vehicle::flags that the processing cores and the viewer set and read.
+namespace vehicle_flag {
+inline constexpr uint32_t multiple_presence = 0x1;      // weighed in an interval with other vehicles
+inline constexpr uint32_t negative_load = 0x80;         // a load of one of its load groups came out negative
+inline constexpr uint32_t reclassified = 0x200;         // moved to another subclass by its gross weight
+inline constexpr uint32_t compensated = 0x800;          // weighed with configured channels left out
+inline constexpr uint32_t reconstructed = 0x8000;       // differs from the detected vehicle
+inline constexpr uint32_t no_temperature = 0x20000;     // calibrated without temperature compensation
+inline constexpr uint32_t negative_adjustment = 0x40000; // first-group adjustment undone: a weight went negative
+inline constexpr uint32_t edited = 0x80000;             // axles or weights changed by hand
+inline constexpr uint32_t first_axle_edited = 0x100000; // its first axle changed by hand
+inline constexpr uint32_t split = 0x200000;             // one of two parts of a vehicle split by hand
+inline constexpr uint32_t overloaded_group = 0x400000;  // an axle group above its class's limit
+inline constexpr uint32_t overweight = 0x800000;        // gross weight above its class's maximum
+} // namespace vehicle_flag
+
 // One vehicle passage.
 //
 // A copy (construction or assignment) takes every field, aux_value and aux_pairs included.

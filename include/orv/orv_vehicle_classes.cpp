@@ -332,7 +332,7 @@ unsigned ORV_Vehicle_Classes::reclassify(ORV_Vehicle& vehicle) const
             vehicle.subclass = cls.reclassify_down_to();
         else
             break;
-        vehicle.flags |= 0x200u;
+        vehicle.flags |= vehicle_flag::reclassified;
         ++steps;
     }
     return steps;

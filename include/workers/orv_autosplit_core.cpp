@@ -74,20 +74,17 @@ ORV_AutoSplit_Core::ORV_AutoSplit_Core(const std::string& module_name, const std
 
 ORV_AutoSplit_Core::~ORV_AutoSplit_Core() = default;
 
-int ORV_AutoSplit_Core::process_oru()
+ORV_Core_Base::Entry ORV_AutoSplit_Core::entry()
 {
-    ORV_Object* const data = configured_data([this](ORV_Conf& c) { load_conf(c); }, [this] { return conf != nullptr; },
-                                             "ORV_AutoSplit_Core::process_oru()");
-    if (!data)
-        return 0;
-    const std::string kind = data->class_name();
-    if (kind == ORV_ACQ_Data::static_class_name()) {
-        if (const auto* block = dynamic_cast<const ORV_ACQ_Data*>(data))
-            return process_acqdata(*block);
-    } else if (kind == ORV_Event::static_class_name()) {
-        if (const auto* event = dynamic_cast<const ORV_Event*>(data))
-            return process_acqdata(event->acq_data);
-    }
+    return {.class_name = "ORV_AutoSplit_Core",
+            .passes = {{own_conf_kind([this](ORV_Conf& c) { load_conf(c); })}},
+            .requirements = {conf_required([this] { return conf != nullptr; })}};
+}
+
+int ORV_AutoSplit_Core::work(ORV_Object* data)
+{
+    if (const ORV_ACQ_Data* block = acq_data_of(data))
+        return process_acqdata(*block);
     return 0;
 }
 

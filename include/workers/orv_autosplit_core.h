@@ -41,7 +41,8 @@ public:
     ORV_AutoSplit_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_AutoSplit_Core() override;
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
 
     // 0, or -1 after a log entry.
     int load_conf(ORV_Conf& conf);

@@ -151,30 +151,25 @@ bool ORV_Camera_Core::fetch_image(const Camera_MX_Event& event, const char* sign
     return true;
 }
 
-int ORV_Camera_Core::process_oru()
+ORV_Core_Base::Entry ORV_Camera_Core::entry()
 {
-    if (flush_requested())
-        return 0;
-    try {
-        scan_confs({own_conf_kind([this](const ORV_Conf& c) {
-            load_conf(&c);
-            conf_loaded = true;
-        })});
-    } catch (...) {
-        log(orv_log::error, entry_signature, "Problems loading conf", true);
-        return 0;
-    }
-    if (!oru()->data())
-        return 0;
-    if (!conf_loaded) {
-        log(orv_log::error, entry_signature,
-            "Conf not loaded, v.size()=" + std::to_string((*oru())[oru_tag::conf].size()), true);
-        return 0;
-    }
-    if (tables.ip_addresses.empty()) {
-        log(orv_log::error, entry_signature, "No cameras defined", false);
-        return 0;
-    }
+    return {.class_name = "ORV_Camera_Core",
+            .passes = {{own_conf_kind([this](const ORV_Conf& c) {
+                load_conf(&c);
+                conf_loaded = true;
+            })}},
+            .requirements = {{.held = [this] { return conf_loaded; },
+                              .refusal =
+                                  [this] {
+                                      return "Conf not loaded, v.size()=" +
+                                             std::to_string((*oru())[oru_tag::conf].size());
+                                  }},
+                             {[this] { return !tables.ip_addresses.empty(); }, "No cameras defined", false}},
+            .scan_failure = "Problems loading conf"};
+}
+
+int ORV_Camera_Core::work(ORV_Object*)
+{
     const ORV_Event* const event = event_data();
     if (!event)
         return 0;

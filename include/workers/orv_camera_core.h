@@ -52,7 +52,8 @@ public:
 
     // Loads every configuration of the core found under "conf", then runs the mode the
     // event asks for; always 0.
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
     // Replaces the tables by those of conf; throws what the getters throw (a missing
     // ip_address of an enabled camera, an unreadable shooting_lanes), and then changes
     // nothing.

@@ -19,13 +19,16 @@ ORV_CClear_Core::ORV_CClear_Core(const std::string& module_name, const std::stri
 
 ORV_CClear_Core::~ORV_CClear_Core() = default;
 
-int ORV_CClear_Core::process_oru()
+ORV_Core_Base::Entry ORV_CClear_Core::entry()
 {
-    ORV_Object* const data = configured_data_conf_first([this](ORV_Conf& c) { load_conf(c); },
-                                                        [this] { return conf_loaded; },
-                                                        "ORV_CClear_Core::process_oru()");
-    if (!data)
-        return 0;
+    return {.class_name = "ORV_CClear_Core",
+            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); })}},
+            .requirements = {conf_required([this] { return conf_loaded; })},
+            .requirements_first = true};
+}
+
+int ORV_CClear_Core::work(ORV_Object*)
+{
     return clear_channels();
 }
 

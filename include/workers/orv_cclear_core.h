@@ -21,7 +21,8 @@ public:
     ORV_CClear_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_CClear_Core() override;
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
     // Reads the list; 0, or -1 after logging a value that is not a list. A failed list
     // is left empty, the loaded state stays as it was.
     int load_conf(const ORV_Conf& conf);

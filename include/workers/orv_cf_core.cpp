@@ -14,19 +14,12 @@ namespace keys = orv_keys::cf_core;
 
 namespace {
 
-const char* const process_oru_signature = "ORV_CF_Core::process_oru()";
 const char* const load_conf_signature = "ORV_CF_Core::load_conf()";
 const char* const load_vehicle_classes_signature = "ORV_CF_Core::load_vehicle_classes()";
 const char* const process_event_signature = "ORV_CF_Core::process_event()";
 
 // The tag of the "VEH" lines handed on.
 const char* const plain_text_tag = "plain_text";
-
-// Vehicle flags.
-constexpr uint32_t unweighable_flag = 0x80;
-constexpr uint32_t no_temperature_flag = 0x20000;
-constexpr uint32_t overloaded_group_flag = 0x400000;
-constexpr uint32_t overweight_flag = 0x800000;
 
 // Subclasses from which the cars list of an event is written.
 constexpr uint32_t first_listed_subclass = 30;
@@ -54,24 +47,23 @@ ORV_CF_Core::ORV_CF_Core(const std::string& module_name, const std::string& chai
 
 ORV_CF_Core::~ORV_CF_Core() = default;
 
-int ORV_CF_Core::process_oru()
+ORV_Core_Base::Entry ORV_CF_Core::entry()
 {
-    if (flush_requested())
-        return 0;
     // The filter must be in place before the configuration is read.
-    scan_confs({vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); }),
-                {ORV_Filter::static_class_name(), base_name() + "." + ORV_Filter::static_class_name(),
-                 [this](ORV_Object& object) {
-                     if (const auto* f = dynamic_cast<const ORV_Filter*>(&object))
-                         filter = *f;
-                 }}});
-    scan_confs({own_conf_kind([this](const ORV_Conf& c) { load_conf(c); })});
-    if (!event_data())
-        return 0;
-    if (!conf) {
-        log(orv_log::error, process_oru_signature, "Conf not loaded", true);
-        return 0;
-    }
+    return {.class_name = "ORV_CF_Core",
+            .passes = {{vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); }),
+                        {ORV_Filter::static_class_name(), base_name() + "." + ORV_Filter::static_class_name(),
+                         [this](ORV_Object& object) {
+                             if (const auto* f = dynamic_cast<const ORV_Filter*>(&object))
+                                 filter = *f;
+                         }}},
+                       {own_conf_kind([this](const ORV_Conf& c) { load_conf(c); })}},
+            .needs = Needs::event,
+            .requirements = {conf_required([this] { return conf != nullptr; })}};
+}
+
+int ORV_CF_Core::work(ORV_Object*)
+{
     return process_event();
 }
 
@@ -134,7 +126,7 @@ int ORV_CF_Core::process_event()
         vehicle.temp = t;
         if (vehicle.subclass >= first_listed_subclass)
             write_list = true;
-        if ((vehicle.flags & unweighable_flag) != 0 && !allow_negative_weights) {
+        if ((vehicle.flags & vehicle_flag::negative_load) != 0 && !allow_negative_weights) {
             for (ORV_Axle& axle : vehicle.axles)
                 axle.cw = 0.0f;
             continue;
@@ -163,19 +155,19 @@ int ORV_CF_Core::process_event()
                 continue;
             }
             if (calibration->second.apply(vehicle)) {
-                vehicle.flags |= no_temperature_flag;
+                vehicle.flags |= vehicle_flag::no_temperature;
                 temperature_missing = true;
             }
             reclassify(vehicle);
         }
 
-        vehicle.flags &= ~(overloaded_group_flag | overweight_flag);
+        vehicle.flags &= ~(vehicle_flag::overloaded_group | vehicle_flag::overweight);
         if (vehicle_classes.has_subclass(vehicle.subclass)) {
             const ORV_Vehicle_Class& cls = vehicle_classes[vehicle.subclass];
             if (cls.exceeds_max_gvw(vehicle.gvw()))
-                vehicle.flags |= overweight_flag;
+                vehicle.flags |= vehicle_flag::overweight;
             if (!cls.overloaded_groups(vehicle.axle_weights()).empty())
-                vehicle.flags |= overloaded_group_flag;
+                vehicle.flags |= vehicle_flag::overloaded_group;
         }
     }
 

@@ -45,7 +45,8 @@ public:
     ORV_CF_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_CF_Core() override;
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
     // 0 taken, -1 refused (logged; the core is then not configured).
     int load_conf(const ORV_Conf& c);
     int load_vehicle_classes(const ORV_Conf& c);

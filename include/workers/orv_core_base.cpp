@@ -9,6 +9,7 @@
 #include "utils/convert.h"
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -17,10 +18,10 @@ const char* const flush_class = "msg_flush_after_replay";
 
 // Wraps a loader of configurations as a loader of the objects that passed the kind's
 // class test.
-std::function<void(ORV_Object&)> as_conf_loader(const std::function<void(const ORV_Conf&)>& load)
+std::function<void(ORV_Object&)> as_conf_loader(const std::function<void(ORV_Conf&)>& load)
 {
     return [load](ORV_Object& object) {
-        if (const auto* conf = dynamic_cast<const ORV_Conf*>(&object))
+        if (auto* conf = dynamic_cast<ORV_Conf*>(&object))
             load(*conf);
     };
 }
@@ -41,7 +42,67 @@ void ORV_Core_Base::terminate() {}
 int ORV_Core_Base::process(ORV_ORU* oru)
 {
     oru_ = oru;
-    return process_oru();
+    if (!entry_)
+        entry_ = std::make_unique<Entry>(entry());
+    try {
+        return run_entry(*entry_);
+    } catch (const char* text) {
+        // The numerical kernels throw bare texts.
+        log(orv_log::notice, entry_->class_name + "::process_event()", text, false);
+        return 0;
+    }
+}
+
+int ORV_Core_Base::run_entry(const Entry& entry)
+{
+    if (!entry.flush_is_data && flush_requested())
+        return 0;
+    if (entry.scan_failure.empty()) {
+        for (const std::vector<Conf_Kind>& pass : entry.passes)
+            scan_confs(pass);
+    } else {
+        try {
+            for (const std::vector<Conf_Kind>& pass : entry.passes)
+                scan_confs(pass);
+        } catch (...) {
+            log(orv_log::error, entry.class_name + "::process_oru()", entry.scan_failure, true);
+            return 0;
+        }
+    }
+    if (entry.after_scan)
+        entry.after_scan();
+    if (entry.requirements_first && !requirements_held(entry))
+        return 0;
+    if (entry.skips_failed_unit && oru_->error_flag)
+        return 0;
+    ORV_Object* const data = entry.needs == Needs::event ? event_data() : oru_->data();
+    if (!data && entry.needs != Needs::nothing)
+        return 0;
+    if (!entry.requirements_first && !requirements_held(entry))
+        return 0;
+    return work(data);
+}
+
+bool ORV_Core_Base::requirements_held(const Entry& entry)
+{
+    for (const Requirement& requirement : entry.requirements) {
+        if (requirement.held())
+            continue;
+        log(orv_log::error, entry.class_name + "::process_oru()",
+            requirement.refusal ? requirement.refusal() : requirement.message, requirement.flag);
+        return false;
+    }
+    return true;
+}
+
+ORV_Core_Base::Requirement ORV_Core_Base::conf_required(std::function<bool()> loaded)
+{
+    return {std::move(loaded), "Conf not loaded"};
+}
+
+ORV_Core_Base::Requirement ORV_Core_Base::classes_required(std::function<bool()> loaded)
+{
+    return {std::move(loaded), "Vehicle classes not loaded"};
 }
 
 const char* ORV_Core_Base::log_prefix(const std::string& signature)
@@ -67,12 +128,12 @@ bool ORV_Core_Base::flush_requested()
     return data && data->class_name() == flush_class;
 }
 
-ORV_Core_Base::Conf_Kind ORV_Core_Base::own_conf_kind(const std::function<void(const ORV_Conf&)>& load) const
+ORV_Core_Base::Conf_Kind ORV_Core_Base::own_conf_kind(const std::function<void(ORV_Conf&)>& load) const
 {
     return {ORV_Conf::static_class_name(), base_name() + "." + ORV_Conf::static_class_name(), as_conf_loader(load)};
 }
 
-ORV_Core_Base::Conf_Kind ORV_Core_Base::vehicle_classes_kind(const std::function<void(const ORV_Conf&)>& load)
+ORV_Core_Base::Conf_Kind ORV_Core_Base::vehicle_classes_kind(const std::function<void(ORV_Conf&)>& load)
 {
     return {ORV_Conf::static_class_name(), std::string(orv_keys::fs::vehicle_classes_conf), as_conf_loader(load)};
 }
@@ -86,18 +147,9 @@ void ORV_Core_Base::scan_confs(const std::vector<Conf_Kind>& kinds)
         const std::string class_name = object->class_name();
         const std::string file_name = object_file_name(object);
         for (const Conf_Kind& kind : kinds)
-            if (class_name == kind.class_name && file_name == kind.file_name)
+            if (class_name == kind.class_name && (kind.file_name.empty() || file_name == kind.file_name))
                 kind.load(*object);
     }
-}
-
-void ORV_Core_Base::load_confs(const std::function<void(ORV_Conf&)>& load)
-{
-    scan_confs({{ORV_Conf::static_class_name(), base_name() + "." + ORV_Conf::static_class_name(),
-                 [&load](ORV_Object& object) {
-                     if (auto* conf = dynamic_cast<ORV_Conf*>(&object))
-                         load(*conf);
-                 }}});
 }
 
 ORV_Event* ORV_Core_Base::event_data()
@@ -106,25 +158,6 @@ ORV_Event* ORV_Core_Base::event_data()
     if (!data || data->class_name() != ORV_Event::static_class_name())
         return nullptr;
     return dynamic_cast<ORV_Event*>(data);
-}
-
-ORV_Event* ORV_Core_Base::classified_event(const bool& configured, const bool& classes_loaded,
-                                           const std::string& signature)
-{
-    if (oru_->error_flag)
-        return nullptr;
-    ORV_Event* const event = event_data();
-    if (!event)
-        return nullptr;
-    if (!configured) {
-        log(orv_log::error, signature, "Conf not loaded", true);
-        return nullptr;
-    }
-    if (!classes_loaded) {
-        log(orv_log::error, signature, "Vehicle classes not loaded", true);
-        return nullptr;
-    }
-    return event;
 }
 
 void ORV_Core_Base::restart_detection(ORV_Event& event, const ORV_Conf& conf, const std::string& stale_block) const
@@ -217,36 +250,6 @@ int ORV_Core_Base::load_vehicle_classes_owned(const ORV_Conf& conf, std::unique_
     return 0;
 }
 
-ORV_Object* ORV_Core_Base::configured_data(const std::function<void(ORV_Conf&)>& load,
-                                           const std::function<bool()>& configured, const std::string& signature)
-{
-    if (flush_requested())
-        return nullptr;
-    load_confs(load);
-    ORV_Object* const data = oru_->data();
-    if (!data)
-        return nullptr;
-    if (!configured()) {
-        log(orv_log::error, signature, "Conf not loaded", true);
-        return nullptr;
-    }
-    return data;
-}
-
-ORV_Object* ORV_Core_Base::configured_data_conf_first(const std::function<void(ORV_Conf&)>& load,
-                                                      const std::function<bool()>& configured,
-                                                      const std::string& signature)
-{
-    if (flush_requested())
-        return nullptr;
-    load_confs(load);
-    if (!configured()) {
-        log(orv_log::error, signature, "Conf not loaded", true);
-        return nullptr;
-    }
-    return oru_->data();
-}
-
 ORV_ACQ_Data* ORV_Core_Base::acq_data_of(ORV_Object* data)
 {
     if (!data)
@@ -281,10 +284,4 @@ std::string ORV_Core_Base::join_channel_numbers(const std::set<uint32_t>& channe
         text += Convert::unsigned2str(channel + addend, 0);
     }
     return text;
-}
-
-int ORV_Core_Base::not_built(const std::string& signature)
-{
-    log(orv_log::error, signature, "Core not built", true);
-    return -1;
 }

@@ -6,27 +6,36 @@
 // "conf") and leaves everything it produces there: objects changed or added, and log
 // entries whose prefix is "module; chain; signature of the logging member".
 //
-// The entry of nearly every core runs the same steps, which the protected helpers
-// below provide:
-//   1. a flush message under "data" ends the call at once (result 0);
-//   2. every "conf" object named base_name() + ".conf" is loaded, in order;
-//   3. without a data object the call ends (result 0);
-//   4. without a loaded configuration "Conf not loaded" is logged (128, flag set);
-//   5. the data object is processed according to its class.
+// Every core enters the same way: it describes its entry once (entry()) and the base
+// runs that description on each unit before it hands the data to the core's work():
+//   1. a flush message under "data" ends the call at once (result 0), unless the core
+//      takes the flush as its data;
+//   2. the passes over "conf" run in order: every object under "conf" is tested against
+//      the kinds of a pass and loaded by each kind it matches;
+//   3. without the data the core needs (any object, an event, or none at all) the call
+//      ends (result 0);
+//   4. each requirement that does not hold logs its message (128, flag set by default)
+//      with the signature class + "::process_oru()" and ends the call (result 0); a core
+//      may ask for its requirements before the data;
+//   5. work() gets the data object.
+// A text thrown by a numerical kernel (const char*) ends the call there: it is logged
+// (16, flag clear) with the signature class + "::process_event()" and the result is 0.
+// Other exceptions pass through.
 //
-// The detection, speed, spacing, calibration and camera cores take more than one kind
-// of object from "conf" and make their own checks after the scan. They build their
-// entry from the general steps:
+// A description, for a core that needs its configuration and the vehicle classes:
 //
-//   if (flush_requested())
-//       return 0;
-//   scan_confs({own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
-//               vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })});
-//   ORV_Event* const event = event_data();   // null: not an event, return 0
+//   Entry entry() override
+//   {
+//       return {.class_name = "ORV_X_Core",
+//               .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
+//                           vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })}},
+//               .needs = Needs::event,
+//               .requirements = {conf_required([this] { return conf != nullptr; }),
+//                                {[this] { return vehicle_classes != nullptr; }, "Vehicle classes not loaded"}}};
+//   }
 //
-// scan_confs is one pass; a core that must take one kind before another makes two
-// passes. A loader that throws ends the scan with its exception (the camera catches it
-// around the call). Their loaders run in a frame that discards the kept configuration
+// A loader that throws ends the scan with its exception, unless the description names a
+// scan failure message. Loaders run in a frame that discards the kept configuration
 // first and keeps a copy at the end, with required values read through a Conf_Reader:
 //
 //   return load_conf_frame(conf, c, "X::load_conf()", [&](Conf_Reader& r) {
@@ -71,11 +80,8 @@ public:
     // For cores that hold outside resources; the base does nothing.
     virtual void initialise();
     virtual void terminate();
-    // Works on the unit of work stored by process(); 0 or -1.
-    virtual int process_oru() = 0;
-
-    // Stores the unit (not owned; it stays stored after the call) and runs process_oru.
-    // Exceptions pass through.
+    // Stores the unit (not owned; it stays stored after the call) and runs the core's
+    // entry on it (see above); the result of work(), or 0 where the entry ends the call.
     int process(ORV_ORU* oru);
     ORV_ORU* oru() const { return oru_; }
 
@@ -91,16 +97,63 @@ public:
 
 protected:
     // One kind of object a core takes from "conf": the class name and file name it
-    // must have (compared exactly) and the loader it goes to.
+    // must have (compared exactly; a file name of "" takes every object of the class)
+    // and the loader it goes to.
     struct Conf_Kind {
         std::string class_name;
         std::string file_name;
         std::function<void(ORV_Object&)> load;
     };
+
+    // What a core's entry needs of the unit before work() runs.
+    enum class Needs {
+        data,    // any object under "data"
+        event,   // an event under "data" (work() gets the event)
+        nothing, // work() runs with or without data (null without)
+    };
+    // A condition the core must meet before work() runs. When held() is false the
+    // message (refusal() when given, else message) is logged at 128 with the entry's
+    // signature and flag, and the call ends with 0.
+    struct Requirement {
+        std::function<bool()> held = {};
+        std::string message = {};
+        bool flag = true;
+        std::function<std::string()> refusal = {};
+    };
+    // The entry of a core, described once: the base asks for it at the first unit and
+    // keeps it.
+    struct Entry {
+        // Class name of the core: its entry's messages carry class_name + "::process_oru()".
+        std::string class_name = {};
+        // Passes over the objects under "conf", in order (see scan_confs).
+        std::vector<std::vector<Conf_Kind>> passes = {};
+        Needs needs = Needs::data;
+        std::vector<Requirement> requirements = {};
+        // The requirements are checked before the data is asked for.
+        bool requirements_first = false;
+        // A flush message goes to work() as data instead of ending the call.
+        bool flush_is_data = false;
+        // A unit already marked as failed ends the call without a word once the
+        // configuration is taken.
+        bool skips_failed_unit = false;
+        // When not empty, an exception from a loader ends the call with this message
+        // (128, flag set).
+        std::string scan_failure = {};
+        // Runs after the passes, whatever the data.
+        std::function<void()> after_scan = {};
+    };
+    virtual Entry entry() = 0;
+    // The core's processing of the data its entry let through; the result of process().
+    virtual int work(ORV_Object* data) = 0;
+    // "Conf not loaded": the requirement of a loaded configuration.
+    static Requirement conf_required(std::function<bool()> loaded);
+    // "Vehicle classes not loaded": the requirement of loaded vehicle classes.
+    static Requirement classes_required(std::function<bool()> loaded);
+
     // The core's configuration: class "conf", file base_name() + ".conf".
-    Conf_Kind own_conf_kind(const std::function<void(const ORV_Conf&)>& load) const;
+    Conf_Kind own_conf_kind(const std::function<void(ORV_Conf&)>& load) const;
     // The vehicle classes: class "conf", file "vehicle_classes.conf".
-    static Conf_Kind vehicle_classes_kind(const std::function<void(const ORV_Conf&)>& load);
+    static Conf_Kind vehicle_classes_kind(const std::function<void(ORV_Conf&)>& load);
 
     // A required value that is missing or does not convert, or a value out of range:
     // the reader has logged the refusal (128, flag set) and load_conf_frame returns -1.
@@ -148,36 +201,19 @@ protected:
     // logged (-1).
     static int load_vehicle_classes_owned(const ORV_Conf& conf, std::unique_ptr<ORV_Vehicle_Classes>& classes);
 
-    // Step 1: the unit's data object is the flush message.
+    // The unit's data object is the flush message.
     bool flush_requested();
     // One pass over the objects under "conf", in their stored order: each object is
     // tested against the kinds in the given order, and every kind it matches loads it
     // at once (so of several matching objects the last stays in force). The unit gets
     // a "conf" tag.
     void scan_confs(const std::vector<Conf_Kind>& kinds);
-    // Step 2: scan_confs with the core's own configuration only.
-    void load_confs(const std::function<void(ORV_Conf&)>& load);
     // The unit's data object when it is an event; null otherwise (also without one).
     ORV_Event* event_data();
-    // The event of a core that needs its configuration and the vehicle classes, after
-    // its configuration scan: null without a word when the unit has already failed or
-    // holds no event; null after "Conf not loaded" or "Vehicle classes not loaded"
-    // (128, flag set, with signature) when either is missing.
-    ORV_Event* classified_event(const bool& configured, const bool& classes_loaded, const std::string& signature);
     // A vehicle detector's fresh start on the event: a copy of conf under base_name(), no
     // axle channels (digital channels "axle" + digits), no named blocks base_name() and
     // `stale_block`, both vehicle lists empty.
     void restart_detection(ORV_Event& event, const ORV_Conf& conf, const std::string& stale_block) const;
-    // Steps 1 to 4 together: the data object to process, or null when the call ends
-    // there (flush, no data, or no configuration, which is logged with the signature
-    // of process_oru). configured tells whether a configuration is loaded.
-    ORV_Object* configured_data(const std::function<void(ORV_Conf&)>& load, const std::function<bool()>& configured,
-                                const std::string& signature);
-    // Steps 1, 2, 4 and then 3: as configured_data, but the configuration is asked for
-    // before the data, so a unit without data also gets "Conf not loaded" while the core
-    // has none.
-    ORV_Object* configured_data_conf_first(const std::function<void(ORV_Conf&)>& load,
-                                           const std::function<bool()>& configured, const std::string& signature);
     // The acquisition block a core works on: the object itself when it is of class
     // "acqdata", the event's block when it is of class "event", else null.
     static ORV_ACQ_Data* acq_data_of(ORV_Object* data);
@@ -189,13 +225,14 @@ protected:
     // The channel numbers, each plus addend, ascending, joined by ", " (indexes counted
     // from 0 shown from 1 with addend 1).
     static std::string join_channel_numbers(const std::set<uint32_t>& channels, const uint32_t& addend);
-    // The entry of a core whose processing is not built yet: logs "Core not built"
-    // (128, flag set) and returns -1.
-    int not_built(const std::string& signature);
-
 private:
+    // Steps 1 to 5 of the entry on the stored unit.
+    int run_entry(const Entry& entry);
+    bool requirements_held(const Entry& entry);
+
     std::string module_name_;
     std::string chain_name_;
     std::string log_prefix_;
     ORV_ORU* oru_ = nullptr;
+    std::unique_ptr<Entry> entry_;
 };

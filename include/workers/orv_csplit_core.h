@@ -22,7 +22,8 @@ public:
     ORV_CSplit_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_CSplit_Core() override;
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
     // Reads both lists; 0, or -1 after logging a value that is not a list. A failed
     // list is left empty, the loaded state stays as it was.
     int load_conf(const ORV_Conf& conf);

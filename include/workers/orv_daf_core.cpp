@@ -22,7 +22,6 @@ namespace keys = orv_keys::daf_core;
 
 namespace {
 
-const char* const process_oru_signature = "ORV_Daf_Core::process_oru()";
 const char* const load_conf_signature = "ORV_Daf_Core::load_conf()";
 const char* const load_vehicle_classes_signature = "ORV_Daf_Core::load_vehicle_classes()";
 const char* const process_event_signature = "ORV_Daf_Core::process_event()";
@@ -111,22 +110,22 @@ ORV_Daf_Core::ORV_Daf_Core(const std::string& module_name, const std::string& ch
 
 ORV_Daf_Core::~ORV_Daf_Core() = default;
 
-int ORV_Daf_Core::process_oru()
+ORV_Core_Base::Entry ORV_Daf_Core::entry()
 {
-    if (flush_requested())
-        return 0;
-    ORV_Object* const data = oru()->data();
-    scan_confs({own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
-                vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })});
-    if (!(*oru())[oru_tag::conf].empty())
-        conf_time = Timestamp::now().date_time_string("-", false);
-    if (!data)
-        return 0;
-    if (!vehicle_classes_conf) {
-        log(orv_log::error, process_oru_signature,
-            "'" + std::string(orv_keys::fs::vehicle_classes_conf) + "' not loaded", true);
-        return 0;
-    }
+    return {.class_name = "ORV_Daf_Core",
+            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
+                        vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })}},
+            .requirements = {{[this] { return vehicle_classes_conf != nullptr; },
+                              "'" + std::string(orv_keys::fs::vehicle_classes_conf) + "' not loaded"}},
+            .after_scan =
+                [this] {
+                    if (!(*oru())[oru_tag::conf].empty())
+                        conf_time = Timestamp::now().date_time_string("-", false);
+                }};
+}
+
+int ORV_Daf_Core::work(ORV_Object*)
+{
     return process_event();
 }
 
@@ -304,7 +303,7 @@ int ORV_Daf_Core::process_event()
             stamp = r.timestamp.date_time_string("-", "T", ":", true, ".") + "Z";
         else
             stamp = r.timestamp.date_time_string("-", true);
-        return stamp + "\t" + std::to_string(r.flags & 1u) + "\t" + Convert::unsigned2str(r.subclass, 0) + "\t" +
+        return stamp + "\t" + std::to_string(r.flags & vehicle_flag::multiple_presence) + "\t" + Convert::unsigned2str(r.subclass, 0) + "\t" +
                g6(r.gvw) + "\t";
     };
     const std::string conf_suffix = short_name ? std::string() : "_" + conf_time;

@@ -38,7 +38,8 @@ public:
     ORV_Daf_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_Daf_Core() override;
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
     // 0 taken, -1 refused (logged; the settings read before the refused one stay).
     int load_conf(const ORV_Conf& c);
     // 0 taken, -1 refused (logged; events are refused until a valid one arrives).

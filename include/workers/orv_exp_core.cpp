@@ -77,12 +77,17 @@ ORV_Exp_Core::ORV_Exp_Core(const std::string& module_name, const std::string& ch
 
 ORV_Exp_Core::~ORV_Exp_Core() = default;
 
-int ORV_Exp_Core::process_oru()
+ORV_Core_Base::Entry ORV_Exp_Core::entry()
 {
-    load_confs([this](ORV_Conf& c) { load_conf(&c); });
-    ORV_Object* const data = oru()->data();
-    if (!data || !conf_loaded)
-        return 0;
+    // The flush message writes the lists; an event is processed with whatever channel
+    // selection the core holds, configured or not.
+    return {.class_name = "ORV_Exp_Core",
+            .passes = {{own_conf_kind([this](ORV_Conf& c) { load_conf(&c); })}},
+            .flush_is_data = true};
+}
+
+int ORV_Exp_Core::work(ORV_Object* data)
+{
     const std::string kind = data->class_name();
     if (kind == "msg_flush_after_replay" && mode == weigh_amplitude_mode)
         return write_lists();
@@ -94,7 +99,6 @@ int ORV_Exp_Core::process_oru()
 
 int ORV_Exp_Core::load_conf(ORV_Conf* conf)
 {
-    conf_loaded = false;
     try {
         mode = conf->getString(keys::global, keys::mode);
     } catch (const std::exception&) {
@@ -127,7 +131,6 @@ int ORV_Exp_Core::load_conf(ORV_Conf* conf)
     amplitudes_by_size.clear();
     amplitudes_by_arrival.clear();
     file_prefix = prefix;
-    conf_loaded = true;
     return 0;
 }
 
@@ -163,7 +166,7 @@ int ORV_Exp_Core::process_event(const ORV_Event& event)
     return 0;
 }
 
-std::vector<std::string> ORV_Exp_Core::html_page(const std::vector<Entry>& entries)
+std::vector<std::string> ORV_Exp_Core::html_page(const std::vector<Amplitude>& entries)
 {
     const ORV_FS store(false);
     std::vector<std::string> lines = {"<!DOCTYPE HTML PUBLIC -//IETF//DTD HTML//EN><HTML><HEAD><Title>Weigh "
@@ -179,9 +182,9 @@ std::vector<std::string> ORV_Exp_Core::html_page(const std::vector<Entry>& entri
 
 int ORV_Exp_Core::write_lists()
 {
-    const std::vector<Entry> by_size(amplitudes_by_size.rbegin(), amplitudes_by_size.rend());
+    const std::vector<Amplitude> by_size(amplitudes_by_size.rbegin(), amplitudes_by_size.rend());
     const ORV_FS store(false);
-    const auto list = [](const std::vector<Entry>& entries) {
+    const auto list = [](const std::vector<Amplitude>& entries) {
         std::vector<std::string> lines;
         for (const auto& [amplitude, path] : entries)
             lines.push_back(amplitude_text(amplitude) + "\t" + path);

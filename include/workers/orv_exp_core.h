@@ -23,7 +23,8 @@ public:
     ORV_Exp_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_Exp_Core() override;
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
 
     // 0, or -1 after a log entry.
     int load_conf(ORV_Conf* conf);
@@ -32,14 +33,13 @@ public:
     int write_lists();
 
 private:
-    using Entry = std::pair<float, std::string>;
+    using Amplitude = std::pair<float, std::string>;
     std::string file(const std::string& name) const;
-    static std::vector<std::string> html_page(const std::vector<Entry>& entries);
+    static std::vector<std::string> html_page(const std::vector<Amplitude>& entries);
 
-    bool conf_loaded = false;
     std::string mode = "undefined";
     std::set<unsigned> channels;
     std::multimap<float, std::string> amplitudes_by_size;
-    std::vector<Entry> amplitudes_by_arrival;
+    std::vector<Amplitude> amplitudes_by_arrival;
     std::string file_prefix;
 };

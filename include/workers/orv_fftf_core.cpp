@@ -48,12 +48,15 @@ ORV_Fftf_Core::ORV_Fftf_Core(const std::string& module_name, const std::string& 
 
 ORV_Fftf_Core::~ORV_Fftf_Core() = default;
 
-int ORV_Fftf_Core::process_oru()
+ORV_Core_Base::Entry ORV_Fftf_Core::entry()
 {
-    ORV_Object* const data = configured_data([this](ORV_Conf& c) { load_conf(&c); }, [this] { return conf_loaded; },
-                                             process_signature);
-    if (!data)
-        return 0;
+    return {.class_name = "ORV_Fftf_Core",
+            .passes = {{own_conf_kind([this](ORV_Conf& c) { load_conf(&c); })}},
+            .requirements = {conf_required([this] { return conf_loaded; })}};
+}
+
+int ORV_Fftf_Core::work(ORV_Object* data)
+{
     const std::string kind = data->class_name();
     if (kind == ORV_ACQ_Data::static_class_name()) {
         if (psd_mode) {

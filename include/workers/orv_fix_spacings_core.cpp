@@ -17,7 +17,6 @@ namespace keys = orv_keys::fix_spacings_core;
 
 namespace {
 
-const char* const process_oru_signature = "ORV_Fix_Spacings_Core::process_oru()";
 const char* const load_conf_signature = "ORV_Fix_Spacings_Core::load_conf()";
 const char* const process_event_signature = "ORV_Fix_Spacings_Core::process_event()";
 const char* const fix_speed_signature = "ORV_Fix_Spacings_Core::fix_speed()";
@@ -65,18 +64,19 @@ ORV_Fix_Spacings_Core::ORV_Fix_Spacings_Core(const std::string& module_name, con
 
 ORV_Fix_Spacings_Core::~ORV_Fix_Spacings_Core() = default;
 
-int ORV_Fix_Spacings_Core::process_oru()
+ORV_Core_Base::Entry ORV_Fix_Spacings_Core::entry()
 {
-    if (flush_requested())
-        return 0;
-    scan_confs({own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
-                vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })});
-    if (!conf || !vehicle_classes) {
-        log(orv_log::error, process_oru_signature, "Conf or vehicle classes not loaded", true);
-        return 0;
-    }
-    if (!event_data())
-        return 0;
+    return {.class_name = "ORV_Fix_Spacings_Core",
+            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
+                        vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })}},
+            .needs = Needs::event,
+            .requirements = {{[this] { return conf != nullptr && vehicle_classes != nullptr; },
+                              "Conf or vehicle classes not loaded"}},
+            .requirements_first = true};
+}
+
+int ORV_Fix_Spacings_Core::work(ORV_Object*)
+{
     return process_event();
 }
 

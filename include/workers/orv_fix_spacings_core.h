@@ -43,7 +43,8 @@ public:
     ORV_Fix_Spacings_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_Fix_Spacings_Core() override;
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
     // 0 taken, -1 refused (logged; the core is then not configured).
     int load_conf(const ORV_Conf& c);
     // 0 taken, -1 refused (not logged; the core then has no vehicle classes).

@@ -10,15 +10,15 @@ ORV_GPSrecv_Core::ORV_GPSrecv_Core(const std::string& module_name, const std::st
 
 ORV_GPSrecv_Core::~ORV_GPSrecv_Core() = default;
 
-int ORV_GPSrecv_Core::process_oru()
+ORV_Core_Base::Entry ORV_GPSrecv_Core::entry()
 {
-    if (flush_requested())
-        return 0;
-    scan_confs({own_conf_kind([this](const ORV_Conf& c) { load_conf(c); })});
-    if (!oru()->data())
-        return 0;
-    if (!conf)
-        log(orv_log::error, "ORV_GPSrecv_Core::process_oru()", "Conf not loaded", true);
+    return {.class_name = "ORV_GPSrecv_Core",
+            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); })}},
+            .requirements = {conf_required([this] { return conf != nullptr; })}};
+}
+
+int ORV_GPSrecv_Core::work(ORV_Object*)
+{
     return 0;
 }
 

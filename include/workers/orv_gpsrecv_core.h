@@ -17,7 +17,8 @@ public:
     ORV_GPSrecv_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_GPSrecv_Core() override;
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
     // Reads nothing and changes nothing; 0.
     int load_conf(const ORV_Conf& c);
 

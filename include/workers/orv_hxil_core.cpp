@@ -69,23 +69,22 @@ ORV_HxIl_Core::ORV_HxIl_Core(const std::string& module_name, const std::string& 
 
 ORV_HxIl_Core::~ORV_HxIl_Core() = default;
 
-int ORV_HxIl_Core::process_oru()
+ORV_Core_Base::Entry ORV_HxIl_Core::entry()
 {
-    if (flush_requested())
-        return 0;
-    scan_confs({own_conf_kind([this](const ORV_Conf& c) { load_conf(c); })});
-    scan_confs({vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); }),
-                Conf_Kind{ORV_Conf::static_class_name(), "mp_factors.conf", [this](ORV_Object& object) {
-                              if (const auto* c = dynamic_cast<const ORV_Conf*>(&object))
-                                  load_mp_factors(*c);
-                          }}});
-    ORV_Event* const data = event_data();
-    if (data == nullptr)
-        return 0;
-    if (!configured()) {
-        log(orv_log::error, signature("process_oru"), "Conf not loaded", true);
-        return 0;
-    }
+    return {.class_name = "ORV_HxIl_Core",
+            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); })},
+                       {vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); }),
+                        Conf_Kind{ORV_Conf::static_class_name(), "mp_factors.conf",
+                                  [this](ORV_Object& object) {
+                                      if (const auto* c = dynamic_cast<const ORV_Conf*>(&object))
+                                          load_mp_factors(*c);
+                                  }}}},
+            .needs = Needs::event,
+            .requirements = {conf_required([this] { return configured(); })}};
+}
+
+int ORV_HxIl_Core::work(ORV_Object* data)
+{
     int stored = 0;
     try {
         stored = process_event();

@@ -56,7 +56,8 @@ public:
     ORV_HxIl_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_HxIl_Core() override;
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
 
     int load_conf(const ORV_Conf& c);
     int process_event();

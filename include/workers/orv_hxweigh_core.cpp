@@ -41,9 +41,14 @@ ORV_HxWeigh_Core::ORV_HxWeigh_Core(const std::string& module_name, const std::st
 
 ORV_HxWeigh_Core::~ORV_HxWeigh_Core() = default;
 
-int ORV_HxWeigh_Core::process_oru()
+ORV_Core_Base::Entry ORV_HxWeigh_Core::entry()
 {
-    return weigh_entry([this](const ORV_Conf& c) { load_conf(c); }, [this] { return process_event(); });
+    return weigh_entry([this](const ORV_Conf& c) { load_conf(c); });
+}
+
+int ORV_HxWeigh_Core::work(ORV_Object*)
+{
+    return process_event();
 }
 
 int ORV_HxWeigh_Core::load_conf(const ORV_Conf& c)
@@ -220,13 +225,13 @@ int ORV_HxWeigh_Core::process_event()
                 ev.diagnostics.insert_or_assign(base + "|" + k, block);
         for (size_t i = 0; i < ev.vehicles.size() && i < ev.weighed_vehicles.size(); ++i)
             if (ev.vehicles[i].axles.size() != ev.weighed_vehicles[i].axles.size())
-                ev.weighed_vehicles[i].flags |= weigh_flag::reconstructed;
+                ev.weighed_vehicles[i].flags |= vehicle_flag::reconstructed;
         iteration_diag_blocks.clear();
     }
 
     if (count != channels.size())
         for (ORV_Vehicle& v : ev.weighed_vehicles)
-            v.flags |= weigh_flag::compensated;
+            v.flags |= vehicle_flag::compensated;
     ev.set_axle_channels(true);
     return result;
 }
@@ -558,7 +563,7 @@ void ORV_HxWeigh_Core::weigh_vehicles(float& cs, bool& negative_loads, const boo
             }
         if (interval_vehicles.size() > 1)
             for (const size_t vi : interval_vehicles)
-                vehicles[vi].flags |= weigh_flag::multiple_presence;
+                vehicles[vi].flags |= vehicle_flag::multiple_presence;
 
         if (lanes.size() == 1 && !unclassified_seen && usable.size() == channels.size())
             write_distribution(a, b, *lanes.begin());

@@ -45,7 +45,8 @@ public:
     ORV_HxWeigh_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_HxWeigh_Core() override;
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
 
 private:
     friend class Powell<ORV_HxWeigh_Core>;

@@ -7,10 +7,13 @@ ORV_M1Il_Core::ORV_M1Il_Core(const std::string& module_name, const std::string& 
 
 ORV_M1Il_Core::~ORV_M1Il_Core() = default;
 
-int ORV_M1Il_Core::process_oru()
+ORV_Core_Base::Entry ORV_M1Il_Core::entry()
 {
-    if (flush_requested())
-        return 0;
+    return {.class_name = "ORV_M1Il_Core", .needs = Needs::nothing};
+}
+
+int ORV_M1Il_Core::work(ORV_Object*)
+{
     log(orv_log::error, "ORV_M1Il_Core::process_oru()",
         "Core 'm1il' is supported only up to version v5.16.7, use use core 'hxil' instead.", false);
     return 0;

@@ -14,5 +14,6 @@ public:
     ORV_M1Il_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_M1Il_Core() override;
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
 };

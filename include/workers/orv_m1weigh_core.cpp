@@ -20,11 +20,6 @@
 
 namespace {
 
-constexpr uint32_t flag_multiple_presence = weigh_flag::multiple_presence;
-constexpr uint32_t flag_negative_load = weigh_flag::negative_load;
-constexpr uint32_t flag_compensated = weigh_flag::compensated;
-constexpr uint32_t flag_reconstructed = weigh_flag::reconstructed;
-
 // A straight line through two points, evaluated beyond them as well.
 struct Trend_Line {
     float x0 = 0.0f;
@@ -82,9 +77,14 @@ ORV_M1Weigh_Core::ORV_M1Weigh_Core(const std::string& module_name, const std::st
 
 ORV_M1Weigh_Core::~ORV_M1Weigh_Core() = default;
 
-int ORV_M1Weigh_Core::process_oru()
+ORV_Core_Base::Entry ORV_M1Weigh_Core::entry()
 {
-    return weigh_entry([this](const ORV_Conf& c) { load_conf(c); }, [this] { return process_event(); });
+    return weigh_entry([this](const ORV_Conf& c) { load_conf(c); });
+}
+
+int ORV_M1Weigh_Core::work(ORV_Object*)
+{
+    return process_event();
 }
 
 int ORV_M1Weigh_Core::load_conf(const ORV_Conf& c)
@@ -151,7 +151,7 @@ int ORV_M1Weigh_Core::process_event()
     if (reweigh_vehicles) {
         event.vehicles = incoming;
         for (ORV_Vehicle& v : event.vehicles)
-            v.flags &= ~(flag_negative_load | flag_multiple_presence | flag_compensated);
+            v.flags &= ~(vehicle_flag::negative_load | vehicle_flag::multiple_presence | vehicle_flag::compensated);
     }
     event.weighed_vehicles.clear();
     remove_own_blocks(event);
@@ -307,10 +307,10 @@ int ORV_M1Weigh_Core::process_event()
 
     for (size_t i = 0; i < event.weighed_vehicles.size() && i < event.vehicles.size(); ++i)
         if (event.weighed_vehicles[i].groups != event.vehicles[i].groups && !diags_only)
-            event.weighed_vehicles[i].flags |= flag_reconstructed;
+            event.weighed_vehicles[i].flags |= vehicle_flag::reconstructed;
     if (count != channels.size())
         for (ORV_Vehicle& v : event.weighed_vehicles)
-            v.flags |= flag_compensated;
+            v.flags |= vehicle_flag::compensated;
     if (trend_exceeded)
         log(orv_log::info, sig, "One or more subtract linear trend max deltas exceeded", false);
     return 0;
@@ -733,7 +733,7 @@ void ORV_M1Weigh_Core::weigh_vehicles(float& cs, bool& trend_exceeded, bool& neg
                 if (x[k] < 0.0f) {
                     negative_loads = true;
                     work.negative = true;
-                    vehicle.flags |= flag_negative_load;
+                    vehicle.flags |= vehicle_flag::negative_load;
                 }
             }
         }
@@ -747,7 +747,7 @@ void ORV_M1Weigh_Core::weigh_vehicles(float& cs, bool& trend_exceeded, bool& neg
 
         if (interval_vehicles.size() > 1)
             for (const size_t vi : interval_vehicles)
-                vehicles[vi].flags |= flag_multiple_presence;
+                vehicles[vi].flags |= vehicle_flag::multiple_presence;
 
         if (diags) {
             for (const auto& [s, t] : points) {

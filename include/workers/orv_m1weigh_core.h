@@ -34,7 +34,8 @@ public:
     ORV_M1Weigh_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_M1Weigh_Core() override;
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
 
 private:
     // (vehicle index in the second list, axle index)

@@ -82,12 +82,16 @@ ORV_Math_Core::ORV_Math_Core(const std::string& module_name, const std::string& 
 
 ORV_Math_Core::~ORV_Math_Core() = default;
 
-int ORV_Math_Core::process_oru()
+ORV_Core_Base::Entry ORV_Math_Core::entry()
 {
-    ORV_Object* const data = configured_data_conf_first([this](ORV_Conf& c) { conf = c.copy(); },
-                                                        [this] { return conf != nullptr; }, process_oru_signature);
-    if (!data)
-        return 0;
+    return {.class_name = "ORV_Math_Core",
+            .passes = {{own_conf_kind([this](ORV_Conf& c) { conf = c.copy(); })}},
+            .requirements = {conf_required([this] { return conf != nullptr; })},
+            .requirements_first = true};
+}
+
+int ORV_Math_Core::work(ORV_Object*)
+{
     return process_event();
 }
 

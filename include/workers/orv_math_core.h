@@ -41,7 +41,8 @@ public:
     ORV_Math_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_Math_Core() override;
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
     // Runs the sections of the kept configuration, then the table output; 0, or -1 as
     // soon as an operation fails (earlier changes stay).
     int process_event();

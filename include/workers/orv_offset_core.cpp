@@ -31,20 +31,17 @@ ORV_Offset_Core::ORV_Offset_Core(const std::string& module_name, const std::stri
 
 ORV_Offset_Core::~ORV_Offset_Core() = default;
 
-int ORV_Offset_Core::process_oru()
+ORV_Core_Base::Entry ORV_Offset_Core::entry()
 {
-    ORV_Object* const data = configured_data([this](ORV_Conf& c) { load_conf(c); }, [this] { return conf != nullptr; },
-                                             "ORV_Offset_Core::process_oru()");
-    if (!data)
-        return 0;
-    const std::string kind = data->class_name();
-    if (kind == ORV_ACQ_Data::static_class_name()) {
-        if (auto* block = dynamic_cast<ORV_ACQ_Data*>(data))
-            return process_acqdata(*block);
-    } else if (kind == ORV_Event::static_class_name()) {
-        if (auto* event = dynamic_cast<ORV_Event*>(data))
-            return process_acqdata(event->acq_data);
-    }
+    return {.class_name = "ORV_Offset_Core",
+            .passes = {{own_conf_kind([this](ORV_Conf& c) { load_conf(c); })}},
+            .requirements = {conf_required([this] { return conf != nullptr; })}};
+}
+
+int ORV_Offset_Core::work(ORV_Object* data)
+{
+    if (ORV_ACQ_Data* block = acq_data_of(data))
+        return process_acqdata(*block);
     return 0;
 }
 

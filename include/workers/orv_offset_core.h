@@ -33,7 +33,8 @@ public:
     ORV_Offset_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_Offset_Core() override;
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
     // 0, or -1 when max_delta__V is needed and missing or not a number (logged); the
     // core is unconfigured from the start of the call until it succeeds.
     int load_conf(ORV_Conf& conf);

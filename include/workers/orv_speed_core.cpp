@@ -27,7 +27,6 @@ using vu::operator*;
 
 namespace {
 
-const char* const process_oru_signature = "ORV_Speed_Core::process_oru()";
 const char* const load_conf_signature = "ORV_Speed_Core::load_conf()";
 const char* const load_vehicle_classes_signature = "ORV_Speed_Core::load_vehicle_classes()";
 const char* const event_mode_signature = "ORV_Speed_Core::process_event_event_mode()";
@@ -221,22 +220,18 @@ ORV_Speed_Core::ORV_Speed_Core(const std::string& module_name, const std::string
 
 ORV_Speed_Core::~ORV_Speed_Core() = default;
 
-int ORV_Speed_Core::process_oru()
+ORV_Core_Base::Entry ORV_Speed_Core::entry()
 {
-    if (flush_requested())
-        return 0;
-    scan_confs({own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
-                vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })});
-    if (!event_data())
-        return 0;
-    if (!conf) {
-        log(orv_log::error, process_oru_signature, "Conf not loaded", true);
-        return 0;
-    }
-    if (vehicle_mode_enabled && !vehicle_classes_conf) {
-        log(orv_log::error, process_oru_signature, "Vehicle classes not loaded", true);
-        return 0;
-    }
+    return {.class_name = "ORV_Speed_Core",
+            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
+                        vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })}},
+            .needs = Needs::event,
+            .requirements = {conf_required([this] { return conf != nullptr; }),
+                             classes_required([this] { return !vehicle_mode_enabled || vehicle_classes_conf; })}};
+}
+
+int ORV_Speed_Core::work(ORV_Object*)
+{
     if (!vehicle_mode_enabled)
         return process_event_event_mode();
     const int result = process_event_vehicle_mode();

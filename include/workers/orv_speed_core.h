@@ -67,7 +67,8 @@ public:
 
     // The entry: loads "speed.conf" and "vehicle_classes.conf" from "conf", then runs
     // event mode, or vehicle mode followed by acceleration mode when both are enabled.
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
     // 0 taken, -1 refused (logged; the core is then not configured).
     int load_conf(const ORV_Conf& c);
     int load_vehicle_classes(const ORV_Conf& c);

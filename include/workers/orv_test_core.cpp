@@ -34,12 +34,15 @@ ORV_Test_Core::ORV_Test_Core(const std::string& module_name, const std::string& 
 
 ORV_Test_Core::~ORV_Test_Core() = default;
 
-int ORV_Test_Core::process_oru()
+ORV_Core_Base::Entry ORV_Test_Core::entry()
 {
-    if (flush_requested())
-        return 0;
-    load_confs([this](ORV_Conf& c) { load_conf(c); });
+    return {.class_name = "ORV_Test_Core",
+            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); })}},
+            .needs = Needs::nothing};
+}
 
+int ORV_Test_Core::work(ORV_Object* data)
+{
     if (draw(exception_probability)) {
         announce("%s; Module %s will throw an access violation");
         wait(ACE_Time_Value(1));
@@ -60,7 +63,7 @@ int ORV_Test_Core::process_oru()
         return -1;
     }
 
-    if (oru()->data() && delay > 0.0f) {
+    if (data && delay > 0.0f) {
         ACE_Time_Value time;
         time.set(std::min(static_cast<double>(delay), longest_delay));
         wait(time);

@@ -42,7 +42,8 @@ public:
     ORV_Test_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_Test_Core() override;
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
     // Takes all six values (defaults for missing or unreadable ones); always 0.
     int load_conf(const ORV_Conf& conf);
 

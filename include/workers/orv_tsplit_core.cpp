@@ -22,7 +22,6 @@ namespace keys = orv_keys::tsplit_core;
 namespace {
 
 const char* const load_conf_signature = "ORV_TSplit_Core::load_conf()";
-const char* const process_oru_signature = "ORV_TSplit_Core::process_oru()";
 const char* const process_acqdata_signature = "ORV_TSplit_Core::process_acqdata()";
 const char* const process_chop_signature = "ORV_TSplit_Core::process_chop()";
 const char* const process_event_signature = "ORV_TSplit_Core::process_event()";
@@ -97,12 +96,15 @@ std::string ORV_TSplit_Core::core_name()
     return "tsplit";
 }
 
-int ORV_TSplit_Core::process_oru()
+ORV_Core_Base::Entry ORV_TSplit_Core::entry()
 {
-    ORV_Object* const data = configured_data([this](ORV_Conf& c) { load_conf(c); }, [this] { return conf != nullptr; },
-                                             process_oru_signature);
-    if (!data)
-        return 0;
+    return {.class_name = "ORV_TSplit_Core",
+            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); })}},
+            .requirements = {conf_required([this] { return conf != nullptr; })}};
+}
+
+int ORV_TSplit_Core::work(ORV_Object* data)
+{
     const std::string kind = data->class_name();
     if (kind == ORV_ACQ_Data::static_class_name()) {
         if (psdp_mode)

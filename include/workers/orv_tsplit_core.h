@@ -80,7 +80,8 @@ public:
     // The type name under which the factory makes this core.
     static std::string core_name();
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
     // 0, or -1 after logging why the configuration is refused; the core stays
     // unconfigured from the start of the call until it succeeds.
     int load_conf(const ORV_Conf& c);

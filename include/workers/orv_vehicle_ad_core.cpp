@@ -17,7 +17,6 @@ namespace keys = orv_keys::vehicle_ad_core;
 
 namespace {
 
-const char* const process_oru_signature = "ORV_Vehicle_Ad_Core::process_oru()";
 const char* const load_conf_signature = "ORV_Vehicle_Ad_Core::load_conf()";
 const char* const process_event_signature = "ORV_Vehicle_Ad_Core::process_event()";
 
@@ -38,14 +37,19 @@ ORV_Vehicle_Ad_Core::ORV_Vehicle_Ad_Core(const std::string& module_name, const s
 
 ORV_Vehicle_Ad_Core::~ORV_Vehicle_Ad_Core() = default;
 
-int ORV_Vehicle_Ad_Core::process_oru()
+ORV_Core_Base::Entry ORV_Vehicle_Ad_Core::entry()
 {
-    if (flush_requested())
-        return 0;
-    scan_confs({own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
-                vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })});
-    if (!classified_event(conf != nullptr, vehicle_classes != nullptr, process_oru_signature))
-        return 0;
+    return {.class_name = "ORV_Vehicle_Ad_Core",
+            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
+                        vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })}},
+            .needs = Needs::event,
+            .requirements = {conf_required([this] { return conf != nullptr; }),
+                             classes_required([this] { return vehicle_classes != nullptr; })},
+            .skips_failed_unit = true};
+}
+
+int ORV_Vehicle_Ad_Core::work(ORV_Object*)
+{
     return process_event();
 }
 

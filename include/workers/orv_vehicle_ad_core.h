@@ -38,7 +38,8 @@ public:
     ORV_Vehicle_Ad_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_Vehicle_Ad_Core() override;
 
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
     // 0 taken, -1 refused (logged; the core is then not configured).
     int load_conf(const ORV_Conf& c);
     // 0, or -1 without a message when the classes cannot be built.

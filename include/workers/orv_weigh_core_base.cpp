@@ -79,68 +79,57 @@ std::string ORV_Weigh_Core_Base::signature(const std::string& operation) const
     return class_name_ + "::" + operation + "()";
 }
 
-void ORV_Weigh_Core_Base::take_ils()
+void ORV_Weigh_Core_Base::take_il(const ORV_Object& object, const std::string& base, const std::string& lane_pattern,
+                                  const std::string& lane_strip_pattern)
+{
+    const auto* line = dynamic_cast<const ORV_IL*>(&object);
+    if (line == nullptr)
+        return;
+    const std::string name = object_file_name(&object);
+    if (name == base + "." + ORV_IL::static_class_name())
+        default_il = std::make_unique<ORV_IL>(*line);
+    std::vector<std::string> groups;
+    if (Convert::regex_groups(name, lane_pattern, groups) && groups.size() == 2)
+        lane_ils[Convert::str2unsigned(groups[1]) - 1] = std::make_unique<ORV_IL>(*line);
+    groups.clear();
+    if (options_.lane_strip_ils && Convert::regex_groups(name, lane_strip_pattern, groups) && groups.size() == 3)
+        lane_strip_ils[Convert::str2unsigned(groups[1]) - 1][Convert::str2unsigned(groups[2]) - 1] =
+            std::make_unique<ORV_IL>(*line);
+}
+
+ORV_Core_Base::Entry ORV_Weigh_Core_Base::weigh_entry(const std::function<void(const ORV_Conf&)>& load_conf)
 {
     const std::string il = ORV_IL::static_class_name();
     const std::string base = base_name();
     const std::string quoted = "(" + Convert::regex_quote(base) + ")";
     const std::string lane_pattern = quoted + "_(\\d+)\\." + il;
     const std::string lane_strip_pattern = quoted + "_(\\d+)_(\\d+)\\." + il;
-    const ORU_Vector objects = (*oru())[oru_tag::conf];
-    for (ORV_Object* object : objects) {
-        const auto* line = dynamic_cast<const ORV_IL*>(object);
-        if (line == nullptr || object->class_name() != il)
-            continue;
-        const std::string name = object_file_name(object);
-        if (name == base + "." + il)
-            default_il = std::make_unique<ORV_IL>(*line);
-        std::vector<std::string> groups;
-        if (Convert::regex_groups(name, lane_pattern, groups) && groups.size() == 2)
-            lane_ils[Convert::str2unsigned(groups[1]) - 1] = std::make_unique<ORV_IL>(*line);
-        groups.clear();
-        if (options_.lane_strip_ils && Convert::regex_groups(name, lane_strip_pattern, groups) && groups.size() == 3)
-            lane_strip_ils[Convert::str2unsigned(groups[1]) - 1][Convert::str2unsigned(groups[2]) - 1] =
-                std::make_unique<ORV_IL>(*line);
-    }
-}
-
-void ORV_Weigh_Core_Base::take_confs(const std::function<void(const ORV_Conf&)>& load_conf)
-{
-    take_ils();
     const auto conf_kind = [](const std::string& file, std::function<void(const ORV_Conf&)> load) {
         return Conf_Kind{ORV_Conf::static_class_name(), file, [load](ORV_Object& object) {
                              if (const auto* c = dynamic_cast<const ORV_Conf*>(&object))
                                  load(*c);
                          }};
     };
-    scan_confs({conf_kind("mp_factors.conf", [this](const ORV_Conf& c) { load_mp_factors(c); })});
+    Entry entry{.class_name = class_name_, .needs = Needs::event,
+                .requirements = {conf_required([this] { return configured(); })}};
+    entry.passes.push_back({{il, "", [=, this](ORV_Object& object) {
+                                 take_il(object, base, lane_pattern, lane_strip_pattern);
+                             }}});
+    entry.passes.push_back({conf_kind("mp_factors.conf", [this](const ORV_Conf& c) { load_mp_factors(c); })});
     if (options_.mp_time_factors)
-        scan_confs({conf_kind("mp_time_factors.conf", [this](const ORV_Conf& c) { load_mp_time_factors(c); })});
-    scan_confs({conf_kind("vehicle_classes.conf", [this](const ORV_Conf& c) { load_vehicle_classes(c); }),
-                conf_kind("reconstruct.conf", [this](const ORV_Conf& c) { load_reconstruct(c); }),
-                Conf_Kind{ORV_Distributions::static_class_name(),
-                          base_name() + "." + ORV_Distributions::static_class_name(),
-                          [this](ORV_Object& object) {
-                              if (const auto* d = dynamic_cast<const ORV_Distributions*>(&object))
-                                  load_dists(*d);
-                          }},
-                conf_kind("strips.conf", [this](const ORV_Conf& c) { load_strip_channels(c); })});
-    scan_confs({conf_kind(base_name() + "." + ORV_Conf::static_class_name(), load_conf)});
-}
-
-int ORV_Weigh_Core_Base::weigh_entry(const std::function<void(const ORV_Conf&)>& load_conf,
-                                     const std::function<int()>& process_event)
-{
-    if (flush_requested())
-        return 0;
-    take_confs(load_conf);
-    if (event_data() == nullptr)
-        return 0;
-    if (!configured()) {
-        log(orv_log::error, signature("process_oru"), "Conf not loaded", true);
-        return 0;
-    }
-    return process_event();
+        entry.passes.push_back(
+            {conf_kind("mp_time_factors.conf", [this](const ORV_Conf& c) { load_mp_time_factors(c); })});
+    entry.passes.push_back({conf_kind("vehicle_classes.conf", [this](const ORV_Conf& c) { load_vehicle_classes(c); }),
+                            conf_kind("reconstruct.conf", [this](const ORV_Conf& c) { load_reconstruct(c); }),
+                            Conf_Kind{ORV_Distributions::static_class_name(),
+                                      base + "." + ORV_Distributions::static_class_name(),
+                                      [this](ORV_Object& object) {
+                                          if (const auto* d = dynamic_cast<const ORV_Distributions*>(&object))
+                                              load_dists(*d);
+                                      }},
+                            conf_kind("strips.conf", [this](const ORV_Conf& c) { load_strip_channels(c); })});
+    entry.passes.push_back({conf_kind(base + "." + ORV_Conf::static_class_name(), load_conf)});
+    return entry;
 }
 
 int ORV_Weigh_Core_Base::load_vehicle_classes(const ORV_Conf& c)

@@ -5,11 +5,9 @@
 // line, reconstruction keys, strips).
 //
 // A core derives from this base, names itself ("ORV_M1Weigh_Core"), says which of the
-// optional objects it takes, and in its entry calls take_confs with its own loader:
+// optional objects it takes, and describes its entry with its own loader:
 //
-//   if (flush_requested()) return 0;
-//   take_confs([this](const ORV_Conf& c) { load_conf(c); });
-//   ORV_Event* event = event_data(); ...
+//   Entry entry() override { return weigh_entry([this](const ORV_Conf& c) { load_conf(c); }); }
 //
 // Objects are recognised by class name and file name: base + ".il" (default line),
 // "(" + base + ")_(\d+)\.il" (lane), "(" + base + ")_(\d+)_(\d+)\.il" (lane and strip,
@@ -37,14 +35,6 @@ class ORV_IL;
 class ORV_Reconstruct;
 class ORV_Vehicle;
 class ORV_Vehicle_Classes;
-
-// Vehicle flag bits the weighing cores set.
-namespace weigh_flag {
-inline constexpr uint32_t multiple_presence = 0x1; // shared an interval with another vehicle
-inline constexpr uint32_t negative_load = 0x80;    // a load group came out negative
-inline constexpr uint32_t compensated = 0x800;     // weighed with configured channels unusable
-inline constexpr uint32_t reconstructed = 0x8000;  // differs from the detected vehicle
-} // namespace weigh_flag
 
 // Small helpers of the weighing outputs.
 // A copy with every element replaced by its absolute value.
@@ -76,14 +66,12 @@ protected:
     // class name + "::" + operation + "()": the prefix function of a log entry.
     std::string signature(const std::string& operation) const;
 
-    // The intake of every object under "conf", in the order influence lines, MP factors,
-    // MP time factors, then per object vehicle classes, reconstruction rules,
-    // distributions and strips, then the own configuration through load_conf.
-    void take_confs(const std::function<void(const ORV_Conf&)>& load_conf);
-    // The entry of a weighing core: a flush passes, the objects under "conf" are taken
-    // (own configuration through load_conf), and an event is processed by process_event
-    // when the core is configured, else refused with "Conf not loaded" (128, flag set).
-    int weigh_entry(const std::function<void(const ORV_Conf&)>& load_conf, const std::function<int()>& process_event);
+    // The entry of a weighing core: the objects under "conf" are taken in the order
+    // influence lines, MP factors, MP time factors, then per object vehicle classes,
+    // reconstruction rules, distributions and strips, then the own configuration through
+    // load_conf; an event is processed when the core is configured, else refused with
+    // "Conf not loaded" (128, flag set).
+    Entry weigh_entry(const std::function<void(const ORV_Conf&)>& load_conf);
     // Own configuration and vehicle classes are both held.
     bool configured() const { return conf != nullptr && vehicle_classes != nullptr; }
 
@@ -156,7 +144,10 @@ protected:
     ORV_MP_Time_Factors mp_time_factors;
 
 private:
-    void take_ils();
+    // Keeps an influence line from "conf" as the default, a lane's or a lane and
+    // strip's line, by its file name.
+    void take_il(const ORV_Object& object, const std::string& base, const std::string& lane_pattern,
+                 const std::string& lane_strip_pattern);
 
     std::string class_name_;
     Options options_;

@@ -200,45 +200,37 @@ ORV_IL ORV_ZEB_Weigh_Core::lane_il(const unsigned& lane) const
                   defaults.interp_method, defaults.left_derivative, defaults.right_derivative);
 }
 
-int ORV_ZEB_Weigh_Core::process_oru()
+ORV_Core_Base::Entry ORV_ZEB_Weigh_Core::entry()
 {
-    if (flush_requested())
-        return 0;
+    return {.class_name = "ORV_ZEB_Weigh_Core",
+            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
+                        {ORV_IL::static_class_name(), "", [this](ORV_Object& object) { take_il(object); }}}},
+            .needs = Needs::event,
+            .requirements = {{[this] { return number_of_lanes != 0; },
+                              missing_value(keys::global, keys::number_of_lanes)},
+                             {[this] { return default_xR - default_xL > 0; },
+                              "Default influence line lenght is not positive"}}};
+}
 
+void ORV_ZEB_Weigh_Core::take_il(const ORV_Object& object)
+{
+    const auto* il = dynamic_cast<const ORV_IL*>(&object);
+    if (il == nullptr)
+        return;
     const std::string base = base_name();
     const std::string il_class = ORV_IL::static_class_name();
-    const std::string lane_pattern = "(" + Convert::regex_quote(base) + ")_(\\d+)\\." + il_class;
-    // A copy of the list: the walk does not depend on what loading does to the unit.
-    const ORU_Vector objects = (*oru())[oru_tag::conf];
-    for (ORV_Object* object : objects) {
-        const std::string class_name = object->class_name();
-        const std::string name = object_file_name(object);
-        if (class_name == ORV_Conf::static_class_name() && name == base + "." + ORV_Conf::static_class_name()) {
-            if (const auto* c = dynamic_cast<const ORV_Conf*>(object))
-                load_conf(*c);
-        }
-        const auto* il = dynamic_cast<const ORV_IL*>(object);
-        if (class_name != il_class || il == nullptr)
-            continue;
-        if (name == base + "." + il_class)
-            default_il = std::make_unique<ORV_IL>(*il);
-        std::vector<std::string> groups;
-        if (Convert::regex_groups(name, lane_pattern, groups) && groups.size() >= 2)
-            lane_ils[Convert::str2unsigned(groups[1]) - 1u] = std::make_unique<ORV_IL>(*il);
-    }
+    const std::string name = object_file_name(&object);
+    if (name == base + "." + il_class)
+        default_il = std::make_unique<ORV_IL>(*il);
+    std::vector<std::string> groups;
+    if (Convert::regex_groups(name, "(" + Convert::regex_quote(base) + ")_(\\d+)\\." + il_class, groups) &&
+        groups.size() >= 2)
+        lane_ils[Convert::str2unsigned(groups[1]) - 1u] = std::make_unique<ORV_IL>(*il);
+}
 
-    ORV_Event* const event = event_data();
-    if (event == nullptr)
-        return 0;
-
-    if (number_of_lanes == 0) {
-        log(orv_log::error, process_signature, missing_value(keys::global, keys::number_of_lanes), true);
-        return 0;
-    }
-    if (default_xR - default_xL <= 0) {
-        log(orv_log::error, process_signature, "Default influence line lenght is not positive", true);
-        return 0;
-    }
+int ORV_ZEB_Weigh_Core::work(ORV_Object* data)
+{
+    ORV_Event* const event = static_cast<ORV_Event*>(data);
     if (!library_ready())
         return 0;
 

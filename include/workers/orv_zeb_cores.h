@@ -44,7 +44,8 @@ public:
 
     void initialise() override;
     void terminate() override;
-    int process_oru() override;
+    Entry entry() override;
+    int work(ORV_Object* data) override;
 
     // Takes the settings and a copy of the configuration; always 0.
     int load_conf(const ORV_Conf& c);
@@ -62,6 +63,9 @@ private:
     ORV_Conf library_conf(const uint32_t& sampling_rate) const;
     // The influence line handed to the library for a lane.
     ORV_IL lane_il(const unsigned& lane) const;
+    // Keeps an influence line from "conf": base + ".il" as the default line,
+    // base + "_" + lane + ".il" (lanes counted from 1) as a lane's line.
+    void take_il(const ORV_Object& object);
 
     std::unique_ptr<ORV_IL> default_il;
     std::map<uint32_t, std::unique_ptr<ORV_IL>> lane_ils;

@@ -226,13 +226,13 @@ TEST(CF, NegativeResultRestoresTheAxlesAndSetsTheFlag)
     cf.apply(veh);
     // The common factor stays; the adjustment (+200, -200) is undone.
     expect_weights(veh, {100, 20});
-    EXPECT_EQ(veh.flags, 0x1u | ORV_CF::negative_adjustment_flag);
+    EXPECT_EQ(veh.flags, 0x1u | vehicle_flag::negative_adjustment);
 
     // A negative weight from the common factor alone is kept and flagged too.
     ORV_Vehicle negative = vehicle({-5, 10}, "11");
     cf_from({"cf=1"}).apply(negative);
     expect_weights(negative, {-5, 10});
-    EXPECT_EQ(negative.flags, ORV_CF::negative_adjustment_flag);
+    EXPECT_EQ(negative.flags, vehicle_flag::negative_adjustment);
 }
 
 ORV_CF full_cf()

@@ -6,6 +6,8 @@
 #include "orv/orv_acq_data.h"
 #include "orv/orv_messages.h"
 
+#include "math/FFT.h"
+
 #include "core_test_support.h"
 
 #include <gtest/gtest.h>
@@ -138,10 +140,41 @@ TEST(CoreEntry, ExceptionsLeaveProcess)
 {
     struct Throwing_Core : ORV_Core_Base {
         using ORV_Core_Base::ORV_Core_Base;
-        int process_oru() override { throw std::length_error("inside"); }
+        Entry entry() override { return {.needs = Needs::nothing}; }
+        int work(ORV_Object*) override { throw std::length_error("inside"); }
     } core("m", "c");
     ORV_ORU oru;
     EXPECT_THROW(core.process(&oru), std::length_error);
+}
+
+// A numerical kernel's text ends the call: logged like the lane failures of the
+// detection core (16, flag clear, the core's process_event signature), result 0, the
+// unit as far as the work changed it; the core goes on with the next unit.
+TEST(CoreEntry, AKernelTextIsLoggedAndEndsTheCall)
+{
+    struct Kernel_Core : ORV_Core_Base {
+        using ORV_Core_Base::ORV_Core_Base;
+        Entry entry() override { return {.class_name = "Kernel_Core"}; }
+        int work(ORV_Object* data) override
+        {
+            auto& block = dynamic_cast<ORV_ACQ_Data&>(*data);
+            block.a(0).offsets()[0] = 2.0f;
+            std::vector<float> signal = block.a(0).v(false);
+            realft(signal, static_cast<uint32_t>(signal.size()), 1); // 100 is no power of two
+            return 5;
+        }
+    } core("kernel:2", "main");
+    ORV_ORU oru(flat_block());
+    EXPECT_EQ(core.process(&oru), 0);
+    const std::vector<Logged> expected = {
+        {16, "kernel:2; main; Kernel_Core::process_event()", "Length not a power of two of at least 2 in realft"}};
+    EXPECT_EQ(logged(oru), expected);
+    EXPECT_FALSE(oru.error_flag);
+    EXPECT_EQ(offsets_of(oru), found);
+
+    ORV_ORU again(flat_block());
+    EXPECT_EQ(core.process(&again), 0);
+    EXPECT_EQ(logged(again), expected);
 }
 
 TEST(CoreNames, BaseNameAndPrefix)

@@ -23,18 +23,17 @@ class Probe_Core : public ORV_Core_Base {
 public:
     using ORV_Core_Base::ORV_Core_Base;
 
-    int process_oru() override
+    Entry entry() override
     {
-        if (flush_requested())
-            return 0;
-        scan_confs({own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
-                    vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })});
-        if (!event_data())
-            return 0;
-        if (!conf) {
-            log(orv_log::error, "Probe::process_oru()", "Conf not loaded", true);
-            return 0;
-        }
+        return {.class_name = "Probe",
+                .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
+                            vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })}},
+                .needs = Needs::event,
+                .requirements = {conf_required([this] { return conf != nullptr; })}};
+    }
+
+    int work(ORV_Object*) override
+    {
         processed.push_back(conf->getString("global", "value"));
         return 0;
     }
@@ -198,7 +197,8 @@ TEST(CoreKinds, OwnedVehicleClasses)
 {
     struct Owner : ORV_Core_Base {
         using ORV_Core_Base::ORV_Core_Base;
-        int process_oru() override { return 0; }
+        Entry entry() override { return {}; }
+        int work(ORV_Object*) override { return 0; }
         using ORV_Core_Base::load_vehicle_classes_owned;
     };
     std::unique_ptr<ORV_Vehicle_Classes> classes;

@@ -143,21 +143,27 @@ TEST_F(ExpCore, PrefixNamesEveryFileAndMayNotLeaveTheDirectory)
     EXPECT_FALSE(std::filesystem::exists(tmp.path() + "/site/usr/x_max_ch.list"));
 }
 
-TEST_F(ExpCore, NothingIsWrittenWithoutAGoodConfiguration)
+// Without a good configuration an event is still listed with the selection the core
+// holds (none after construction); a flush writes the sorted files only in the mode
+// "weigh_amplitude".
+TEST_F(ExpCore, EventsAreListedWithTheSelectionHeldWhateverTheConfiguration)
 {
     struct Case {
         std::vector<Conf_Entry> conf;
         std::string message;
+        bool sorted_written;
     };
     const std::vector<Case> cases = {
-        {{}, ""},
-        {{{"weigh_amplitude", "channels", "1"}}, "Missing or invalid value 'global:mode' in conf"},
+        {{}, "", false},
+        {{{"weigh_amplitude", "channels", "1"}}, "Missing or invalid value 'global:mode' in conf", false},
         {{{"global", "mode", "Weigh_Amplitude"}, {"weigh_amplitude", "channels", "1"}},
-         "Invalid mode 'Weigh_Amplitude' in conf"},
-        {{{"global", "mode", "weigh_amplitude"}}, "Missing or invalid value 'weigh_amplitude:channels' in conf"},
+         "Invalid mode 'Weigh_Amplitude' in conf", false},
+        {{{"global", "mode", "weigh_amplitude"}}, "Missing or invalid value 'weigh_amplitude:channels' in conf", true},
     };
+    const std::string name = "2012-05-06-12-34-56-789.event";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
+        std::filesystem::remove_all(tmp.path() + "/site");
         ORV_Exp_Core fresh("exp", "main");
         Unit unit(event("/ev/a.event", {1.0f}));
         if (!c.conf.empty())
@@ -169,8 +175,28 @@ TEST_F(ExpCore, NothingIsWrittenWithoutAGoodConfiguration)
             EXPECT_TRUE(has_log(*unit, {}, false));
         else
             EXPECT_TRUE(has_log(*unit, {{128, load_prefix, c.message}}, true));
-        EXPECT_FALSE(std::filesystem::exists(tmp.path() + "/site/usr"));
+        // No channel selected: the largest maximum is 0 and the event is not collected.
+        EXPECT_EQ(lines("max_ch.list"), Lines{name + "\t0\t"});
+        EXPECT_EQ(exists("sorted_by_event.html"), c.sorted_written);
+        if (c.sorted_written) {
+            EXPECT_EQ(lines("sorted_by_event.html"), page({}));
+            EXPECT_EQ(lines("sorted_by_amplitude.html"), page({}));
+        }
     }
+}
+
+// A failed load leaves the selection and the collections: later events are collected
+// with the channels loaded before.
+TEST_F(ExpCore, AFailedLoadKeepsTheSelection)
+{
+    run(event("/ev/a.event", {2.0f, 9.0f, 2.0f, 9.0f}), good_conf);
+    run(event("/ev/b.event", {3.0f, 9.0f, 3.0f, 9.0f}), {{"global", "mode", "weigh_amplitude"}});
+    EXPECT_EQ(last_log,
+              (std::vector<Logged>{{128, load_prefix, "Missing or invalid value 'weigh_amplitude:channels' in conf"}}));
+    flush();
+    const std::string name = "2012-05-06-12-34-56-789.event";
+    EXPECT_EQ(lines("max_ch.list"), (Lines{name + "\t2\t2\t2", name + "\t3\t3\t3"}));
+    EXPECT_EQ(lines("sorted_by_event.list"), (Lines{"2\t/ev/a.event", "3\t/ev/b.event"}));
 }
 
 TEST_F(ExpCore, AReloadEmptiesTheCollectionsAndAnEmptyFlushWritesBarePages)

@@ -29,7 +29,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 #include <string>
 
 namespace {
@@ -37,7 +36,6 @@ namespace {
 struct Core_Type {
     const char* name;
     bool (*is_its_class)(const ORV_Core_Base*);
-    const char* signature; // of its process_oru
 };
 
 template <class Core>
@@ -48,28 +46,28 @@ bool is(const ORV_Core_Base* core)
 
 // Every type name in the factory's order, with the class it makes.
 const Core_Type core_types[] = {
-    {"autosplit", is<ORV_AutoSplit_Core>, "ORV_AutoSplit_Core::process_oru()"},
-    {"camera", is<ORV_Camera_Core>, "ORV_Camera_Core::process_oru()"},
-    {"cf", is<ORV_CF_Core>, "ORV_CF_Core::process_oru()"},
-    {"cclear", is<ORV_CClear_Core>, "ORV_CClear_Core::process_oru()"},
-    {"csplit", is<ORV_CSplit_Core>, "ORV_CSplit_Core::process_oru()"},
-    {"daf", is<ORV_Daf_Core>, "ORV_Daf_Core::process_oru()"},
-    {"exp", is<ORV_Exp_Core>, "ORV_Exp_Core::process_oru()"},
-    {"fftf", is<ORV_Fftf_Core>, "ORV_Fftf_Core::process_oru()"},
-    {"fix_spacings", is<ORV_Fix_Spacings_Core>, "ORV_Fix_Spacings_Core::process_oru()"},
-    {"gpsrecv", is<ORV_GPSrecv_Core>, "ORV_GPSrecv_Core::process_oru()"},
-    {"hxil", is<ORV_HxIl_Core>, "ORV_HxIl_Core::process_oru()"},
-    {"hxweigh", is<ORV_HxWeigh_Core>, "ORV_HxWeigh_Core::process_oru()"},
-    {"m1il", is<ORV_M1Il_Core>, "ORV_M1Il_Core::process_oru()"},
-    {"m1weigh", is<ORV_M1Weigh_Core>, "ORV_M1Weigh_Core::process_oru()"},
-    {"math", is<ORV_Math_Core>, "ORV_Math_Core::process_oru()"},
-    {"offset", is<ORV_Offset_Core>, "ORV_Offset_Core::process_oru()"},
-    {"zeb_weigh", is<ORV_ZEB_Weigh_Core>, "ORV_ZEB_Weigh_Core::process_oru()"},
-    {"speed", is<ORV_Speed_Core>, "ORV_Speed_Core::process_oru()"},
-    {"test", is<ORV_Test_Core>, "ORV_Test_Core::process_oru()"},
-    {"tsplit", is<ORV_TSplit_Core>, "ORV_TSplit_Core::process_oru()"},
-    {"vehicle_ad", is<ORV_Vehicle_Ad_Core>, "ORV_Vehicle_Ad_Core::process_oru()"},
-    {"vehicle_fad", is<ORV_Vehicle_Fad_Core>, "ORV_Vehicle_Fad_Core::process_oru()"},
+    {"autosplit", is<ORV_AutoSplit_Core>},
+    {"camera", is<ORV_Camera_Core>},
+    {"cf", is<ORV_CF_Core>},
+    {"cclear", is<ORV_CClear_Core>},
+    {"csplit", is<ORV_CSplit_Core>},
+    {"daf", is<ORV_Daf_Core>},
+    {"exp", is<ORV_Exp_Core>},
+    {"fftf", is<ORV_Fftf_Core>},
+    {"fix_spacings", is<ORV_Fix_Spacings_Core>},
+    {"gpsrecv", is<ORV_GPSrecv_Core>},
+    {"hxil", is<ORV_HxIl_Core>},
+    {"hxweigh", is<ORV_HxWeigh_Core>},
+    {"m1il", is<ORV_M1Il_Core>},
+    {"m1weigh", is<ORV_M1Weigh_Core>},
+    {"math", is<ORV_Math_Core>},
+    {"offset", is<ORV_Offset_Core>},
+    {"zeb_weigh", is<ORV_ZEB_Weigh_Core>},
+    {"speed", is<ORV_Speed_Core>},
+    {"test", is<ORV_Test_Core>},
+    {"tsplit", is<ORV_TSplit_Core>},
+    {"vehicle_ad", is<ORV_Vehicle_Ad_Core>},
+    {"vehicle_fad", is<ORV_Vehicle_Fad_Core>},
 };
 
 } // namespace
@@ -100,46 +98,3 @@ TEST(CoreFactory, NamesOutsideTheListGiveNull)
     }
 }
 
-// Cores whose processing is not built answer every unit with an error entry.
-TEST(CoreFactory, UnbuiltCoresSayNotBuilt)
-{
-    for (const Core_Type& type : core_types) {
-        const std::string name = type.name;
-        static const std::set<std::string> built = {
-            "offset",
-            "tsplit",
-            "math",
-            "csplit",
-            "cclear",
-            "test",
-            "speed",
-            "gpsrecv",
-            "m1il",
-            "fftf",
-            "exp",
-            "autosplit",
-            "cf",
-            "fix_spacings",
-            "camera",
-            "daf",
-            "m1weigh",
-            "hxweigh",
-            "hxil",
-            "zeb_weigh",
-            "vehicle_ad",
-            "vehicle_fad",
-        };
-        if (built.count(name) != 0)
-            continue;
-        SCOPED_TRACE(type.name);
-        const auto core = orv_core::make(type.name, type.name, "main");
-        ORV_ORU oru;
-        oru.put("conf", global_conf(std::string(type.name) + ".conf", {}));
-        EXPECT_EQ(core->process(&oru), -1);
-        EXPECT_EQ(core->oru(), &oru);
-        const std::vector<Logged> expected = {
-            {128, std::string(type.name) + "; main; " + type.signature, "Core not built"}};
-        EXPECT_EQ(logged(oru), expected);
-        EXPECT_TRUE(oru.error_flag);
-    }
-}
