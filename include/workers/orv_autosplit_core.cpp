@@ -76,9 +76,7 @@ ORV_AutoSplit_Core::~ORV_AutoSplit_Core() = default;
 
 ORV_Core_Base::Entry ORV_AutoSplit_Core::entry()
 {
-    return {.class_name = "ORV_AutoSplit_Core",
-            .passes = {{own_conf_kind([this](ORV_Conf& c) { load_conf(c); })}},
-            .requirements = {conf_required([this] { return conf != nullptr; })}};
+    return own_conf_entry("ORV_AutoSplit_Core", [this](ORV_Conf& c) { load_conf(c); }, [this] { return conf != nullptr; });
 }
 
 int ORV_AutoSplit_Core::work(ORV_Object* data)

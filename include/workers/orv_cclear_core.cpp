@@ -21,10 +21,10 @@ ORV_CClear_Core::~ORV_CClear_Core() = default;
 
 ORV_Core_Base::Entry ORV_CClear_Core::entry()
 {
-    return {.class_name = "ORV_CClear_Core",
-            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); })}},
-            .requirements = {conf_required([this] { return conf_loaded; })},
-            .requirements_first = true};
+    // The configuration is asked for before the data.
+    Entry entry = own_conf_entry("ORV_CClear_Core", [this](const ORV_Conf& c) { load_conf(c); }, [this] { return conf_loaded; });
+    entry.requirements_first = true;
+    return entry;
 }
 
 int ORV_CClear_Core::work(ORV_Object*)

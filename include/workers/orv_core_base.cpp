@@ -95,6 +95,22 @@ bool ORV_Core_Base::requirements_held(const Entry& entry)
     return true;
 }
 
+ORV_Core_Base::Entry ORV_Core_Base::own_conf_entry(const std::string& class_name,
+                                                   const std::function<void(ORV_Conf&)>& load,
+                                                   std::function<bool()> loaded) const
+{
+    return {.class_name = class_name,
+            .passes = {{own_conf_kind(load)}},
+            .requirements = {conf_required(std::move(loaded))}};
+}
+
+std::vector<ORV_Core_Base::Conf_Kind>
+ORV_Core_Base::conf_and_classes_pass(const std::function<void(ORV_Conf&)>& load,
+                                     const std::function<void(ORV_Conf&)>& load_classes) const
+{
+    return {own_conf_kind(load), vehicle_classes_kind(load_classes)};
+}
+
 ORV_Core_Base::Requirement ORV_Core_Base::conf_required(std::function<bool()> loaded)
 {
     return {std::move(loaded), "Conf not loaded"};

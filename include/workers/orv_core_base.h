@@ -145,6 +145,12 @@ protected:
     virtual Entry entry() = 0;
     // The core's processing of the data its entry let through; the result of process().
     virtual int work(ORV_Object* data) = 0;
+    // The entry of a core that takes its own configuration alone and needs it loaded.
+    Entry own_conf_entry(const std::string& class_name, const std::function<void(ORV_Conf&)>& load,
+                         std::function<bool()> loaded) const;
+    // One pass taking the core's own configuration and the vehicle classes.
+    std::vector<Conf_Kind> conf_and_classes_pass(const std::function<void(ORV_Conf&)>& load,
+                                                 const std::function<void(ORV_Conf&)>& load_classes) const;
     // "Conf not loaded": the requirement of a loaded configuration.
     static Requirement conf_required(std::function<bool()> loaded);
     // "Vehicle classes not loaded": the requirement of loaded vehicle classes.

@@ -25,10 +25,10 @@ ORV_CSplit_Core::~ORV_CSplit_Core() = default;
 
 ORV_Core_Base::Entry ORV_CSplit_Core::entry()
 {
-    return {.class_name = "ORV_CSplit_Core",
-            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); })}},
-            .requirements = {conf_required([this] { return conf_loaded; })},
-            .requirements_first = true};
+    // The configuration is asked for before the data.
+    Entry entry = own_conf_entry("ORV_CSplit_Core", [this](const ORV_Conf& c) { load_conf(c); }, [this] { return conf_loaded; });
+    entry.requirements_first = true;
+    return entry;
 }
 
 int ORV_CSplit_Core::work(ORV_Object*)

@@ -113,8 +113,8 @@ ORV_Daf_Core::~ORV_Daf_Core() = default;
 ORV_Core_Base::Entry ORV_Daf_Core::entry()
 {
     return {.class_name = "ORV_Daf_Core",
-            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
-                        vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })}},
+            .passes = {conf_and_classes_pass([this](const ORV_Conf& c) { load_conf(c); },
+                                             [this](const ORV_Conf& c) { load_vehicle_classes(c); })},
             .requirements = {{[this] { return vehicle_classes_conf != nullptr; },
                               "'" + std::string(orv_keys::fs::vehicle_classes_conf) + "' not loaded"}},
             .after_scan =

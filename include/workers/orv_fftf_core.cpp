@@ -50,9 +50,7 @@ ORV_Fftf_Core::~ORV_Fftf_Core() = default;
 
 ORV_Core_Base::Entry ORV_Fftf_Core::entry()
 {
-    return {.class_name = "ORV_Fftf_Core",
-            .passes = {{own_conf_kind([this](ORV_Conf& c) { load_conf(&c); })}},
-            .requirements = {conf_required([this] { return conf_loaded; })}};
+    return own_conf_entry("ORV_Fftf_Core", [this](ORV_Conf& c) { load_conf(&c); }, [this] { return conf_loaded; });
 }
 
 int ORV_Fftf_Core::work(ORV_Object* data)

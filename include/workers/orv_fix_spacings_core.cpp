@@ -67,8 +67,8 @@ ORV_Fix_Spacings_Core::~ORV_Fix_Spacings_Core() = default;
 ORV_Core_Base::Entry ORV_Fix_Spacings_Core::entry()
 {
     return {.class_name = "ORV_Fix_Spacings_Core",
-            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
-                        vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })}},
+            .passes = {conf_and_classes_pass([this](const ORV_Conf& c) { load_conf(c); },
+                                             [this](const ORV_Conf& c) { load_vehicle_classes(c); })},
             .needs = Needs::event,
             .requirements = {{[this] { return conf != nullptr && vehicle_classes != nullptr; },
                               "Conf or vehicle classes not loaded"}},

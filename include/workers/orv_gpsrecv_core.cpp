@@ -12,9 +12,7 @@ ORV_GPSrecv_Core::~ORV_GPSrecv_Core() = default;
 
 ORV_Core_Base::Entry ORV_GPSrecv_Core::entry()
 {
-    return {.class_name = "ORV_GPSrecv_Core",
-            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); })}},
-            .requirements = {conf_required([this] { return conf != nullptr; })}};
+    return own_conf_entry("ORV_GPSrecv_Core", [this](const ORV_Conf& c) { load_conf(c); }, [this] { return conf != nullptr; });
 }
 
 int ORV_GPSrecv_Core::work(ORV_Object*)

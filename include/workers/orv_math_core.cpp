@@ -84,10 +84,10 @@ ORV_Math_Core::~ORV_Math_Core() = default;
 
 ORV_Core_Base::Entry ORV_Math_Core::entry()
 {
-    return {.class_name = "ORV_Math_Core",
-            .passes = {{own_conf_kind([this](ORV_Conf& c) { conf = c.copy(); })}},
-            .requirements = {conf_required([this] { return conf != nullptr; })},
-            .requirements_first = true};
+    // The configuration is asked for before the data.
+    Entry entry = own_conf_entry("ORV_Math_Core", [this](ORV_Conf& c) { conf = c.copy(); }, [this] { return conf != nullptr; });
+    entry.requirements_first = true;
+    return entry;
 }
 
 int ORV_Math_Core::work(ORV_Object*)

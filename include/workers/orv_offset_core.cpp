@@ -33,9 +33,7 @@ ORV_Offset_Core::~ORV_Offset_Core() = default;
 
 ORV_Core_Base::Entry ORV_Offset_Core::entry()
 {
-    return {.class_name = "ORV_Offset_Core",
-            .passes = {{own_conf_kind([this](ORV_Conf& c) { load_conf(c); })}},
-            .requirements = {conf_required([this] { return conf != nullptr; })}};
+    return own_conf_entry("ORV_Offset_Core", [this](ORV_Conf& c) { load_conf(c); }, [this] { return conf != nullptr; });
 }
 
 int ORV_Offset_Core::work(ORV_Object* data)

@@ -98,9 +98,7 @@ std::string ORV_TSplit_Core::core_name()
 
 ORV_Core_Base::Entry ORV_TSplit_Core::entry()
 {
-    return {.class_name = "ORV_TSplit_Core",
-            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); })}},
-            .requirements = {conf_required([this] { return conf != nullptr; })}};
+    return own_conf_entry("ORV_TSplit_Core", [this](const ORV_Conf& c) { load_conf(c); }, [this] { return conf != nullptr; });
 }
 
 int ORV_TSplit_Core::work(ORV_Object* data)

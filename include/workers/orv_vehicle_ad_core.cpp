@@ -40,8 +40,8 @@ ORV_Vehicle_Ad_Core::~ORV_Vehicle_Ad_Core() = default;
 ORV_Core_Base::Entry ORV_Vehicle_Ad_Core::entry()
 {
     return {.class_name = "ORV_Vehicle_Ad_Core",
-            .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
-                        vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })}},
+            .passes = {conf_and_classes_pass([this](const ORV_Conf& c) { load_conf(c); },
+                                             [this](const ORV_Conf& c) { load_vehicle_classes(c); })},
             .needs = Needs::event,
             .requirements = {conf_required([this] { return conf != nullptr; }),
                              classes_required([this] { return vehicle_classes != nullptr; })},

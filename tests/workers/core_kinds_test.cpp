@@ -26,8 +26,8 @@ public:
     Entry entry() override
     {
         return {.class_name = "Probe",
-                .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
-                            vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })}},
+                .passes = {conf_and_classes_pass([this](const ORV_Conf& c) { load_conf(c); },
+                                                 [this](const ORV_Conf& c) { load_vehicle_classes(c); })},
                 .needs = Needs::event,
                 .requirements = {conf_required([this] { return conf != nullptr; })}};
     }
