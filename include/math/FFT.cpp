@@ -109,6 +109,14 @@ void bit_reverse(float* data, size_t nn)
     }
 }
 
+#ifdef ORV_FFT_AVX2
+bool has_avx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
 // Every butterfly pass over the nn bit-reversed points, on the widest vectors the
 // processor has.
 template <bool Inverse>
@@ -120,8 +128,7 @@ void butterflies(float* x, size_t nn, const std::complex<float>* roots)
         return;
     }
 #ifdef ORV_FFT_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
+    if (has_avx2()) {
         fft_avx2::butterflies(x, nn, Inverse, roots);
         return;
     }
@@ -151,7 +158,15 @@ void real_recombine(float* d, size_t n, const std::complex<float>* roots)
     const std::complex<float>* w = roots + n / 2; // w[k] = exp(2 pi i k / n)
     const float c1 = 0.5f;
     const float c2 = Inverse ? 0.5f : -0.5f;
-    for (size_t k = 1; k < n / 4; ++k) {
+    // Whole vectors first, the few frequencies left one by one.
+    size_t first = 1;
+#ifdef ORV_FFT_AVX2
+    if (has_avx2())
+        first = fft_avx2::recombine(d, n, Inverse, roots);
+    else
+#endif
+        first = recombine_blocks<v4sf, Inverse>(d, n, roots);
+    for (size_t k = first; k < n / 4; ++k) {
         const size_t i1 = 2 * k, i2 = i1 + 1, i3 = n - 2 * k, i4 = i3 + 1;
         const float wr = w[k].real();
         const float wi = Inverse ? -w[k].imag() : w[k].imag();

@@ -12,4 +12,9 @@ void fft_avx2::butterflies(float* x, size_t nn, bool inverse, const std::complex
     else
         butterfly_passes<v8sf, false>(x, nn, roots);
 }
+
+size_t fft_avx2::recombine(float* d, size_t n, bool inverse, const std::complex<float>* roots)
+{
+    return inverse ? recombine_blocks<v8sf, true>(d, n, roots) : recombine_blocks<v8sf, false>(d, n, roots);
+}
 #endif

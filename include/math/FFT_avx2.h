@@ -10,5 +10,8 @@
 namespace fft_avx2 {
 // Every butterfly pass over the nn >= 8 bit-reversed points at x.
 void butterflies(float* x, size_t nn, bool inverse, const std::complex<float>* roots);
+// The real transform's recombination of the n samples at d in whole vectors; the
+// first frequency left to do.
+size_t recombine(float* d, size_t n, bool inverse, const std::complex<float>* roots);
 } // namespace fft_avx2
 #endif

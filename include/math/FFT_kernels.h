@@ -31,33 +31,41 @@ inline void store(float* p, V v)
     std::memcpy(p, &v, sizeof v);
 }
 
+// Of every (re, im) pair, part A in the real place and part B in the imaginary place.
+template <int A, int B, class V>
+inline V pick_parts(V v)
+{
+    if constexpr (lanes<V> == 4)
+        return __builtin_shufflevector(v, v, A, B, A + 2, B + 2);
+    else
+        return __builtin_shufflevector(v, v, A, B, A + 2, B + 2, A + 4, B + 4, A + 6, B + 6);
+}
+
 // (re, im) pairs with their parts exchanged.
 template <class V>
 inline V swap_parts(V b)
 {
-    if constexpr (lanes<V> == 4)
-        return __builtin_shufflevector(b, b, 1, 0, 3, 2);
-    else
-        return __builtin_shufflevector(b, b, 1, 0, 3, 2, 5, 4, 7, 6);
+    return pick_parts<1, 0>(b);
 }
 
-// Each pair's real (imaginary) part in both of its places.
+// The real parts of x with the imaginary parts of y.
 template <class V>
-inline V real_parts(V w)
+inline V real_with_imaginary(V x, V y)
 {
     if constexpr (lanes<V> == 4)
-        return __builtin_shufflevector(w, w, 0, 0, 2, 2);
+        return __builtin_shufflevector(x, y, 0, 5, 2, 7);
     else
-        return __builtin_shufflevector(w, w, 0, 0, 2, 2, 4, 4, 6, 6);
+        return __builtin_shufflevector(x, y, 0, 9, 2, 11, 4, 13, 6, 15);
 }
 
+// The complex points in reverse order.
 template <class V>
-inline V imaginary_parts(V w)
+inline V reverse_points(V v)
 {
     if constexpr (lanes<V> == 4)
-        return __builtin_shufflevector(w, w, 1, 1, 3, 3);
+        return __builtin_shufflevector(v, v, 2, 3, 0, 1);
     else
-        return __builtin_shufflevector(w, w, 1, 1, 3, 3, 5, 5, 7, 7);
+        return __builtin_shufflevector(v, v, 6, 7, 4, 5, 2, 3, 0, 1);
 }
 
 // (-1, 1, -1, 1, ...) for the forward and (1, -1, 1, -1, ...) for the inverse direction,
@@ -75,7 +83,7 @@ inline V direction_sign()
 template <class V>
 inline V times_root(V b, V w, V sign)
 {
-    return b * real_parts(w) + swap_parts(b) * (imaginary_parts(w) * sign);
+    return b * pick_parts<0, 0>(w) + swap_parts(b) * (pick_parts<1, 1>(w) * sign);
 }
 
 // Multiplication by i (forward) or -i (inverse).
@@ -192,6 +200,40 @@ void butterfly_passes(float* x, size_t nn, const std::complex<float>* roots)
     for (size_t q = 0; q < 4; ++q)
         butterfly_passes<V, Inverse>(x + 2 * q * quarter, quarter, roots);
     radix4_pass<V, Inverse>(x, nn, quarter, roots);
+}
+
+// The recombination of the real transform (FFT.cpp, real_recombine) for the frequencies
+// k = 1, 2, ... in blocks of one vector's points, each with its mirror n/2 - k, as long
+// as a whole block lies below n/4; returns the first k left to do.
+template <class V, bool Inverse>
+size_t recombine_blocks(float* d, size_t n, const std::complex<float>* roots)
+{
+    constexpr size_t points = lanes<V> / 2;
+    const float* w = reinterpret_cast<const float*>(roots + n / 2); // w[k] = exp(2 pi i k / n)
+    V half, h2_scale, conjugate, root_sign;
+    for (size_t i = 0; i < lanes<V>; ++i) {
+        half[i] = 0.5f;
+        // h2 = (-c2 (d2 + d4), c2 (d1 - d3)) with c2 = 0.5 (inverse) or -0.5 (forward).
+        h2_scale[i] = (i % 2 == 0) == Inverse ? -0.5f : 0.5f;
+        conjugate[i] = i % 2 == 0 ? 1.0f : -1.0f;
+        // Products with w (forward) or its conjugate (inverse).
+        root_sign[i] = (i % 2 == 0) == Inverse ? 1.0f : -1.0f;
+    }
+    size_t k = 1;
+    for (; k + points <= n / 4; k += points) {
+        float* a = d + 2 * k;
+        float* b = d + n - 2 * (k + points - 1);
+        const V x = load<V>(a);
+        const V y = reverse_points(load<V>(b));
+        const V sum = x + y;
+        const V difference = x - y;
+        const V h1 = half * real_with_imaginary(sum, difference);
+        const V h2 = h2_scale * swap_parts(real_with_imaginary(difference, sum));
+        const V p = times_root(h2, load<V>(w + 2 * k), root_sign);
+        store(a, h1 + p);
+        store(b, reverse_points((h1 - p) * conjugate));
+    }
+    return k;
 }
 
 } // namespace
