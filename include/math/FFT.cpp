@@ -258,7 +258,9 @@ void correl(const std::vector<float>& data1, const std::vector<float>& data2, ui
         throw "Length not a power of two of at least 2 in correl";
     if (data1.size() < n || data2.size() < n || ans.size() / 2 < n)
         throw "Vector too short in correl";
-    std::vector<float> work(2 * static_cast<size_t>(n));
+    // The first transform's room, kept for the next call of the same thread.
+    thread_local std::vector<float> work;
+    work.resize(2 * static_cast<size_t>(n));
     twofft(data1, data2, work, ans, n);
     const float no2 = static_cast<float>(n >> 1);
     for (size_t i = 0; i <= n; i += 2) {

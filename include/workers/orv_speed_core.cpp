@@ -60,14 +60,14 @@ std::string smp_name(const std::string& lp, const char* k, const std::vector<uns
 
 // The signal of a digital SMP: 1 at every whole position from each on-interval's left
 // end (clipped at 0, truncated) up to its right end, 0 elsewhere; none with fewer than
-// two intervals.
-std::optional<std::vector<float>> digital_signal(const ORV_ACQ_Data& block, const unsigned& channel)
+// two intervals (false). Written into s, whose memory is kept from one use to the next.
+bool digital_signal(const ORV_ACQ_Data& block, const unsigned& channel, std::vector<float>& s)
 {
     const uint32_t n = block.number_of_samples();
-    const Intervals<float> intervals = block.d(channel).intervals();
+    const Intervals<float>& intervals = block.d(channel).intervals();
     if (intervals.size() < 2)
-        return std::nullopt;
-    std::vector<float> s(n, 0.0f);
+        return false;
+    s.assign(n, 0.0f);
     for (size_t k = 0; k < intervals.size(); ++k) {
         const Intrvl<float> x = intervals[k];
         if (std::isnan(x.l()) || std::isnan(x.r()) || x.l() >= static_cast<float>(n))
@@ -76,19 +76,19 @@ std::optional<std::vector<float>> digital_signal(const ORV_ACQ_Data& block, cons
         for (uint32_t j = first; j < n && static_cast<float>(j) <= x.r(); ++j)
             s[j] = 1.0f;
     }
-    return s;
+    return true;
 }
 
 // The signal of an analogue SMP: the listed channels less their offsets at sample 0,
 // summed, times the number listed. Channels the block lacks are reported through
-// `missing` and left out; none when a channel is unusable (no samples, or marked
-// stretches), though the later ones are still looked up. Summed in place from the
+// `missing` and left out; false when a channel is unusable (no samples, or marked
+// stretches), though the later ones are still looked up. Summed into s from the
 // channels' own samples, in the order and float rounding of adding them one by one.
 template <class Missing>
-std::optional<std::vector<float>> analogue_signal(const ORV_ACQ_Data& block, const std::vector<unsigned>& channels,
-                                                  Missing missing)
+bool analogue_signal(const ORV_ACQ_Data& block, const std::vector<unsigned>& channels, Missing missing,
+                     std::vector<float>& s)
 {
-    std::vector<float> s(block.number_of_samples(), 0.0f);
+    s.assign(block.number_of_samples(), 0.0f);
     bool usable = true;
     bool first = true;
     for (const unsigned c : channels) {
@@ -116,11 +116,11 @@ std::optional<std::vector<float>> analogue_signal(const ORV_ACQ_Data& block, con
         first = false;
     }
     if (!usable)
-        return std::nullopt;
+        return false;
     const auto factor = static_cast<double>(channels.size());
     for (float& value : s)
         value = static_cast<float>(static_cast<double>(value) * factor);
-    return s;
+    return true;
 }
 
 // The signal s (zero from its end on) over `length` positions, kept at the positions
@@ -230,8 +230,8 @@ struct ORV_Speed_Core::Lane_Signals {
     const ORV_Speed_Core_Parameters* p = nullptr;
     std::string L;  // lane number
     std::string lp; // lane and pair number
-    // Both signals, unpadded; none when either could not be built.
-    std::optional<std::pair<std::vector<float>, std::vector<float>>> signals;
+    // Both signals were built (into the core's lane1 and lane2, unpadded).
+    bool usable = false;
 };
 
 struct ORV_Speed_Core::Xcorr_Step {
@@ -240,8 +240,8 @@ struct ORV_Speed_Core::Xcorr_Step {
     const std::string& L;
     const std::string& lp;
     uint32_t rate;
-    Sparse_Signal s1;
-    Sparse_Signal s2;
+    const Sparse_Signal& s1;
+    const Sparse_Signal& s2;
     // Diagnostics: the labels and descriptions of the two signal channels; the
     // correlation's label is tag + "x(" + label1 + "," + label2 + ")", its description
     // the same after `described` (none when that is empty).
@@ -437,17 +437,12 @@ std::optional<ORV_Speed_Core::Lane_Signals> ORV_Speed_Core::lane_signals(const O
         log_missing_channel(signature, lane, absent);
         return std::nullopt;
     }
-    const auto smp_signal = [&](const std::vector<unsigned>& channels) {
-        return p.digital ? digital_signal(block, channels.front())
-                         : analogue_signal(block, channels, [](const unsigned&) {});
+    const auto smp_signal = [&](const std::vector<unsigned>& channels, std::vector<float>& s) {
+        return p.digital ? digital_signal(block, channels.front(), s)
+                         : analogue_signal(block, channels, [](const unsigned&) {}, s);
     };
     // SMP 2 is not built when SMP 1 fails.
-    std::optional<std::vector<float>> s1 = smp_signal(p.smp1_ch);
-    if (!s1)
-        return out;
-    std::optional<std::vector<float>> s2 = smp_signal(p.smp2_ch);
-    if (s2)
-        out.signals.emplace(std::move(*s1), std::move(*s2));
+    out.usable = smp_signal(p.smp1_ch, lane1) && smp_signal(p.smp2_ch, lane2);
     return out;
 }
 
@@ -461,7 +456,8 @@ std::optional<float> ORV_Speed_Core::correlate(const Xcorr_Step& step, std::uniq
         add_channel(*diags, step.s2, 1.0, step.label2, step.description2);
     }
 
-    const Sparse_Signal c = circular_correlation(step.s2, step.s1);
+    circular_correlation(step.s2, step.s1, correlation);
+    const Sparse_Signal& c = correlation;
     float scale = 1.0f;
     if (step.scale == Xcorr_Scale::range) {
         if (diags) {
@@ -522,21 +518,21 @@ int ORV_Speed_Core::process_event_event_mode()
         for (const auto& [pair, p] : pairs) {
             const std::string lp = L + number(pair + 1u);
             const auto missing = [&](const unsigned& c) { log_missing_channel(event_mode_signature, lane, c); };
-            const auto smp_signal = [&](const std::vector<unsigned>& channels) -> std::optional<std::vector<float>> {
+            const auto smp_signal = [&](const std::vector<unsigned>& channels, Sparse_Signal& s) {
+                s.length = n;
+                s.first = 0;
                 if (!p.digital)
-                    return analogue_signal(block, channels, missing);
+                    return analogue_signal(block, channels, missing, s.values);
                 if (channels.front() >= block.number_of_digital_channels()) {
                     missing(channels.front());
-                    return std::nullopt;
+                    return false;
                 }
-                return digital_signal(block, channels.front());
+                return digital_signal(block, channels.front(), s.values);
             };
-            std::optional<std::vector<float>> s1 = smp_signal(p.smp1_ch);
-            if (!s1)
+            if (!smp_signal(p.smp1_ch, signal1) || !smp_signal(p.smp2_ch, signal2))
                 continue;
-            std::optional<std::vector<float>> s2 = smp_signal(p.smp2_ch);
-            if (!s2)
-                continue;
+            std::vector<float>* const s1 = &signal1.values;
+            std::vector<float>* const s2 = &signal2.values;
 
             if (!p.digital) {
                 const auto quiet = [](const std::vector<float>& s, const float& above, const float& below) {
@@ -586,8 +582,8 @@ int ORV_Speed_Core::process_event_event_mode()
                                   .L = L,
                                   .lp = lp,
                                   .rate = rate,
-                                  .s1 = {n, 0, std::move(*s1)},
-                                  .s2 = {n, 0, std::move(*s2)},
+                                  .s1 = signal1,
+                                  .s2 = signal2,
                                   .label1 = label1,
                                   .label2 = label2,
                                   .description1 = "",
@@ -646,7 +642,7 @@ int ORV_Speed_Core::process_event_vehicle_mode()
             const ORV_Vehicle& vehicle = event.vehicles[members[m]];
             speeds.push_back(vehicle.v());
             const std::string V = number(static_cast<unsigned>(m + 1));
-            if (!signals->signals)
+            if (!signals->usable)
                 continue;
 
             const float v = vehicle.v();
@@ -674,13 +670,15 @@ int ORV_Speed_Core::process_event_vehicle_mode()
 
             const std::string T = vehicle.vehicle_timestamp.date_time_string("-", true);
             const std::string NNN = Convert::unsigned2str(static_cast<unsigned>(m + 1), 3);
+            const Sparse_Signal s1 = windowed(lane1, w1, N);
+            const Sparse_Signal s2 = windowed(lane2, w2, N);
             const Xcorr_Step step{.signature = vehicle_mode_signature,
                                   .p = p,
                                   .L = L,
                                   .lp = lp,
                                   .rate = rate,
-                                  .s1 = windowed(signals->signals->first, w1, N),
-                                  .s2 = windowed(signals->signals->second, w2, N),
+                                  .s1 = s1,
+                                  .s2 = s2,
                                   .label1 = NNN + ":smp" + lp + "1",
                                   .label2 = NNN + ":smp" + lp + "2",
                                   .description1 = "vehicle " + T + ", smp" + lp + "1",
@@ -767,7 +765,7 @@ int ORV_Speed_Core::process_event_acceleration_mode()
             const ORV_Vehicle& vehicle = event.vehicles[members[m]];
             const std::string V = number(static_cast<unsigned>(m + 1));
             const std::string C = Convert::unsigned2str(static_cast<unsigned>(m + 1), 3);
-            if (!signals->signals)
+            if (!signals->usable)
                 continue;
 
             const size_t axles = vehicle.axles.size();
@@ -804,13 +802,15 @@ int ORV_Speed_Core::process_event_acceleration_mode()
 
                 const std::string K1 = C + ":smp" + lp + "1:" + A;
                 const std::string K2 = C + ":smp" + lp + "2:" + A;
+                const Sparse_Signal s1 = windowed(lane1, window(p.smp1_x), M);
+                const Sparse_Signal s2 = windowed(lane2, window(p.smp2_x), M);
                 const Xcorr_Step step{.signature = acceleration_mode_signature,
                                       .p = p,
                                       .L = L,
                                       .lp = lp,
                                       .rate = R,
-                                      .s1 = windowed(signals->signals->first, window(p.smp1_x), M),
-                                      .s2 = windowed(signals->signals->second, window(p.smp2_x), M),
+                                      .s1 = s1,
+                                      .s2 = s2,
                                       .label1 = K1,
                                       .label2 = K2,
                                       .description1 = "vehicle " + T + ", smp" + lp + "1, axle" + A,
@@ -909,38 +909,54 @@ std::vector<float> Sparse_Signal::dense() const
 
 Sparse_Signal circular_correlation(const Sparse_Signal& a, const Sparse_Signal& b)
 {
+    Sparse_Signal out;
+    circular_correlation(a, b, out);
+    return out;
+}
+
+void circular_correlation(const Sparse_Signal& a, const Sparse_Signal& b, Sparse_Signal& out)
+{
     const uint32_t n = a.length;
     if (b.length != n)
         ORV_THROW(std::invalid_argument, "circular_correlation()");
+    out.length = n;
+    out.first = 0;
+    out.values.clear();
     if (a.values.empty() || b.values.empty())
-        return {n, 0, {}};
+        return;
     // The linear correlation of the two runs covers lags -(|b| - 1) .. |a| - 1 around
     // a.first - b.first, |a| + |b| - 1 of them.
     const size_t lags = a.values.size() + b.values.size() - 1;
     const uint32_t m = padded_length(static_cast<uint32_t>(std::min<size_t>(lags, n)));
+    // The padded runs and the transform's answer, kept for the next call.
+    thread_local std::vector<float> x;
+    thread_local std::vector<float> y;
+    thread_local std::vector<float> c;
+    const auto place = [](std::vector<float>& to, const Sparse_Signal& s, const uint32_t& length, const bool& at_first) {
+        to.assign(length, 0.0f);
+        for (size_t i = 0; i < s.values.size(); ++i)
+            to[at_first ? (s.first + i) % length : i] = s.values[i];
+    };
+    c.resize(2 * static_cast<size_t>(std::max(m, n)));
     if (m >= n) {
-        std::vector<float> c(2 * static_cast<size_t>(n));
-        correl(a.dense(), b.dense(), n, c);
-        c.resize(n);
-        return {n, 0, std::move(c)};
+        place(x, a, n, true);
+        place(y, b, n, true);
+        correl(x, y, n, c);
+        out.values.assign(c.begin(), c.begin() + n);
+        return;
     }
-    std::vector<float> x(a.values);
-    std::vector<float> y(b.values);
-    x.resize(m, 0.0f);
-    y.resize(m, 0.0f);
-    std::vector<float> c(2 * static_cast<size_t>(m));
+    place(x, a, m, false);
+    place(y, b, m, false);
     correl(x, y, m, c);
     // Lag d of the runs is position a.first - b.first + d of the whole signals, and
     // element d mod m of the short correlation.
-    Sparse_Signal out{n, 0, std::vector<float>(lags)};
     const int64_t low = -static_cast<int64_t>(b.values.size() - 1);
     out.first = static_cast<uint32_t>(
         ((static_cast<int64_t>(a.first) - static_cast<int64_t>(b.first) + low) % n + n) % n);
+    out.values.resize(lags);
     for (size_t i = 0; i < lags; ++i)
         out.values[i] = c[static_cast<size_t>((low + static_cast<int64_t>(i) + m) % m)];
-    return out;
 }
-
 
 std::vector<float> median_filter(const std::vector<float>& v, const unsigned& w)
 {

@@ -38,6 +38,24 @@
 class ORV_ACQ_Data;
 class ORV_Conf;
 
+// A signal of `length` positions that is zero but for one run of values: values[i] sits
+// at position (first + i) mod length, so a run may wrap around the end. The speed core's
+// windowed signals and their correlations take this form, so that the work for one
+// vehicle or axle follows its own stretch, not the whole event.
+struct Sparse_Signal {
+    uint32_t length = 0;
+    uint32_t first = 0;
+    std::vector<float> values; // at most length
+
+    // The largest / smallest value over all positions, those outside the run being 0.
+    float max() const;
+    float min() const;
+    // The first position of the largest value among positions [0, end).
+    uint32_t peak(const uint32_t& end) const;
+    // The length values in position order.
+    std::vector<float> dense() const;
+};
+
 // One pair of SMPs of a lane.
 struct ORV_Speed_Core_Parameters {
     // Channel indexes from 0, in the listed order: analogue channels summed, or a
@@ -117,24 +135,14 @@ private:
     std::unique_ptr<ORV_Conf> vehicle_classes_conf;
     bool prevent_negative_speeds = false;
     bool no_diags = false;
-};
 
-// A signal of `length` positions that is zero but for one run of values: values[i] sits
-// at position (first + i) mod length, so a run may wrap around the end. The speed core's
-// windowed signals and their correlations take this form, so that the work for one
-// vehicle or axle follows its own stretch, not the whole event.
-struct Sparse_Signal {
-    uint32_t length = 0;
-    uint32_t first = 0;
-    std::vector<float> values; // at most length
-
-    // The largest / smallest value over all positions, those outside the run being 0.
-    float max() const;
-    float min() const;
-    // The first position of the largest value among positions [0, end).
-    uint32_t peak(const uint32_t& end) const;
-    // The length values in position order.
-    std::vector<float> dense() const;
+    // Working memory kept from one event to the next: event mode's signals of a pair,
+    // the lane signals of vehicle and acceleration mode, the correlation's work.
+    Sparse_Signal signal1;
+    Sparse_Signal signal2;
+    std::vector<float> lane1;
+    std::vector<float> lane2;
+    Sparse_Signal correlation;
 };
 
 // The circular correlation c[j] = sum_k a[(k + j) mod n] b[k] of two signals of the same
@@ -142,6 +150,8 @@ struct Sparse_Signal {
 // transform of n points, or, when the two runs are short, from a transform just long
 // enough for their linear correlation, placed at the lags it covers.
 Sparse_Signal circular_correlation(const Sparse_Signal& a, const Sparse_Signal& b);
+// The same into out, whose memory is kept.
+void circular_correlation(const Sparse_Signal& a, const Sparse_Signal& b, Sparse_Signal& out);
 
 // The moving median of half-width w: element i is the middle of the sorted 2w + 1
 // values around i, positions beyond either end taking the end value. w = 0 gives a
