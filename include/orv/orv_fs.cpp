@@ -26,7 +26,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <new>
 
 namespace {
@@ -881,8 +880,6 @@ Message_Block_Ptr ORV_FS::read_packed_object(const std::string& path) const
     const std::uint64_t size = in.size();
     if (size == 0)
         return nullptr;
-    if (size > std::numeric_limits<size_t>::max())
-        ORV_THROW(std::bad_alloc);
 
     // The fields before the payload are read and checked first: a file that cannot
     // be a packed object is refused before the rest of it is read.
