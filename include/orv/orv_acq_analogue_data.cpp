@@ -21,6 +21,10 @@ std::string ORV_ACQ_Analogue_Data::static_class_name()
 
 void ORV_ACQ_Analogue_Data::marshal(ACE_OutputCDR& cdr) const
 {
+    if (n_ > max_stored_samples)
+        ORV_THROW(std::length_error, "The channel \"" + label_ + "\" holds " + std::to_string(n_) +
+                                         " samples; a stored channel holds at most " +
+                                         std::to_string(max_stored_samples));
     ::marshal(cdr, n_);
     if (n_ != 0)
         cdr.write_float_array(samples_.data(), n_);

@@ -43,6 +43,9 @@ public:
     static std::string static_class_name();
 
     // Sample count, samples, invalid ranges, factor, description, offsets, label, points.
+    // A channel of more than max_stored_samples, which no reader takes, throws
+    // std::length_error before anything is written: packing it fails, so no file is
+    // saved that cannot be opened.
     void marshal(ACE_OutputCDR& cdr) const override;
     // Reads the points only from format version 20 on. A sample count above
     // max_stored_samples throws std::out_of_range "ORV_ACQ_Analogue_Data::demarshal()"

@@ -76,18 +76,22 @@ ORV_ACQ_Data::ORV_ACQ_Data(const Vala_NACQ_File& file, const unsigned& detector_
     : rate_(file.rate()), n_samples_(file.samples())
 {
     static_assert(std::endian::native == std::endian::little, "samples are stored little-endian");
-    const char* const signature_text = "ORV_ACQ_Data::ORV_ACQ_Data(const Vala_NACQ_File&, const unsigned&, float)";
-    if (!file.has_data() || detector_channels > file.channels())
-        ORV_THROW(std::invalid_argument, signature_text);
+    if (!file.has_data())
+        ORV_THROW(std::invalid_argument, "The .nacq file holds no samples: its header has no end (a zero byte)");
+    if (detector_channels > file.channels())
+        ORV_THROW(std::invalid_argument, "The .nacq file has " + std::to_string(file.channels()) + " channels, fewer than the " +
+                                             std::to_string(detector_channels) + " detector channels of the lanes");
     // Without samples the sample block cannot bound the channel count, and each
     // channel is an object of its own: a damaged header must not make billions.
     if (file.channels() > max_channels)
-        ORV_THROW(std::invalid_argument, signature_text);
+        ORV_THROW(std::invalid_argument, "The .nacq file declares " + std::to_string(file.channels()) +
+                                             " channels, more than " + std::to_string(max_channels));
 
     // Whole seconds of the correction, cut toward zero.
     const float shift = std::fabs(hour_correction) * 60 * 60;
     if (!(shift < 1e15f))
-        ORV_THROW(std::invalid_argument, signature_text);
+        ORV_THROW(std::invalid_argument, "The time correction of " + std::to_string(hour_correction) +
+                                             " hours is out of range");
     const int64_t seconds = static_cast<int64_t>(shift) * (hour_correction < 0 ? -1 : 1);
     anchors_.emplace(0, Timestamp(file.timestamp().sec() + seconds, file.timestamp().usec()));
 

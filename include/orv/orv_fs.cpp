@@ -2,6 +2,7 @@
 #include "orv/orv_object_factory.h"
 
 #include "orv/orv_conf_keys.h"
+#include "orv/orv_input_file.h"
 #include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_object.h"
 #include "orv/orv_packed_object.h"
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -681,29 +683,24 @@ std::vector<std::string> ORV_FS::read_lines(const std::string& path, const bool&
     }
 
     const char* const failure = "std::vector<std::string> ORV_FS::read_lines(const std::string&) const";
-    File in(tree.open(file, O_RDONLY));
-    if (!in.is_open() && errno == EXDEV) {
+    ORV_Input_File in(file, [&](int flags) { return tree.open(file, flags); });
+    if (!in.is_open() && in.error() == EXDEV) {
         if (system)
             ORV_THROW(std::runtime_error, system_failure);
         leaves_store(path);
     }
     if (!in.is_open())
         ORV_THROW(file_error, failure);
-    std::string text;
-    if (read_all(in.get(), text) != 0)
-        ORV_THROW(file_error, failure);
 
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        const size_t next = end == std::string::npos ? text.size() : end + 1;
-        if (end == std::string::npos)
-            end = text.size();
-        while (end > start && (text[end - 1] == '\r' || text[end - 1] == '\n'))
+    std::string line;
+    bool ended = false;
+    while (in.read_line(line, ended)) {
+        size_t end = line.size();
+        while (end > 0 && line[end - 1] == '\r')
             --end;
-        lines.emplace_back(text, start, end - start);
-        start = next;
+        line.resize(end);
+        lines.push_back(std::move(line));
     }
     return lines;
 }
@@ -867,11 +864,12 @@ Message_Block_Ptr ORV_FS::read_packed_object(const std::string& path) const
     const std::string name = stored_name(path);
     const std::string file = full_path(name);
     const Beneath tree = store_tree(absolute_);
-    File in(tree.open(file, O_RDONLY));
-    bool left = !in.is_open() && errno == EXDEV;
+    ORV_Input_File in(name, [&](int flags) { return tree.open(file, flags); });
+    bool left = !in.is_open() && in.error() == EXDEV;
     if (!in.is_open()) {
-        in.reset(tree.open(translate_path(file), O_RDONLY));
-        left = left || (!in.is_open() && errno == EXDEV);
+        const std::string flat = translate_path(file);
+        in = ORV_Input_File(name, [&](int flags) { return tree.open(flat, flags); });
+        left = left || (!in.is_open() && in.error() == EXDEV);
     }
     if (!in.is_open() && left)
         leaves_store(name);
@@ -879,26 +877,26 @@ Message_Block_Ptr ORV_FS::read_packed_object(const std::string& path) const
     if (!in.is_open())
         ORV_THROW(file_error, failure);
 
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        ORV_THROW(file_error, failure);
-    const size_t size = static_cast<size_t>(st.st_size);
+    const std::uint64_t size = in.size();
     if (size == 0)
         return nullptr;
 
-    Message_Block_Ptr block(new ACE_Message_Block(size));
-    if (!block->base() || block->space() < size)
-        throw std::bad_alloc();
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(in.get(), block->wr_ptr(), size - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ORV_THROW(file_error, failure);
-        block->wr_ptr(static_cast<size_t>(n));
-        got += static_cast<size_t>(n);
-    }
+    // The fields before the payload are read and checked first: a file that cannot
+    // be a packed object is refused before the rest of it is read.
+    std::vector<char> head(static_cast<size_t>(std::min<std::uint64_t>(size, ORV_Packed_Object::file_head_bytes)));
+    if (!in.read_exactly(head.data(), head.size()))
+        ORV_THROW(file_error, failure);
+    ORV_Packed_Object::check_file_head(head.data(), head.size(), size);
+
+    Message_Block_Ptr block(new ACE_Message_Block(static_cast<size_t>(size)));
+    // ACE leaves a block without data when the allocation fails.
+    if (block->data_block() == nullptr || block->base() == nullptr || block->space() < size)
+        ORV_THROW(std::bad_alloc);
+    std::memcpy(block->wr_ptr(), head.data(), head.size());
+    block->wr_ptr(head.size());
+    if (!in.read_exactly(block->wr_ptr(), static_cast<size_t>(size) - head.size()))
+        ORV_THROW(file_error, failure);
+    block->wr_ptr(static_cast<size_t>(size) - head.size());
     return block;
 }
 

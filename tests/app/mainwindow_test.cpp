@@ -184,6 +184,20 @@ TEST_F(MainWindowTest, AnOpticalFailureStopsTheLoaderButOthersGoOnToTheNextFile)
     EXPECT_TRUE(v->mnuExport->GetEnabled());
 }
 
+// An optical file that ends early is shown as far as it is whole, the user is told,
+// and the loader goes on.
+TEST_F(MainWindowTest, AnOpticalFileThatEndsEarlyLoadsItsWholeRowsAndSaysSo)
+{
+    fs.write_object(dir / "good.acqdata", MakeBlock(1, 50), false);
+    put_file(dir / "cut.txt", "Timestamp A B C\n01/01/2010 00:00:00 1 2 3\n01/01/2010 00:00:01 4 5");
+    auto w = Open({dir / "cut.txt", dir / "good.acqdata"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"File " + (dir / "cut.txt") +
+                                                   " ends early: its last line (line 3) is cut short and is left out"});
+    ASSERT_EQ(w->frameXYGraph->frames.size(), 2u);
+    EXPECT_EQ(w->frameXYGraph->frames[0].first->acq_data.number_of_samples(), 1u);
+    EXPECT_TRUE(w->mnuExport->GetEnabled());
+}
+
 TEST_F(MainWindowTest, AnUnknownClassIsSkippedSilentlyButMovesTheExportDirectory)
 {
     put_file(dir / "settings.conf", "[global]\nnacq_mode=true\n");

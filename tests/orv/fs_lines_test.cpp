@@ -68,7 +68,8 @@ TEST(FsLines, UnreadableFilesGiveTheReadersText)
     const ORV_FS fs(true);
     const std::string text = "std::vector<std::string> ORV_FS::read_lines(const std::string&) const";
     EXPECT_EQ(error_text<std::exception>([&] { fs.read_lines(tmp / "missing.txt", false); }), text);
-    EXPECT_EQ(error_text<std::exception>([&] { fs.read_lines(tmp.path(), false); }), text);
+    EXPECT_EQ(error_text<std::exception>([&] { fs.read_lines(tmp.path(), false); }),
+              "'" + tmp.path() + "' is not a regular file");
     EXPECT_THROW(fs.read_lines(tmp / "missing.txt", false), file_error);
 }
 
