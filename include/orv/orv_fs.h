@@ -51,7 +51,8 @@ public:
     std::string zip_layout;
 };
 
-// One entry of a directory listing: a file name and two status values.
+// One entry of a directory or zip-file listing: a file name and two status values. The
+// listing messages carry it in the same form.
 class Filename_Stat_Pair : public std::pair<std::string, std::pair<int32_t, int32_t>> {
 public:
     using std::pair<std::string, std::pair<int32_t, int32_t>>::pair;
