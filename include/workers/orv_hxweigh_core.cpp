@@ -167,9 +167,10 @@ int ORV_HxWeigh_Core::process_event()
         iteration_diag_blocks.clear();
         ev.weighed_vehicles = ev.vehicles;
         weigh_vehicles(cs, negative, false);
-        ev.diagnostics.insert_or_assign(base, diags);
-        for (const auto& [k, block] : iteration_diag_blocks)
-            ev.diagnostics.insert_or_assign(base + "." + k, block);
+        // The next weighing starts a block of its own: this one moves into the event.
+        ev.diagnostics.insert_or_assign(base, std::move(diags));
+        for (auto& [k, block] : iteration_diag_blocks)
+            ev.diagnostics.insert_or_assign(base + "." + k, std::move(block));
         iteration_diag_blocks.clear();
     } else {
         const size_t K = combinations.size();
