@@ -1,6 +1,8 @@
 // Axle and vehicle editing on the graph frame's working copy, with undo.
 #include "frames/orvel_f_framexygraph.h"
 
+#include "frames/axle_edits.h"
+
 #include "orv/orv_vehicle.h"
 #include "orv/orv_vehicle_classes.h"
 #include "vcl/dialogs.h"
@@ -13,30 +15,24 @@ using namespace vcl;
 
 namespace {
 
-constexpr uint32_t kEdited = 0x80000;
-constexpr uint32_t kFirstAxleEdited = 0x100000;
-constexpr uint32_t kSplit = 0x200000;
-constexpr int kVehiclesChanged = 1;
-constexpr int kWeightsChanged = 2;
-
 // The axles a drag acts on: the selected axle's group with Ctrl, the selected axle and
 // every later one with Shift, else the selected axle alone.
-bool DragMoves(const ORV_Vehicle& v, unsigned i, unsigned j, TShiftState shift)
+axle_edits::Reach DragReach(TShiftState shift)
 {
     const bool ctrl = shift.Contains(ssCtrl);
     const bool sh = shift.Contains(ssShift);
     if (ctrl && !sh)
-        return v.group_of_axle(j) == v.group_of_axle(i);
+        return axle_edits::Reach::Group;
     if (sh && !ctrl)
-        return j >= i;
-    return j == i;
+        return axle_edits::Reach::Later;
+    return axle_edits::Reach::Axle;
 }
 
 } // namespace
 
 bool TframeXYGraph::can_edit(const char* origin, bool needs_cursor)
 {
-    bool ok = !edit_locked && view && work_event && near_vehicle && near_axle;
+    bool ok = !edit_locked && model_.view() && model_.work() && near_vehicle && near_axle;
     if (ok) {
         const auto i = near_axle - near_vehicle->axles.data();
         ok = i >= 0 && static_cast<size_t>(i) < near_vehicle->axles.size();
@@ -48,38 +44,45 @@ bool TframeXYGraph::can_edit(const char* origin, bool needs_cursor)
     return ok;
 }
 
-bool TframeXYGraph::spacings_pass(ORV_Vehicle& vehicle, const char* origin)
+axle_edits::Rules TframeXYGraph::edit_rules() const
 {
-    vehicle.calc_axle_distances();
-    for (const float d : vehicle.axle_distance)
-        if (!vehicle_classes || d < vehicle_classes->group_max_distance()) {
-            refuse(origin, "Axle distance too small");
-            return false;
-        }
+    return {first_axle_editable, vehicle_classes.get()};
+}
+
+unsigned TframeXYGraph::selected_axle() const
+{
+    return static_cast<unsigned>(near_axle - near_vehicle->axles.data());
+}
+
+bool TframeXYGraph::apply_edit(axle_edits::Result result, const char* origin, const EditFollowUp& then)
+{
+    switch (result.kind) {
+    case axle_edits::Result::Refused: refuse(origin, result.refusal); return false;
+    case axle_edits::Result::Unchanged: return false;
+    case axle_edits::Result::Done: break;
+    }
+    if (result.warn)
+        Beep();
+    const unsigned i = selected_axle();
+    *near_vehicle = std::move(result.vehicle);
+    if (i < near_vehicle->axles.size())
+        near_axle = &near_vehicle->axles[i];
+    finish_edit(then);
     return true;
 }
 
-bool TframeXYGraph::replace_vehicle(ORV_Vehicle copy, const char* origin, uint32_t flags)
-{
-    if (!spacings_pass(copy, origin))
-        return false;
-    *near_vehicle = std::move(copy);
-    near_vehicle->flags |= flags;
-    return true;
-}
-
-void TframeXYGraph::finish_edit(bool clear_selection, int notify, bool rebuild_labels, bool fit_y, bool alt)
+void TframeXYGraph::finish_edit(const EditFollowUp& then)
 {
     btnAdjUndo->SetEnabled(true);
-    if (clear_selection)
+    if (then.clear_selection)
         select_none();
-    if (notify == kVehiclesChanged)
-        Fire(OnVehiclesChanged, this, work_event.get(), alt);
-    else if (notify == kWeightsChanged)
-        Fire(OnWeightsChanged, this, work_event.get());
-    if (rebuild_labels)
+    if (then.notify == EditFollowUp::Vehicles)
+        Fire(OnVehiclesChanged, this, model_.work(), then.alt);
+    else if (then.notify == EditFollowUp::Weights)
+        Fire(OnWeightsChanged, this, model_.work());
+    if (then.rebuild_labels)
         build_labels();
-    if (fit_y)
+    if (then.fit_y)
         autozoom_view(false, false, false);
     else
         draw();
@@ -87,99 +90,42 @@ void TframeXYGraph::finish_edit(bool clear_selection, int notify, bool rebuild_l
 }
 
 namespace {
-unsigned SelectedIndex(const ORV_Vehicle& v, const ORV_Axle* a)
-{
-    return static_cast<unsigned>(a - v.axles.data());
-}
+
+// After an edit that changes the axles: the selection goes, the labels and the y range
+// follow.
+const TframeXYGraph::EditFollowUp kAxlesChanged{true, TframeXYGraph::EditFollowUp::Vehicles, true, true};
+
 } // namespace
 
 void TframeXYGraph::actAdjDelExecute(TObject*)
 {
     const char* origin = "TframeXYGraph::actAdjDelExecute()";
-    if (!can_edit(origin))
-        return;
-    const unsigned i = SelectedIndex(*near_vehicle, near_axle);
-    if (i == 0 && !first_axle_editable) {
-        refuse(origin, "First axle deletion not allowed (see options)");
-        return;
-    }
-    if (near_vehicle->axles.size() <= 2) {
-        refuse(origin, "Cannot delete an axle in a two-axle vehicle");
-        return;
-    }
-    near_vehicle->axles.erase(near_vehicle->axles.begin() + i);
-    near_vehicle->calc_axle_distances();
-    near_vehicle->flags |= kEdited | (i == 0 ? kFirstAxleEdited : 0u);
-    finish_edit(true, kVehiclesChanged, true, true);
+    if (can_edit(origin))
+        apply_edit(axle_edits::delete_axle(*near_vehicle, selected_axle(), edit_rules()), origin, kAxlesChanged);
 }
 
 void TframeXYGraph::actAdjInsExecute(TObject*)
 {
     const char* origin = "TframeXYGraph::actAdjInsExecute()";
-    if (!can_edit(origin, true))
-        return;
-    const unsigned i = SelectedIndex(*near_vehicle, near_axle);
-    ORV_Vehicle copy = *near_vehicle;
-    const size_t n = copy.axles.size();
-    size_t at = i == 0 && !first_axle_editable ? 1 : i;
-    // A single axle is copied as it is.
-    at = std::min(at, n - 1);
-    copy.axles.emplace_back(0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-    for (size_t k = n; k-- > at;)
-        copy.axles[k + 1] = copy.axles[k];
-    if (copy.axles[n].t() < last_cursor_x)
-        copy.axles[n].set_t(last_cursor_x);
-    else
-        copy.axles[at].set_t(last_cursor_x);
-    if (replace_vehicle(std::move(copy), origin, kEdited | (i == 0 && first_axle_editable ? kFirstAxleEdited : 0u)))
-        finish_edit(true, kVehiclesChanged, true, true);
+    if (can_edit(origin, true))
+        apply_edit(axle_edits::insert_axle(*near_vehicle, selected_axle(), last_cursor_x, edit_rules()), origin,
+                   kAxlesChanged);
 }
 
 void TframeXYGraph::actAdjLeftExecute(TObject*)
 {
     const char* origin = "TframeXYGraph::actAdjLeftExecute()";
     // The move goes to the cursor, so it needs one as Insert does.
-    if (!can_edit(origin, true))
-        return;
-    const unsigned i = SelectedIndex(*near_vehicle, near_axle);
-    if (i == 0 && !first_axle_editable) {
-        refuse(origin, "First axle movement not allowed (see options)");
-        return;
-    }
-    ORV_Vehicle copy = *near_vehicle;
-    copy.axles[i].set_t(last_cursor_x);
-    if (replace_vehicle(std::move(copy), origin, kEdited | (i == 0 ? kFirstAxleEdited : 0u)))
-        finish_edit(true, kVehiclesChanged, true, true);
+    if (can_edit(origin, true))
+        apply_edit(axle_edits::move_axle(*near_vehicle, selected_axle(), last_cursor_x, edit_rules()), origin,
+                   kAxlesChanged);
 }
 
 void TframeXYGraph::split_axle(const char* origin, int parts)
 {
-    if (!can_edit(origin))
-        return;
-    const unsigned i = SelectedIndex(*near_vehicle, near_axle);
-    if (i == 0 && !first_axle_editable) {
-        refuse(origin, "First axle movement not allowed (see options)");
-        return;
-    }
-    // Without a table no spacing can pass; without a speed the split has no width.
-    const float v = near_vehicle->v();
-    if (!vehicle_classes || v == 0) {
-        refuse(origin, "Axle distance too small");
-        return;
-    }
-    const float d = 1.35f / std::fabs(v) * static_cast<float>(view->sampling_rate());
-    ORV_Vehicle copy = *near_vehicle;
-    const ORV_Axle axle = copy.axles[i];
-    copy.axles.insert(copy.axles.begin() + i, static_cast<size_t>(parts - 1), axle);
-    if (parts == 2) {
-        copy.axles[i].t0 = axle.t0 - d / 2;
-        copy.axles[i + 1].t0 = axle.t0 + d / 2;
-    } else {
-        copy.axles[i].t0 = axle.t0 - d;
-        copy.axles[i + 2].t0 = axle.t0 + d;
-    }
-    if (replace_vehicle(std::move(copy), origin, kEdited | (i == 0 ? kFirstAxleEdited : 0u)))
-        finish_edit(true, kVehiclesChanged, true, true);
+    if (can_edit(origin))
+        apply_edit(axle_edits::split_axle(*near_vehicle, selected_axle(), parts, model_.view()->sampling_rate(), edit_rules()),
+                   origin, kAxlesChanged);
 }
 
 void TframeXYGraph::actAdjSplit2Execute(TObject*)
@@ -197,26 +143,12 @@ void TframeXYGraph::actAdjSplitVehicleExecute(TObject*)
     const char* origin = "TframeXYGraph::actAdjSplitVehicleExecute()";
     if (!can_edit(origin))
         return;
-    const int n = static_cast<int>(near_vehicle->axles.size());
-    const int k = near_gap;
-    if (!(1 <= k && k < n - 2)) {
-        refuse(origin, "At least two axles must remain in either vehicle");
+    auto [first, second] =
+        axle_edits::split_vehicle(*near_vehicle, near_gap, model_.work()->acq_data.sampling_rate(), edit_rules());
+    if (first.kind == axle_edits::Result::Refused) {
+        refuse(origin, first.refusal);
         return;
     }
-    // The parts are classified and grouped by the table; without one nothing is split.
-    if (!vehicle_classes) {
-        refuse(origin, "No data");
-        return;
-    }
-    std::pair<ORV_Vehicle, ORV_Vehicle> parts;
-    try {
-        parts = near_vehicle->split(static_cast<unsigned>(k), work_event->acq_data.sampling_rate(), *vehicle_classes);
-    } catch (const std::exception&) {
-        refuse(origin, "No data");
-        return;
-    }
-    parts.first.flags |= kSplit;
-    parts.second.flags |= kSplit;
     // The list that holds the selection is rebuilt: the first when the second is empty.
     std::vector<ORV_Vehicle>& list = *selection_list();
     const ORV_Vehicle selected = *near_vehicle;
@@ -224,44 +156,29 @@ void TframeXYGraph::actAdjSplitVehicleExecute(TObject*)
     std::vector<ORV_Vehicle> rebuilt;
     for (ORV_Vehicle& vehicle : list) {
         if (vehicle == selected) {
-            rebuilt.push_back(parts.first);
-            rebuilt.push_back(parts.second);
+            rebuilt.push_back(first.vehicle);
+            rebuilt.push_back(second.vehicle);
         } else {
             rebuilt.push_back(std::move(vehicle));
         }
     }
     list = std::move(rebuilt);
-    finish_edit(true, kVehiclesChanged, true, true);
+    finish_edit(kAxlesChanged);
 }
 
 void TframeXYGraph::actAdjReweighExecute(TObject*)
 {
-    if (!can_edit("TframeXYGraph::actAdjReweighExecute()"))
-        return;
-    near_vehicle->flags |= kEdited;
-    finish_edit(false, kVehiclesChanged, true, true);
+    const char* origin = "TframeXYGraph::actAdjReweighExecute()";
+    if (can_edit(origin))
+        apply_edit(axle_edits::reweigh(*near_vehicle), origin, {false, EditFollowUp::Vehicles, true, true});
 }
 
 void TframeXYGraph::actAdjEqualExecute(TObject*)
 {
-    if (!can_edit("TframeXYGraph::actAdjEqualExecute()"))
-        return;
-    const unsigned i = SelectedIndex(*near_vehicle, near_axle);
-    const unsigned g = near_vehicle->group_of_axle(i);
-    std::vector<ORV_Axle*> members;
-    for (unsigned j = 0; j < near_vehicle->axles.size(); ++j)
-        if (near_vehicle->group_of_axle(j) == g)
-            members.push_back(&near_vehicle->axles[j]);
-    if (members.size() < 2)
-        return;
-    float sum = 0;
-    for (const ORV_Axle* a : members)
-        sum += a->bw;
-    const float mean = sum / static_cast<float>(members.size());
-    for (ORV_Axle* a : members)
-        a->bw = mean;
-    near_vehicle->flags |= kEdited;
-    finish_edit(false, kWeightsChanged, true, true);
+    const char* origin = "TframeXYGraph::actAdjEqualExecute()";
+    if (can_edit(origin))
+        apply_edit(axle_edits::equalise_group(*near_vehicle, selected_axle()), origin,
+                   {false, EditFollowUp::Weights, true, true});
 }
 
 void TframeXYGraph::actAdjUpExecute(TObject* Sender)
@@ -273,36 +190,20 @@ void TframeXYGraph::actAdjUpExecute(TObject* Sender)
         refuse(origin, "The selected axle does not have a calibrated weight");
         return;
     }
-    const auto* action = dynamic_cast<const TAction*>(Sender);
-    const std::string name = action ? action->GetName().toStdString() : std::string();
-    float step = 0;
-    if (name == "actAdjUpUp")
-        step = 1.0f;
-    else if (name == "actAdjUp")
-        step = 0.1f;
-    else if (name == "actAdjDown")
-        step = -0.1f;
-    else if (name == "actAdjDownDown")
-        step = -1.0f;
-    if (step == 0) {
+    const auto step = weight_steps_.find(Sender);
+    if (step == weight_steps_.end()) {
         Beep();
         return;
     }
-    const float delta = 9.81f * near_axle->bw / near_axle->cw * step;
-    if (near_axle->bw + delta < 0)
-        Beep();
-    near_axle->bw += delta;
-    near_vehicle->flags |= kEdited;
-    finish_edit(false, kWeightsChanged, false, true);
+    apply_edit(axle_edits::step_weight(*near_vehicle, selected_axle(), step->second), origin,
+               {false, EditFollowUp::Weights, false, true});
 }
 
 void TframeXYGraph::btnAdjUndoClick(TObject*)
 {
-    const int index = btnAdjUndo->Tag;
-    if (work_event && index != -1 && index >= 0 && static_cast<size_t>(index) < frames.size()) {
+    if (edited_frame_ >= 0 && static_cast<size_t>(edited_frame_) < model_.frames.size() && model_.work()) {
         select_none();
-        *work_event = *frames[static_cast<size_t>(index)].first;
-        view = view_of(*work_event);
+        model_.undo(static_cast<size_t>(edited_frame_));
     }
     btnAdjUndo->SetEnabled(false);
     autozoom_view(false, false, false);
@@ -312,22 +213,9 @@ void TframeXYGraph::btnAdjUndoClick(TObject*)
 void TframeXYGraph::drag_time_step(float sample, TShiftState shift)
 {
     const char* origin = "TframeXYGraph::XYMouseMove()";
-    if (!can_edit(origin))
-        return;
-    const unsigned i = SelectedIndex(*near_vehicle, near_axle);
-    if (i == 0 && !first_axle_editable) {
-        refuse(origin, "First axle movement not allowed (see options)");
-        return;
-    }
-    ORV_Vehicle copy = *near_vehicle;
-    const float dt = sample - copy.axles[i].t();
-    for (unsigned j = 0; j < copy.axles.size(); ++j)
-        if (DragMoves(copy, i, j, shift))
-            copy.axles[j].t0 += dt;
-    if (!replace_vehicle(std::move(copy), origin, kEdited | (i == 0 ? kFirstAxleEdited : 0u)))
-        return;
-    near_axle = &near_vehicle->axles[i];
-    finish_edit(false, kVehiclesChanged, true, false, shift.Contains(ssAlt));
+    if (can_edit(origin))
+        apply_edit(axle_edits::drag_axles(*near_vehicle, selected_axle(), sample, DragReach(shift), edit_rules()),
+                   origin, {false, EditFollowUp::Vehicles, true, false, shift.Contains(ssAlt)});
 }
 
 void TframeXYGraph::drag_weight_step(float factor, const ORV_Vehicle& original, TShiftState shift)
@@ -335,15 +223,11 @@ void TframeXYGraph::drag_weight_step(float factor, const ORV_Vehicle& original, 
     const char* origin = "TframeXYGraph::XYMouseMove()";
     if (!can_edit(origin))
         return;
-    // A press in the top row, or at the value 0, gives no factor to scale by.
-    if (press_y_ == 0 || !std::isfinite(factor)) {
+    // A press in the top row gives no factor to scale by.
+    if (press_y_ == 0) {
         refuse(origin, "No data");
         return;
     }
-    const unsigned i = SelectedIndex(*near_vehicle, near_axle);
-    for (unsigned j = 0; j < near_vehicle->axles.size() && j < original.axles.size(); ++j)
-        if (DragMoves(*near_vehicle, i, j, shift))
-            near_vehicle->axles[j].bw = original.axles[j].bw * factor;
-    near_vehicle->flags = (near_vehicle->flags | kEdited) & ~0x80u;
-    finish_edit(false, kWeightsChanged, true, false);
+    apply_edit(axle_edits::scale_weights(*near_vehicle, original, selected_axle(), factor, DragReach(shift)), origin,
+               {false, EditFollowUp::Weights, true, false});
 }
