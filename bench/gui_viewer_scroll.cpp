@@ -23,7 +23,7 @@
 //                 graph alone (pass, end): the frame's own share of the step
 //   step_us, plain_us  the fastest step and the fastest plain pass in microseconds
 //   image_width   the graph's image width in pixels
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

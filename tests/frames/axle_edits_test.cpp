@@ -1,6 +1,6 @@
 // The axle and vehicle edits as functions of a vehicle, without a window: what each
 // edit makes of a known vehicle, and what it refuses.
-#include "frames/axle_edits.h"
+#include "app/frames/axle_edits.h"
 
 #include "orv/orv_conf.h"
 #include "orv/orv_vehicle_classes.h"
@@ -111,7 +111,7 @@ TEST(AxleEdits, TimeEditsGiveTheAxlesTheirNewPlacesOrRefuse)
 
 TEST(AxleEdits, SplittingAnAxleSpreadsItsCopies135MetresApartAtTheVehiclesSpeed)
 {
-    const auto wide = Classes("1.0");
+    const auto wide = Classes("1.5");
     const auto narrow = Classes("0.5");
     const ORV_Vehicle v = Vehicle();
     const float d = 1.35f / 10 * 512; // samples
@@ -121,7 +121,7 @@ TEST(AxleEdits, SplittingAnAxleSpreadsItsCopies135MetresApartAtTheVehiclesSpeed)
     const Result three = split_axle(v, 3, 3, 512, {false, narrow.get()});
     ASSERT_EQ(three.kind, Result::Done) << three.refusal;
     EXPECT_EQ(Times(three.vehicle), (std::vector<float>{500, 1000, 1200, 1700 - d, 1700, 1700 + d}));
-    EXPECT_EQ(split_axle(v, 2, 2, 512, {false, wide.get()}).refusal, "Axle distance too small") << "0.68 m < 1 m";
+    EXPECT_EQ(split_axle(v, 2, 2, 512, {false, wide.get()}).refusal, "Axle distance too small") << "1.35 m < 1.5 m";
     ORV_Vehicle parked = v;
     parked.set_v(0, 1);
     EXPECT_EQ(split_axle(parked, 2, 2, 512, {false, narrow.get()}).refusal, "Axle distance too small");
@@ -150,6 +150,7 @@ TEST(AxleEdits, WeightEditsChangeBareWeightsOnly)
     const ORV_Vehicle v = Vehicle();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     ORV_Vehicle light = v;
+    light.aux_pairs = v.aux_pairs; // a copy starts without them
     light.axles[1].cw = 5;
     ORV_Vehicle uncalibrated = v;
     uncalibrated.axles[1].cw = 0;

@@ -1,10 +1,10 @@
 // The FFT and filter window: resolution and step, the ideal filters at their edges, the
 // display spectrum's window, the spectrum's clicks and scales, the cut-off controls and
 // the read-outs; and its opening from the graph frame's label strip.
-#include "frames/orvel_f_fft_filter.h"
+#include "app/frames/orvel_f_fft_filter.h"
 
 #include "components/ulog.h"
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 #include "scripted_ui.h"
 
 #include <QDialog>

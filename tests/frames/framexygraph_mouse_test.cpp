@@ -1,6 +1,6 @@
 // The graph frame's scale labels, cursor read-out, mouse gestures, range labels and
 // axle editing, driven as a user drives them where it matters.
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 #include "orv/orv_conf.h"
 #include "orv/orv_vehicle.h"
 #include "orv/orv_vehicle_classes.h"
@@ -190,7 +190,7 @@ TEST_F(FrameMouseTest, TimeStampHintNearTheBottomEdgeNamesTheFirstStampInReach)
 
 TEST_F(FrameMouseTest, ChannelReadOutNamesTheNearestChannelWithinItsSamples)
 {
-    frame->btnZero->Click(); // traces with their offsets
+    frame->chkOffsetsClick(frame->btnZero); // traces with their offsets
     frame->XYCoordsChange(XY(), 10.2, 2.1);
     EXPECT_EQ(Text(frame->lblInfo), "A02: b: 2.1 = 3%/104%, max: 53, min:2, delta:51, sample: 10");
     // A channel shorter than the block has no sample under a cursor beyond its end.

@@ -1,6 +1,6 @@
 // The graph frame: intake of events into frames, the logical block, joining, clearing
 // and the channel labels.
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 
 #include "frame_fixture.h"
 #include "scripted_ui.h"

@@ -1,5 +1,5 @@
 // The graph frame's navigation, drawing, autozoom, axle mode and view accessors.
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 #include "orv/orv_vehicle.h"
 
 #include "frame_fixture.h"

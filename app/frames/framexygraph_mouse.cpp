@@ -1,6 +1,6 @@
 // The graph frame's scale labels, cursor read-out, mouse gestures and range label
 // commands.
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 
 #include "orv/orv_vehicle.h"
 #include "utils/convert.h"

@@ -1,7 +1,7 @@
-#include "frames/orvel_f_fft_filter.h"
+#include "app/frames/orvel_f_fft_filter.h"
 
 #include "components/ulog.h"
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 #include "utils/vectorutils.h"
 
 #include <algorithm>

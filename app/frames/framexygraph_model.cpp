@@ -1,4 +1,4 @@
-#include "frames/framexygraph_model.h"
+#include "app/frames/framexygraph_model.h"
 
 #include "utils/convert.h"
 #include "utils/parseline.h"

@@ -1,7 +1,7 @@
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 
-#include "frames/orvel_f_fft_filter.h"
-#include "frames/orvel_f_xygraphchannelselection.h"
+#include "app/frames/orvel_f_fft_filter.h"
+#include "app/frames/orvel_f_xygraphchannelselection.h"
 
 #include "orv/orv_vehicle.h"
 #include "orv/orv_vehicle_classes.h"

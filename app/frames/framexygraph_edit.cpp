@@ -1,12 +1,13 @@
 // Axle and vehicle editing on the graph frame's working copy, with undo.
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 
-#include "frames/axle_edits.h"
+#include "app/frames/axle_edits.h"
 
 #include "orv/orv_vehicle.h"
 #include "orv/orv_vehicle_classes.h"
 #include "vcl/dialogs.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <stdexcept>
@@ -63,8 +64,16 @@ bool TframeXYGraph::apply_edit(axle_edits::Result result, const char* origin, co
     }
     if (result.warn)
         Beep();
+    // With the same number of axles the axles keep their place, and the selection
+    // stays where it was.
     const unsigned i = selected_axle();
+    std::vector<ORV_Axle> axles = std::move(near_vehicle->axles);
+    const bool same_count = axles.size() == result.vehicle.axles.size();
+    if (same_count)
+        std::copy(result.vehicle.axles.begin(), result.vehicle.axles.end(), axles.begin());
     *near_vehicle = std::move(result.vehicle);
+    if (same_count)
+        near_vehicle->axles = std::move(axles);
     if (i < near_vehicle->axles.size())
         near_axle = &near_vehicle->axles[i];
     finish_edit(then);

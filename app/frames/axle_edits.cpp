@@ -1,4 +1,4 @@
-#include "frames/axle_edits.h"
+#include "app/frames/axle_edits.h"
 
 #include "orv/orv_vehicle_classes.h"
 

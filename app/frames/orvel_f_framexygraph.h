@@ -6,9 +6,9 @@
 
 #include "components/uvaluestatictext.h"
 #include "components/uxymultigraph.h"
-#include "frames/axle_edits.h"
-#include "frames/framexygraph_model.h"
-#include "frames/graphiccheckbox.h"
+#include "app/frames/axle_edits.h"
+#include "app/frames/framexygraph_model.h"
+#include "app/frames/graphiccheckbox.h"
 #include "orv/orv_event.h"
 #include "vcl/actnlist.h"
 #include "vcl/buttons.h"
