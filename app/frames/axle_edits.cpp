@@ -23,15 +23,6 @@ bool InReach(const ORV_Vehicle& v, unsigned i, unsigned j, Reach reach)
     return j == i;
 }
 
-// A copy that keeps the in-memory pairs too: the edits that only change values of the
-// vehicle leave them as they are.
-ORV_Vehicle Whole(const ORV_Vehicle& v)
-{
-    ORV_Vehicle copy = v;
-    copy.aux_pairs = v.aux_pairs;
-    return copy;
-}
-
 uint32_t FirstAxleFlag(unsigned i)
 {
     return i == 0 ? kFirstAxleEdited : 0u;
@@ -56,7 +47,7 @@ Result delete_axle(const ORV_Vehicle& v, unsigned i, const Rules& rules)
         return Result::refused("First axle deletion not allowed (see options)");
     if (v.axles.size() <= 2)
         return Result::refused("Cannot delete an axle in a two-axle vehicle");
-    ORV_Vehicle copy = Whole(v);
+    ORV_Vehicle copy = v;
     copy.axles.erase(copy.axles.begin() + i);
     copy.calc_axle_distances();
     copy.flags |= kEdited | FirstAxleFlag(i);
@@ -132,7 +123,7 @@ std::pair<Result, Result> split_vehicle(const ORV_Vehicle& v, int gap, unsigned 
 
 Result reweigh(const ORV_Vehicle& v)
 {
-    ORV_Vehicle copy = Whole(v);
+    ORV_Vehicle copy = v;
     copy.flags |= kEdited;
     return Result::done(std::move(copy));
 }
@@ -150,7 +141,7 @@ Result equalise_group(const ORV_Vehicle& v, unsigned i)
     for (const unsigned j : members)
         sum += v.axles[j].bw;
     const float mean = sum / static_cast<float>(members.size());
-    ORV_Vehicle copy = Whole(v);
+    ORV_Vehicle copy = v;
     for (const unsigned j : members)
         copy.axles[j].bw = mean;
     copy.flags |= kEdited;
@@ -163,7 +154,7 @@ Result step_weight(const ORV_Vehicle& v, unsigned i, float step)
     if (axle.cw == 0)
         return Result::refused("The selected axle does not have a calibrated weight");
     const float delta = 9.81f * axle.bw / axle.cw * step;
-    ORV_Vehicle copy = Whole(v);
+    ORV_Vehicle copy = v;
     const bool below_zero = axle.bw + delta < 0;
     copy.axles[i].bw += delta;
     copy.flags |= kEdited;
@@ -187,7 +178,7 @@ Result scale_weights(const ORV_Vehicle& v, const ORV_Vehicle& original, unsigned
     // A press at the value 0 gives no factor to scale by.
     if (!std::isfinite(factor))
         return Result::refused("No data");
-    ORV_Vehicle copy = Whole(v);
+    ORV_Vehicle copy = v;
     for (unsigned j = 0; j < copy.axles.size() && j < original.axles.size(); ++j)
         if (InReach(copy, i, j, reach))
             copy.axles[j].bw = original.axles[j].bw * factor;

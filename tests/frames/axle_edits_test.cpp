@@ -150,7 +150,6 @@ TEST(AxleEdits, WeightEditsChangeBareWeightsOnly)
     const ORV_Vehicle v = Vehicle();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     ORV_Vehicle light = v;
-    light.aux_pairs = v.aux_pairs; // a copy starts without them
     light.axles[1].cw = 5;
     ORV_Vehicle uncalibrated = v;
     uncalibrated.axles[1].cw = 0;
