@@ -23,7 +23,7 @@
 //                 graph alone (pass, end): the frame's own share of the step
 //   step_us, plain_us  the fastest step and the fastest plain pass in microseconds
 //   image_width   the graph's image width in pixels
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -68,7 +68,7 @@ void BM_ScrollOneScreen(benchmark::State& state)
     // The samples of the block, for the plain pass over the window in view.
     std::vector<std::vector<float>> channels;
     for (unsigned c = 0; c < kChannels; ++c)
-        channels.push_back(frame->view->a(c).v(false));
+        channels.push_back(frame->model().view()->a(c).v(false));
     const auto plainPass = [&](unsigned first) {
         double sum = 0;
         for (const std::vector<float>& channel : channels)
