@@ -1,9 +1,65 @@
 #include "vcl/dialogs.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace vcl {
+
+namespace {
+
+// A folder dialog in which the name of a folder that does not exist yet may be typed.
+// It runs in "any file" mode, which lets such a name through, but where that mode opens
+// a folder this dialog chooses it: the folder named in the name box or, with the box
+// empty, the folder shown.
+class TNewFolderDialog : public QFileDialog {
+public:
+    TNewFolderDialog()
+    {
+        setOption(QFileDialog::DontUseNativeDialog, true);
+        setFileMode(QFileDialog::AnyFile);
+        setOption(QFileDialog::ShowDirsOnly, true);
+        FName = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (auto* box = findChild<QDialogButtonBox*>())
+            FOpen = box->button(QDialogButtonBox::Open);
+        if (FOpen != nullptr)
+            FOpen->installEventFilter(this);
+        KeepOpenOn();
+    }
+
+    void accept() override
+    {
+        const QStringList chosen = selectedFiles();
+        if (!chosen.isEmpty() && QFileInfo(chosen.first()).isDir())
+            QDialog::accept();
+        else
+            QFileDialog::accept();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FOpen && event->type() == QEvent::EnabledChange)
+            KeepOpenOn();
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+private:
+    // The file dialog turns its button off whenever the name box is empty.
+    void KeepOpenOn()
+    {
+        if (FOpen != nullptr && !FOpen->isEnabled() && FName != nullptr && FName->text().isEmpty())
+            FOpen->setEnabled(true);
+    }
+
+    QLineEdit* FName = nullptr;
+    QPushButton* FOpen = nullptr;
+};
+
+} // namespace
 
 void ShowMessage(const String& text)
 {
@@ -70,6 +126,21 @@ bool TOpenDialog::Execute()
     return true;
 }
 
+namespace {
+
+// Runs the dialog from `directory` (when given); true with at least one path chosen.
+bool RunFolderDialog(QFileDialog& dialog, const String& directory, QStringList& chosen)
+{
+    if (!directory.isEmpty())
+        dialog.setDirectory(directory);
+    if (UserInterface().ShowModal(dialog) != mrOk)
+        return false;
+    chosen = dialog.selectedFiles();
+    return !chosen.isEmpty();
+}
+
+} // namespace
+
 bool SelectDirectory(const String& caption, const String& /*root*/, String& directory)
 {
     QFileDialog dialog;
@@ -77,12 +148,8 @@ bool SelectDirectory(const String& caption, const String& /*root*/, String& dire
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setWindowTitle(caption);
-    if (!directory.isEmpty())
-        dialog.setDirectory(directory);
-    if (UserInterface().ShowModal(dialog) != mrOk)
-        return false;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty())
+    QStringList chosen;
+    if (!RunFolderDialog(dialog, directory, chosen))
         return false;
     directory = chosen.first();
     return true;
@@ -90,17 +157,19 @@ bool SelectDirectory(const String& caption, const String& /*root*/, String& dire
 
 bool SelectDirectory(String& directory, TSelectDirOpts options, int /*helpContext*/)
 {
-    QFileDialog dialog;
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setFileMode(options.Contains(sdAllowCreate) ? QFileDialog::AnyFile : QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (!directory.isEmpty())
-        dialog.setDirectory(directory);
-    if (UserInterface().ShowModal(dialog) != mrOk)
-        return false;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty())
-        return false;
+    QStringList chosen;
+    if (options.Contains(sdAllowCreate)) {
+        TNewFolderDialog dialog;
+        if (!RunFolderDialog(dialog, directory, chosen))
+            return false;
+    } else {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        if (!RunFolderDialog(dialog, directory, chosen))
+            return false;
+    }
     const String path = chosen.first();
     if (!QFileInfo(path).isDir()) {
         if (!options.Contains(sdAllowCreate))

@@ -11,11 +11,13 @@
 #include "vcl/clipbrd.h"
 #include "vcl/dialogs.h"
 
+#include <QFontMetrics>
 #include <QScopeGuard>
 
 #include <cfloat>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <span>
@@ -72,6 +74,17 @@ TValueStaticText* MakeValueText(QWidget* parent, const char* name, const char* c
     t->SetTop(top);
     t->SetCaption(QString::fromLatin1(caption));
     return t;
+}
+
+// Where a label after `label` may start: past the widest of the texts `label` shows in
+// its own font, with a gap.
+int RightOfWidest(const TStaticText* label, std::initializer_list<const char*> texts)
+{
+    const QFontMetrics metrics(label->GetFont()->ToQFont());
+    int widest = 0;
+    for (const char* text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(text)));
+    return label->GetLeft() + widest + 8;
 }
 
 TPanel* MakePanel(QWidget* parent, const char* name, TAlign align, int size)
@@ -148,11 +161,19 @@ TframeXYGraph::TframeXYGraph(QWidget* AOwner) : TFrame(AOwner)
     lblGraphWidth->SetName(QStringLiteral("lblGraphWidth"));
     lblGraphWidth->SetBounds(2, 47, 120, 17);
     lblGraphWidth->SetCaption(QStringLiteral("Width: 00:00:10.000"));
-    lblTimestamp = MakeValueText(panelX, "lblTimestamp", "Event:   0000-00-00     00:00:00.000", 126, 47);
+    lblGraphWidth->SetHint(QStringLiteral(
+        "|Width of data in view. Click: Left..zoom to on-bridge portion in 'weigh' or 'il', Right..full signal"));
+    // Each label of the row starts after the widest text the one before it shows.
+    const int afterWidth = RightOfWidest(lblGraphWidth, {"Width: 00:00:10.000", "Width: <NO DATA>"});
+    lblTimestamp = MakeValueText(panelX, "lblTimestamp", "Event:   0000-00-00     00:00:00.000", afterWidth, 47);
     lblTimestamp->SetHint(QStringLiteral("|Timestamp of the current event/acqdata"));
-    lblXGlobalMax = MakeValueText(panelX, "lblXGlobalMax", "Data: 00:00:00.000 - 00:00:00.000", 300, 47);
+    const int afterTimestamp =
+        RightOfWidest(lblTimestamp, {"Event:   0000-00-00     00:00:00.000", "Timestamp: <NO DATA>"});
+    lblXGlobalMax = MakeValueText(panelX, "lblXGlobalMax", "Data: 00:00:00.000 - 00:00:00.000", afterTimestamp, 47);
     lblXGlobalMax->SetHint(QStringLiteral("|Times of the first and last sample in all data"));
-    lblXMax = MakeValueText(panelX, "lblXMax", "View: 00:00:00.000 - 00:00:00.000", 500, 47);
+    const int afterData =
+        RightOfWidest(lblXGlobalMax, {"Data: 00:00:00.000 - 00:00:00.000", "Data: 00:00:00.000 .. 00:00:00.000"});
+    lblXMax = MakeValueText(panelX, "lblXMax", "View: 00:00:00.000 - 00:00:00.000", afterData, 47);
     lblXMax->SetHint(QStringLiteral("|Times of the first and last sample in current view"));
 
     // Left: y scale and the channel label strip.

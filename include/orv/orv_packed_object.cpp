@@ -160,7 +160,10 @@ void ORV_Packed_Object::set_payload(const char* bytes, std::uint32_t compressed_
     std::unique_ptr<char[]> copy;
     if (n != 0) {
         copy = allocate(n);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnonnull" // bytes is null only with n == 0; gcc cannot see it where adopt() inlines this
         std::memcpy(copy.get(), bytes, n);
+#pragma GCC diagnostic pop
     }
     block_.reset();
     owned_ = std::move(copy);

@@ -61,23 +61,7 @@ bool ORV_Axle::operator==(const ORV_Axle& o) const
 
 ORV_Vehicle::ORV_Vehicle() = default;
 
-ORV_Vehicle::ORV_Vehicle(const ORV_Vehicle& o)
-    : ORV_Object_Class(o),
-      vehicle_timestamp(o.vehicle_timestamp),
-      event_timestamp(o.event_timestamp),
-      subclass(o.subclass),
-      axles(o.axles),
-      groups(o.groups),
-      lane(o.lane),
-      axle_distance(o.axle_distance),
-      flags(o.flags),
-      temp(o.temp),
-      ids(o.ids),
-      source(o.source),
-      aux_value(o.aux_value),
-      v_(o.v_)
-{
-}
+ORV_Vehicle::ORV_Vehicle(const ORV_Vehicle&) = default;
 
 ORV_Vehicle::ORV_Vehicle(ORV_Vehicle&& o) noexcept
     : ORV_Object_Class(o),
@@ -98,14 +82,7 @@ ORV_Vehicle::ORV_Vehicle(ORV_Vehicle&& o) noexcept
 {
 }
 
-ORV_Vehicle& ORV_Vehicle::operator=(const ORV_Vehicle& o)
-{
-    if (this != &o) {
-        ORV_Vehicle copy(o);
-        *this = std::move(copy);
-    }
-    return *this;
-}
+ORV_Vehicle& ORV_Vehicle::operator=(const ORV_Vehicle&) = default;
 
 ORV_Vehicle& ORV_Vehicle::operator=(ORV_Vehicle&& o) noexcept
 {

@@ -54,8 +54,7 @@ public:
 
 // One vehicle passage.
 //
-// A copy (construction or assignment) takes every field except aux_pairs, which starts
-// empty in the copy; moving keeps it.
+// A copy (construction or assignment) takes every field, aux_value and aux_pairs included.
 class ORV_Vehicle : public ORV_Object_Class<ORV_Vehicle> {
 public:
     ORV_Vehicle();

@@ -212,7 +212,7 @@ int ORV_Math_Core::invert(const std::vector<unsigned>& channels)
         for (float& x : samples)
             x = (x - off) * -1.0f + off;
         channel.v(samples);
-        channel.set_description("-" + channel.description());
+        channel.set_description(std::string("-").append(channel.description()));
     }
     return 0;
 }
@@ -302,10 +302,12 @@ int ORV_Math_Core::write_stats(const std::string& kind, const bool& iso_timestam
             append_line(time + "\t" + ORV_Conf::join(invalid, "\t"), "invalid_channels");
         return 0;
     }
-    std::string line = time + "\t" + Convert::unsigned2str(n, 0);
+    std::string line = time;
+    line.append("\t").append(Convert::unsigned2str(n, 0));
     if (kind == "delta")
-        line += "\t" + Convert::unsigned2str(largest_index + 1, 0) + "\t" + Convert::float2str_g(largest_delta, 6);
-    line += "\t" + vu::join(values, "\t");
+        line.append("\t").append(Convert::unsigned2str(largest_index + 1, 0))
+            .append("\t").append(Convert::float2str_g(largest_delta, 6));
+    line.append("\t").append(vu::join(values, "\t"));
     append_line(line, "ALL_" + kind);
     if (invalid.empty())
         append_line(line, "VALID_" + kind);

@@ -1,5 +1,6 @@
 #include "components/timedstatusbar.h"
 
+#include <QPointer>
 #include <gtest/gtest.h>
 
 using namespace vcl;
@@ -62,11 +63,22 @@ TEST_F(TimedStatusBarTest, ATimeOfZeroOrLessKeepsTheText)
     }
 }
 
-TEST_F(TimedStatusBarTest, DestroyingTheBarWithATextPendingIsQuiet)
+TEST_F(TimedStatusBarTest, DestroyingTheBarWithATextPendingTakesItsTimerAlong)
 {
     bar->TimedSimpleText("gone", 1000);
+    QPointer<QObject> timer;
+    for (QObject* child : bar->children())
+        if (dynamic_cast<TTimer*>(child) != nullptr)
+            timer = child;
+    ASSERT_FALSE(timer.isNull());
+    int ticks = 0;
+    TTimer witness(nullptr); // runs on the same clock, to show that time did pass for timers
+    witness.SetOnTimer([&](TObject*) { ++ticks; });
+
     delete bar;
+    EXPECT_TRUE(timer.isNull()) << "a timer left behind would write into the destroyed bar";
     clock.Advance(5000);
+    EXPECT_EQ(ticks, 5);
 }
 
 } // namespace

@@ -349,6 +349,15 @@ TEST_F(FrameMouseTest, RangeLabelsZoomResetAndAutozoom)
     EXPECT_EQ(Beeps(), before + 2);
 }
 
+TEST_F(FrameTest, WidthLabelTellsItsClicksFromTheStartAndInStoredMode)
+{
+    EXPECT_EQ(frame->lblGraphWidth->GetHint().toStdString(),
+              "|Width of data in view. Click: Left..zoom to on-bridge portion in 'weigh' or 'il', Right..full signal");
+    frame->btnStoredClick(nullptr);
+    EXPECT_EQ(frame->lblGraphWidth->GetHint().toStdString(),
+              "Width of data in view|Click: Left..zoom to on-bridge portion in 'weigh' or 'il', Right..full signal");
+}
+
 TEST_F(FrameMouseTest, WidthLabelZoomsToTheVehicleOnTheBridge)
 {
     ORV_ACQ_Data il(512, 0, 1, 5120, 7);

@@ -196,27 +196,31 @@ void expect_same_fields(const ORV_Vehicle& a, const ORV_Vehicle& b)
     EXPECT_TRUE(same_time(a.timestamp(), b.timestamp()));
 }
 
-TEST(Vehicle, CopiesTakeEveryFieldButStartWithoutAuxPairs)
+TEST(Vehicle, CopiesAndMovesTakeEveryFieldWithTheAuxPairs)
 {
     const ORV_Vehicle source = full_vehicle();
+    ASSERT_FALSE(source.aux_pairs.empty());
 
     const ORV_Vehicle constructed(source);
     ORV_Vehicle assigned;
-    assigned.aux_pairs = {{{5}, 1.0f}};
+    assigned.aux_pairs = {{{5}, 1.0f}, {{6, 7}, 2.0f}};
     assigned = source;
     std::unique_ptr<ORV_Object> cloned(source.clone());
     const auto& clone = dynamic_cast<const ORV_Vehicle&>(*cloned);
 
     for (const ORV_Vehicle* copy : std::initializer_list<const ORV_Vehicle*>{&constructed, &assigned, &clone}) {
         expect_same_fields(*copy, source);
-        EXPECT_TRUE(copy->aux_pairs.empty());
+        EXPECT_EQ(copy->aux_pairs, source.aux_pairs);
     }
 
     ORV_Vehicle moved_from = source;
-    moved_from.aux_pairs = source.aux_pairs;
     const ORV_Vehicle moved(std::move(moved_from));
     expect_same_fields(moved, source);
-    EXPECT_EQ(moved.aux_pairs, source.aux_pairs) << "moving is no copy";
+    EXPECT_EQ(moved.aux_pairs, source.aux_pairs);
+    ORV_Vehicle move_assigned;
+    move_assigned = ORV_Vehicle(source);
+    expect_same_fields(move_assigned, source);
+    EXPECT_EQ(move_assigned.aux_pairs, source.aux_pairs);
 }
 
 // --- derived values --------------------------------------------------------------
