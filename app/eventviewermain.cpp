@@ -309,10 +309,10 @@ bool TfrmEventViewerMain::LoadNacq(const std::string& path)
 bool TfrmEventViewerMain::LoadOptical(const std::string& path)
 {
     OpticalFileResult result = read_optical_file(path);
-    if (!result.event) {
+    if (!result.message.empty())
         ShowMessage(String::fromStdString(result.message));
+    if (!result.event)
         return false;
-    }
     frameXYGraph->add_event(std::move(*result.event));
     return true;
 }

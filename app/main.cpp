@@ -5,8 +5,13 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
+    // A file written past the size limit (ulimit -f) fails with EFBIG, which the writers
+    // report, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication qt(argc, argv);
     using vcl::Application;
     try {

@@ -1,9 +1,13 @@
 #include "app/opticalfile.h"
 
+#include "orv/orv_fs.h"
+#include "orv/orv_input_file.h"
 #include "utils/parseline.h"
+#include "utils/throw.h"
 #include "utils/timestamp.h"
 
-#include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -13,20 +17,49 @@ bool is_header(const ParseLine& line)
     return line.size() >= 4 && line.tokens()[0] == "Timestamp" && line.tokens()[1] != "Format:";
 }
 
+// The time of a data row: its date (day/month/year) and time of day. A row whose date
+// and time cannot be read throws std::invalid_argument naming the file and the line.
+Timestamp row_time(const ParseLine& line, const std::string& path, size_t line_number)
+{
+    const auto refuse = [&] {
+        std::string text;
+        for (size_t i = 0; i < line.size() && i < 2; ++i)
+            text += (i > 0 ? " " : "") + line.tokens()[i];
+        ORV_THROW(std::invalid_argument, path + ", line " + std::to_string(line_number) + ": the date and time \"" +
+                                             text + "\" cannot be read (dd/mm/yyyy hh:mm:ss[.fff] expected)");
+    };
+    if (line.size() < 2)
+        refuse();
+    const ParseLine date(line.tokens()[0], "/", 0, true);
+    if (date.size() < 3)
+        refuse();
+    try {
+        return Timestamp(date.tokens()[2] + "/" + date.tokens()[1] + "/" + date.tokens()[0] + " " + line.tokens()[1],
+                         "/ :.");
+    } catch (const std::exception&) {
+        refuse();
+    }
+    return Timestamp(0, 0);
+}
+
 } // namespace
 
 OpticalFileResult read_optical_file(const std::string& path)
 {
     OpticalFileResult result;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::optional<ORV_Input_File> in;
+    try {
+        in.emplace(path);
+    } catch (const file_error& e) {
+        result.message = e.what();
+        return result;
+    }
+    if (!in->is_open()) {
         result.message = "Cannot open file " + path;
         return result;
     }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size <= 0) {
+    const auto size = in->size();
+    if (size == 0) {
         result.message = "File " + path + " is empty";
         return result;
     }
@@ -37,8 +70,11 @@ OpticalFileResult read_optical_file(const std::string& path)
     Timestamp start(0, 0);
     bool header_seen = false;
     std::string text;
+    bool ended = false;
+    size_t line_number = 0;
     ParseLine line;
-    while (std::getline(in, text)) {
+    while (in->read_line(text, ended)) {
+        ++line_number;
         // Lines written on the other platform end in "\r\n".
         if (!text.empty() && text.back() == '\r')
             text.pop_back();
@@ -51,7 +87,7 @@ OpticalFileResult read_optical_file(const std::string& path)
             // Room for the rows the file can hold at about 8 bytes per value; never
             // more than the file's size allows, and no estimate for a single label.
             if (labels.size() > 1) {
-                const auto estimate = static_cast<size_t>(size) / ((labels.size() - 1) * 8);
+                const auto estimate = static_cast<size_t>(size / ((labels.size() - 1) * 8));
                 for (auto& column : columns)
                     column.reserve(estimate);
             }
@@ -60,12 +96,15 @@ OpticalFileResult read_optical_file(const std::string& path)
         }
         if (!header_seen)
             continue;
-        if (start.as_double() == 0) {
-            const ParseLine date(line.tokens().at(0), "/", 0, true);
-            const std::string& time = line.tokens().at(1);
-            start = Timestamp(date.tokens().at(2) + "/" + date.tokens().at(1) + "/" + date.tokens().at(0) + " " + time,
-                              "/ :.");
+        // A last line without its line end that lacks values was cut off with the file:
+        // it is left out, its last number may be cut too.
+        if (!ended && line.size() > 0 && line.size() < labels.size() + 2) {
+            result.message = "File " + path + " ends early: its last line (line " + std::to_string(line_number) +
+                             ") is cut short and is left out";
+            break;
         }
+        if (start.as_double() == 0)
+            start = row_time(line, path, line_number);
         ++rows;
         for (size_t i = 0; i < labels.size() && i + 2 < line.size(); ++i) {
             std::vector<float>& column = columns[i];

@@ -12,10 +12,15 @@
 struct OpticalFileResult {
     // The parsed event when the file could be read; otherwise the message to show.
     std::optional<ORV_Event> event;
+    // With an event: empty, or what the user is told besides (a file that ends early).
     std::string message;
 };
 
 // Reads the file into an event with one analogue channel per label at 512 samples per
-// second, sample 0 stamped with the first row's time. A first row whose date or time
-// does not parse throws as the time-stamp parser does.
+// second, sample 0 stamped with the first row's time. Only a regular file is read (see
+// ORV_Input_File; the message is then its error). A row with fewer values than labels
+// keeps 0 in the channels it lacks, but a last line without its line end that lacks
+// values was cut off with the file: it is left out and the message says that the file
+// ends early. A first row whose date or time does not parse throws
+// std::invalid_argument naming the file and the line.
 OpticalFileResult read_optical_file(const std::string& path);

@@ -1,12 +1,13 @@
 // Forward real transform of n = 2^10 .. 2^20 samples: realft against FFTW's single-precision
 // real-to-complex transform (a planned, measured FFTW plan), when FFTW is available.
 // Each iteration restores the input first, in both benchmarks alike.
-// BM_realft reports the counter fftw_ratio = realft time / FFTW time, measured in one run.
+// BM_realft_vs_fftw runs the two in turn in every iteration and reports the counter
+// fftw_ratio = realft time / FFTW time; --benchmark_min_time governs how long.
 #include "math/FFT.h"
+#include "seconds.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -61,23 +62,6 @@ private:
     fftwf_plan plan_;
 };
 
-// Seconds per FFTW transform, averaged over at least 0.2 s of calls.
-double fftw_seconds_per_call(size_t n, const std::vector<float>& input)
-{
-    FftwTransform fftw(n);
-    using clock = std::chrono::steady_clock;
-    const auto start = clock::now();
-    size_t calls = 0;
-    double elapsed = 0.0;
-    do {
-        for (int i = 0; i < 16; ++i)
-            fftw.run(input);
-        calls += 16;
-        elapsed = std::chrono::duration<double>(clock::now() - start).count();
-    } while (elapsed < 0.2);
-    return elapsed / static_cast<double>(calls);
-}
-
 void BM_fftw(benchmark::State& state)
 {
     const auto n = static_cast<size_t>(state.range(0));
@@ -90,28 +74,45 @@ void BM_fftw(benchmark::State& state)
 BENCHMARK(BM_fftw)->RangeMultiplier(2)->Range(1 << 10, 1 << 20);
 #endif
 
+// One realft call on a fresh copy of the input.
+void run_realft(std::vector<float>& data, const std::vector<float>& input)
+{
+    std::memcpy(data.data(), input.data(), sizeof(float) * input.size());
+    realft(data, static_cast<uint32_t>(input.size()), 1);
+    benchmark::DoNotOptimize(data.data());
+}
+
 void BM_realft(benchmark::State& state)
 {
     const auto n = static_cast<size_t>(state.range(0));
     const auto input = signal(n);
     std::vector<float> data(n);
-    using clock = std::chrono::steady_clock;
-    const auto start = clock::now();
-    for (auto _ : state) {
-        std::memcpy(data.data(), input.data(), sizeof(float) * n);
-        realft(data, static_cast<uint32_t>(n), 1);
-        benchmark::DoNotOptimize(data.data());
-    }
-    const double own = std::chrono::duration<double>(clock::now() - start).count() /
-                       static_cast<double>(state.iterations());
+    for (auto _ : state)
+        run_realft(data, input);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
-#ifdef ORV_HAVE_FFTW
-    state.counters["fftw_ratio"] = own / fftw_seconds_per_call(n, input);
-#else
-    (void)own;
-#endif
 }
 BENCHMARK(BM_realft)->RangeMultiplier(2)->Range(1 << 10, 1 << 20);
+
+#ifdef ORV_HAVE_FFTW
+// realft and FFTW in turn within every iteration, each timed on its own: the counter
+// fftw_ratio = realft time / FFTW time, both measured under the same load.
+void BM_realft_vs_fftw(benchmark::State& state)
+{
+    const auto n = static_cast<size_t>(state.range(0));
+    const auto input = signal(n);
+    std::vector<float> data(n);
+    FftwTransform fftw(n);
+    double own = 0.0;
+    double reference = 0.0;
+    for (auto _ : state) {
+        own += Seconds([&] { run_realft(data, input); });
+        reference += Seconds([&] { fftw.run(input); });
+    }
+    state.counters["fftw_ratio"] = own / reference;
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(n));
+}
+BENCHMARK(BM_realft_vs_fftw)->RangeMultiplier(2)->Range(1 << 10, 1 << 20);
+#endif
 
 } // namespace
 

@@ -4,8 +4,7 @@
 #include "orv/orv_acq_data.h"
 #include "vala/vala_nacq_file.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "scratch_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,37 +13,9 @@
 #include <memory>
 #include <string>
 
-namespace {
-
-// One file in memory for the whole run, rewritten for every input and opened by the
-// reader through its /proc name.
-class Scratch_File {
-public:
-    Scratch_File()
-    {
-        fd_ = ::memfd_create("fuzz-nacq", MFD_CLOEXEC);
-        if (fd_ < 0)
-            std::abort();
-        path_ = "/proc/self/fd/" + std::to_string(fd_);
-    }
-    ~Scratch_File() { ::close(fd_); }
-    const std::string& write(const uint8_t* data, size_t size)
-    {
-        if (::ftruncate(fd_, 0) != 0 || (size > 0 && ::pwrite(fd_, data, size, 0) != static_cast<ssize_t>(size)))
-            std::abort();
-        return path_;
-    }
-
-private:
-    int fd_ = -1;
-    std::string path_;
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Scratch_File scratch;
+    static Scratch_File scratch("fuzz-nacq");
     const std::string& path = scratch.write(data, size);
     try {
         const Vala_NACQ_File file(path, 0);

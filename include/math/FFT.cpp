@@ -1,5 +1,7 @@
 #include "math/FFT.h"
 
+#include "math/FFT_avx2.h"
+#include "math/FFT_kernels.h"
 #include "math/LUdcmp.h"
 
 #include <algorithm>
@@ -10,18 +12,6 @@
 #include <utility>
 
 namespace {
-
-// Complex points are handled as float pairs; two of them fill one 128-bit vector.
-typedef float v4sf __attribute__((vector_size(16)));
-
-inline v4sf load4(const float* p)
-{
-    v4sf v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void store4(float* p, v4sf v) { std::memcpy(p, &v, sizeof v); }
 
 // One complex point moved as a whole; may alias the floats it is made of.
 typedef uint64_t __attribute__((may_alias)) point_t;
@@ -119,131 +109,31 @@ void bit_reverse(float* data, size_t nn)
     }
 }
 
-// The first two butterfly passes (half-sizes 1 and 2) over bit-reversed data, whose roots
-// of unity are 1 and +-i, done together on groups of four points.
-template <bool Inverse>
-void first_passes(float* x, size_t nn)
+#ifdef ORV_FFT_AVX2
+bool has_avx2()
 {
-    if (nn == 2) {
-        const float r = x[0], i = x[1];
-        x[0] = r + x[2];
-        x[1] = i + x[3];
-        x[2] = r - x[2];
-        x[3] = i - x[3];
-        return;
-    }
-    for (size_t g = 0; g < 2 * nn; g += 8) {
-        float* p = x + g;
-        const float a0r = p[0] + p[2], a0i = p[1] + p[3];
-        const float a1r = p[0] - p[2], a1i = p[1] - p[3];
-        const float a2r = p[4] + p[6], a2i = p[5] + p[7];
-        const float a3r = p[4] - p[6], a3i = p[5] - p[7];
-        // t = a3 * exp(+-i*pi/2)
-        const float tr = Inverse ? a3i : -a3i;
-        const float ti = Inverse ? -a3r : a3r;
-        p[0] = a0r + a2r;
-        p[1] = a0i + a2i;
-        p[4] = a0r - a2r;
-        p[5] = a0i - a2i;
-        p[2] = a1r + tr;
-        p[3] = a1i + ti;
-        p[6] = a1r - tr;
-        p[7] = a1i - ti;
-    }
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
 }
+#endif
 
-// Complex products of two points per vector. sign is (-1, 1, -1, 1) for the forward and
-// (1, -1, 1, -1) for the inverse direction, where the roots of unity are conjugated.
-inline v4sf times_root(v4sf b, v4sf w, v4sf sign)
-{
-    const v4sf wr = __builtin_shufflevector(w, w, 0, 0, 2, 2);
-    const v4sf wi = __builtin_shufflevector(w, w, 1, 1, 3, 3) * sign;
-    const v4sf bs = __builtin_shufflevector(b, b, 1, 0, 3, 2);
-    return b * wr + bs * wi;
-}
-
-// Multiplication by i (forward) or -i (inverse).
-inline v4sf times_i(v4sf b, v4sf sign) { return __builtin_shufflevector(b, b, 1, 0, 3, 2) * sign; }
-
-template <bool Inverse>
-constexpr v4sf direction_sign()
-{
-    return Inverse ? v4sf{1.0f, -1.0f, 1.0f, -1.0f} : v4sf{-1.0f, 1.0f, -1.0f, 1.0f};
-}
-
-// One butterfly pass of half-size h (h >= 2) over the n points at x: each group of 2h
-// points combines its two halves, point k of the second half weighted by exp(+-i*pi*k/h).
-template <bool Inverse>
-void radix2_pass(float* x, size_t n, size_t h, const std::complex<float>* roots)
-{
-    const float* w = reinterpret_cast<const float*>(roots + h);
-    const v4sf sign = direction_sign<Inverse>();
-    for (size_t g = 0; g < n; g += 2 * h) {
-        float* a = x + 2 * g;
-        float* b = a + 2 * h;
-        for (size_t k = 0; k < 2 * h; k += 4) {
-            const v4sf t = times_root(load4(b + k), load4(w + k), sign);
-            const v4sf av = load4(a + k);
-            store4(a + k, av + t);
-            store4(b + k, av - t);
-        }
-    }
-}
-
-// The passes of half-sizes h and 2h (h >= 2) in one sweep over groups of 4h points:
-// the same butterflies as two radix-2 passes, with half the memory traffic. The root of
-// point k + h of the second pass is exp(+-i*pi/2) times that of point k.
-template <bool Inverse>
-void radix4_pass(float* x, size_t n, size_t h, const std::complex<float>* roots)
-{
-    const float* w1 = reinterpret_cast<const float*>(roots + h);
-    const float* w2 = reinterpret_cast<const float*>(roots + 2 * h);
-    const v4sf sign = direction_sign<Inverse>();
-    for (size_t g = 0; g < n; g += 4 * h) {
-        float* p0 = x + 2 * g;
-        float* p1 = p0 + 2 * h;
-        float* p2 = p1 + 2 * h;
-        float* p3 = p2 + 2 * h;
-        for (size_t k = 0; k < 2 * h; k += 4) {
-            const v4sf r1 = load4(w1 + k);
-            const v4sf r2 = load4(w2 + k);
-            const v4sf a = load4(p0 + k);
-            const v4sf b = times_root(load4(p1 + k), r1, sign);
-            const v4sf c = load4(p2 + k);
-            const v4sf d = times_root(load4(p3 + k), r1, sign);
-            const v4sf a0 = a + b, a1 = a - b, a2 = c + d, a3 = c - d;
-            const v4sf t2 = times_root(a2, r2, sign);
-            const v4sf t3 = times_i(times_root(a3, r2, sign), sign);
-            store4(p0 + k, a0 + t2);
-            store4(p2 + k, a0 - t2);
-            store4(p1 + k, a1 + t3);
-            store4(p3 + k, a1 - t3);
-        }
-    }
-}
-
-// Sub-transforms up to this many points run pass by pass while they sit in the cache;
-// larger ones are split into quarters first, which gives the same butterflies in another order.
-constexpr size_t kCacheBlock = 8192;
-
+// Every butterfly pass over the nn bit-reversed points, on the widest vectors the
+// processor has.
 template <bool Inverse>
 void butterflies(float* x, size_t nn, const std::complex<float>* roots)
 {
-    if (nn <= kCacheBlock) {
-        if (nn < 2)
-            return;
-        first_passes<Inverse>(x, nn);
-        size_t h = 4;
-        for (; 4 * h <= nn; h *= 4)
-            radix4_pass<Inverse>(x, nn, h, roots);
-        if (h < nn)
-            radix2_pass<Inverse>(x, nn, h, roots);
+    if (nn < 8) {
+        if (nn >= 2)
+            first_passes<Inverse>(x, nn); // all the passes there are
         return;
     }
-    const size_t quarter = nn / 4;
-    for (size_t q = 0; q < 4; ++q)
-        butterflies<Inverse>(x + 2 * q * quarter, quarter, roots);
-    radix4_pass<Inverse>(x, nn, quarter, roots);
+#ifdef ORV_FFT_AVX2
+    if (has_avx2()) {
+        fft_avx2::butterflies(x, nn, Inverse, roots);
+        return;
+    }
+#endif
+    butterfly_passes<v4sf, Inverse>(x, nn, roots);
 }
 
 // Radix-2 decimation in time: bit-reversal permutation, then the butterfly passes.
@@ -268,7 +158,15 @@ void real_recombine(float* d, size_t n, const std::complex<float>* roots)
     const std::complex<float>* w = roots + n / 2; // w[k] = exp(2 pi i k / n)
     const float c1 = 0.5f;
     const float c2 = Inverse ? 0.5f : -0.5f;
-    for (size_t k = 1; k < n / 4; ++k) {
+    // Whole vectors first, the few frequencies left one by one.
+    size_t first = 1;
+#ifdef ORV_FFT_AVX2
+    if (has_avx2())
+        first = fft_avx2::recombine(d, n, Inverse, roots);
+    else
+#endif
+        first = recombine_blocks<v4sf, Inverse>(d, n, roots);
+    for (size_t k = first; k < n / 4; ++k) {
         const size_t i1 = 2 * k, i2 = i1 + 1, i3 = n - 2 * k, i4 = i3 + 1;
         const float wr = w[k].real();
         const float wi = Inverse ? -w[k].imag() : w[k].imag();
@@ -360,7 +258,9 @@ void correl(const std::vector<float>& data1, const std::vector<float>& data2, ui
         throw "Length not a power of two of at least 2 in correl";
     if (data1.size() < n || data2.size() < n || ans.size() / 2 < n)
         throw "Vector too short in correl";
-    std::vector<float> work(2 * static_cast<size_t>(n));
+    // The first transform's room, kept for the next call of the same thread.
+    thread_local std::vector<float> work;
+    work.resize(2 * static_cast<size_t>(n));
     twofft(data1, data2, work, ans, n);
     const float no2 = static_cast<float>(n >> 1);
     for (size_t i = 0; i <= n; i += 2) {

@@ -76,18 +76,22 @@ ORV_ACQ_Data::ORV_ACQ_Data(const Vala_NACQ_File& file, const unsigned& detector_
     : rate_(file.rate()), n_samples_(file.samples())
 {
     static_assert(std::endian::native == std::endian::little, "samples are stored little-endian");
-    const char* const signature_text = "ORV_ACQ_Data::ORV_ACQ_Data(const Vala_NACQ_File&, const unsigned&, float)";
-    if (!file.has_data() || detector_channels > file.channels())
-        ORV_THROW(std::invalid_argument, signature_text);
+    if (!file.has_data())
+        ORV_THROW(std::invalid_argument, "The .nacq file holds no samples: its header has no end (a zero byte)");
+    if (detector_channels > file.channels())
+        ORV_THROW(std::invalid_argument, "The .nacq file has " + std::to_string(file.channels()) + " channels, fewer than the " +
+                                             std::to_string(detector_channels) + " detector channels of the lanes");
     // Without samples the sample block cannot bound the channel count, and each
     // channel is an object of its own: a damaged header must not make billions.
     if (file.channels() > max_channels)
-        ORV_THROW(std::invalid_argument, signature_text);
+        ORV_THROW(std::invalid_argument, "The .nacq file declares " + std::to_string(file.channels()) +
+                                             " channels, more than " + std::to_string(max_channels));
 
     // Whole seconds of the correction, cut toward zero.
     const float shift = std::fabs(hour_correction) * 60 * 60;
     if (!(shift < 1e15f))
-        ORV_THROW(std::invalid_argument, signature_text);
+        ORV_THROW(std::invalid_argument, "The time correction of " + std::to_string(hour_correction) +
+                                             " hours is out of range");
     const int64_t seconds = static_cast<int64_t>(shift) * (hour_correction < 0 ? -1 : 1);
     anchors_.emplace(0, Timestamp(file.timestamp().sec() + seconds, file.timestamp().usec()));
 
@@ -116,7 +120,7 @@ ORV_ACQ_Data::ORV_ACQ_Data(const Vala_NACQ_File& file, const unsigned& detector_
         channel.set_description("nacq channel " + std::to_string(j + 1));
         // The new channel holds n samples already; they are filled in place.
         if (n > 0)
-            std::memcpy(channel.samples_.data(), next, n * sizeof(float));
+            std::memcpy(channel.samples_.edit().data(), next, n * sizeof(float));
         next += n * sizeof(float);
     }
 }
@@ -519,7 +523,7 @@ std::vector<std::string> ORV_ACQ_Data::text_table(const unsigned& n_axle, const 
                 (void)channel[static_cast<size_t>(end)];
         }
         const bool subtract = !raw && channel.has_offsets();
-        columns.push_back({channel.samples_.data(), subtract ? channel.offset(0) : 0.0f});
+        columns.push_back({channel.samples_.get().data(), subtract ? channel.offset(0) : 0.0f});
     }
     if (rows > 0 && rate_ == 0)
         ORV_THROW(std::invalid_argument, text_table_signature);
@@ -642,7 +646,7 @@ std::vector<float> ORV_ACQ_Data::weighted_levels(const std::set<unsigned>& chann
         for (unsigned i = l; i < r; ++i) {
             float v = 0.0f;
             for (const Term& term : terms) {
-                const float x = term.channel->samples_[i] - term.offset;
+                const float x = term.channel->samples_.get()[i] - term.offset;
                 if (percentages != nullptr)
                     v = static_cast<float>(v + 0.01 * x * term.factor * term.percentage);
                 else

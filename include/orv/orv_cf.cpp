@@ -15,7 +15,8 @@ namespace keys = orv_keys::cf;
 namespace {
 
 // Reads both lists of a curve, refuses lists of different length when asked to,
-// and lets the interpolation check the rest once at the curve's midpoint.
+// and lets the interpolation check the rest once at the curve's midpoint. A factor of
+// 0 would divide the weights by zero: it is refused as the curve's other faults are.
 ORV_CF::Curve read_curve(const ORV_Conf& conf, const std::string& section, const std::string& x_key,
                          const std::string& f_key, const bool& equal_lengths)
 {
@@ -24,6 +25,12 @@ ORV_CF::Curve read_curve(const ORV_Conf& conf, const std::string& section, const
         ORV_THROW(std::runtime_error, "ORV_CF::conf(const ORV_Conf&, const std::string&");
     const float mid = curve.first.empty() ? 0.0f : (curve.first.front() + curve.first.back()) * 0.5f;
     (void)vu::irregular_interpolation(mid, curve.first, curve.second);
+    for (const float f : curve.second)
+        if (f == 0.0f) {
+            if (equal_lengths)
+                ORV_THROW(std::runtime_error, "ORV_CF::conf(const ORV_Conf&, const std::string&");
+            ORV_THROW(std::invalid_argument, "vu::irregular_interpolation()");
+        }
     return curve;
 }
 

@@ -57,7 +57,9 @@ public:
     // std::runtime_error("ORV_CF::conf(const ORV_Conf&, const std::string&"); any
     // enabled curve that cannot be interpolated (fewer than two points, abscissae not
     // strictly increasing, a temperature curve with lists of different length) throws
-    // std::invalid_argument("vu::irregular_interpolation()"). Axle factors are added to
+    // std::invalid_argument("vu::irregular_interpolation()"). An enabled curve with a
+    // factor of 0 is refused with its curve's text: the speed curves' runtime_error, the
+    // temperature curve's invalid_argument. Axle factors are added to
     // those held; a malformed "axle_factor" throws the parser's error.
     void conf(const ORV_Conf& conf, const std::string& section);
 

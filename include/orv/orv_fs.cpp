@@ -2,6 +2,7 @@
 #include "orv/orv_object_factory.h"
 
 #include "orv/orv_conf_keys.h"
+#include "orv/orv_input_file.h"
 #include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_object.h"
 #include "orv/orv_packed_object.h"
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -220,25 +222,47 @@ private:
     std::string root_;
 };
 
-// Whether the file may be written by this process, by its mode: a file nobody may write
-// counts as unwritable for the superuser too, who would otherwise pass every check.
+// A file nobody may write by its mode: unwritable for the superuser too, who would
+// otherwise pass every check.
+bool superuser_refused(const struct stat& st)
+{
+    return ::geteuid() == 0 && (st.st_mode & 0222) == 0;
+}
+
+// Whether the file may be written by this process, by its mode.
 bool may_write(int dir, const std::string& name, const struct stat& st)
 {
     if (::geteuid() == 0)
-        return (st.st_mode & 0222) != 0;
+        return !superuser_refused(st);
     return ::faccessat(dir, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// The name of a temporary file written for `name`: "<name>.tmp-<pid>-<n>".
+// Flushes a directory's entries to disk; returns 0 or errno. A file system that cannot
+// flush directories (EINVAL) has nothing to flush.
+int sync_dir(int dir)
+{
+    if (::fsync(dir) != 0 && errno != EINVAL && errno != EROFS)
+        return errno;
+    return 0;
+}
+
+// Flushes the directory `dir` holds an entry made in it; true on success.
+bool sync_dir_at(int parent)
+{
+    File dir(::openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return dir.is_open() && sync_dir(dir.get()) == 0;
+}
+
+// The name of a temporary file written for a file "<name>": "<name>.tmp-<pid>-<n>".
 const char* const temp_infix = ".tmp-";
 
-// The process id in the name of a temporary file for `name`; 0 for any other name.
-pid_t temp_owner(const std::string& entry, const std::string& name)
+// The process id in the name of a temporary file; 0 for any other name.
+pid_t temp_owner(const std::string& entry)
 {
-    const std::string prefix = name + temp_infix;
-    if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0)
+    const size_t at = entry.rfind(temp_infix);
+    if (at == std::string::npos || at == 0)
         return 0;
-    const std::string rest = entry.substr(prefix.size());
+    const std::string rest = entry.substr(at + std::strlen(temp_infix));
     const size_t dash = rest.find('-');
     if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() || dash > 9 ||
         rest.find_first_not_of("0123456789-") != std::string::npos || rest.find('-', dash + 1) != std::string::npos)
@@ -246,8 +270,8 @@ pid_t temp_owner(const std::string& entry, const std::string& name)
     return static_cast<pid_t>(std::strtol(rest.c_str(), nullptr, 10));
 }
 
-// Removes the temporary files for `name` left by processes that no longer run.
-void remove_stale_temps(int dir, const std::string& name)
+// Removes the temporary files in the directory left by writers that no longer run.
+void remove_stale_temps(int dir)
 {
     const int fd = ::dup(dir);
     if (fd < 0)
@@ -260,7 +284,7 @@ void remove_stale_temps(int dir, const std::string& name)
     ::rewinddir(listing);
     std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(listing)) {
-        const pid_t owner = temp_owner(entry->d_name, name);
+        const pid_t owner = temp_owner(entry->d_name);
         if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH)
             stale.emplace_back(entry->d_name);
     }
@@ -269,13 +293,52 @@ void remove_stale_temps(int dir, const std::string& name)
         ::unlinkat(dir, entry.c_str(), 0);
 }
 
+// While it lives, a write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG instead
+// of ending the process: SIGXFSZ is blocked on this thread, and a signal the writes raised
+// is taken from the pending ones before the old mask returns.
+class File_Size_Signal_Block {
+public:
+    File_Size_Signal_Block()
+    {
+        ::sigemptyset(&xfsz_);
+        ::sigaddset(&xfsz_, SIGXFSZ);
+        ::pthread_sigmask(SIG_BLOCK, &xfsz_, &old_);
+        was_pending_ = pending();
+    }
+    File_Size_Signal_Block(const File_Size_Signal_Block&) = delete;
+    File_Size_Signal_Block& operator=(const File_Size_Signal_Block&) = delete;
+    ~File_Size_Signal_Block()
+    {
+        if (!was_pending_ && pending()) {
+            const timespec now{};
+            ::sigtimedwait(&xfsz_, nullptr, &now);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+
+private:
+    static bool pending()
+    {
+        sigset_t set;
+        return ::sigpending(&set) == 0 && ::sigismember(&set, SIGXFSZ) == 1;
+    }
+
+    sigset_t xfsz_{};
+    sigset_t old_{};
+    bool was_pending_ = false;
+};
+
 // Writing one file: either appending in place, or writing a temporary file beside the
 // target, flushing it to disk and renaming it over the target, then flushing the
-// directory, so that a crash leaves the old file or the new one whole.
+// directory, so that a crash leaves the old file or the new one whole. An append is
+// flushed too, and a failed one cut back to the file's old end. Either way the temporary
+// files that writers which no longer run left in the directory are removed first.
 class File_Writer {
 public:
-    File_Writer(const Beneath& tree, const std::string& path, bool append, mode_t mode)
-        : tree_(tree), path_(path), append_(append), mode_(mode)
+    // A replaced file keeps its permissions unless keep_mode is false; a new one gets mode
+    // (less the creation mask, when keep_mode is set).
+    File_Writer(const Beneath& tree, const std::string& path, bool append, mode_t mode, bool keep_mode = true)
+        : tree_(tree), path_(path), append_(append), mode_(mode), keep_mode_(keep_mode)
     {
         const size_t slash = path_.find_last_of('/');
         dir_ = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
@@ -296,18 +359,16 @@ public:
     {
         if (name_.empty())
             return EISDIR;
-        if (append_) {
-            file_.reset(tree_.open(path_, O_WRONLY | O_APPEND | O_CREAT, mode_));
-            return file_.is_open() ? 0 : errno;
-        }
         dir_fd_.reset(tree_.open(dir_, O_RDONLY | O_DIRECTORY));
         if (!dir_fd_.is_open())
             return errno;
-        remove_stale_temps(dir_fd_.get(), name_);
-        // A replaced file keeps its permissions.
+        remove_stale_temps(dir_fd_.get());
+        if (append_)
+            return open_for_append();
         mode_t mode = mode_;
         struct stat st {};
-        if (::fstatat(dir_fd_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+        if (keep_mode_ && ::fstatat(dir_fd_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
             mode = st.st_mode & 07777;
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -318,7 +379,7 @@ public:
                 file_.reset(fd);
                 temp_ = std::move(temp);
                 // The creation mask may have taken bits away from a mode copied above.
-                if (mode != mode_)
+                if (mode != mode_ || !keep_mode_)
                     ::fchmod(fd, mode);
                 return 0;
             }
@@ -331,14 +392,18 @@ public:
     // Writes the bytes and puts the file in place; returns 0 or errno.
     int write_and_commit(const char* data, size_t size)
     {
-        if (const int err = write_all(file_.get(), data, size))
+        const File_Size_Signal_Block no_signal;
+        if (const int err = write_all(file_.get(), data, size)) {
+            if (append_)
+                (void)::ftruncate(file_.get(), append_from_);
             return err;
-        if (!append_ && ::fsync(file_.get()) != 0)
+        }
+        if (::fsync(file_.get()) != 0)
             return errno;
         if (const int err = file_.close())
             return err;
         if (append_)
-            return 0;
+            return created_ ? sync_dir(dir_fd_.get()) : 0;
         // A file this process could not open for writing is not replaced either.
         struct stat st {};
         if (::fstatat(dir_fd_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
@@ -347,26 +412,51 @@ public:
         if (::renameat(dir_fd_.get(), temp_.c_str(), dir_fd_.get(), name_.c_str()) != 0)
             return errno;
         temp_.clear();
-        if (::fsync(dir_fd_.get()) != 0 && errno != EINVAL && errno != EROFS)
-            return errno;
-        return 0;
+        return sync_dir(dir_fd_.get());
     }
 
 private:
+    // Opens the file at its end, made when missing. A file this process may not write by
+    // its mode is left alone (EACCES), as a replacing write leaves it.
+    int open_for_append()
+    {
+        file_.reset(tree_.open(path_, O_WRONLY | O_APPEND));
+        if (!file_.is_open() && errno == ENOENT) {
+            file_.reset(tree_.open(path_, O_WRONLY | O_APPEND | O_CREAT, mode_));
+            created_ = file_.is_open();
+        }
+        if (!file_.is_open())
+            return errno;
+        struct stat st {};
+        if (::fstat(file_.get(), &st) != 0)
+            return errno;
+        if (!created_ && superuser_refused(st)) {
+            file_.reset(-1);
+            return EACCES;
+        }
+        append_from_ = st.st_size;
+        return 0;
+    }
+
     const Beneath& tree_;
     std::string path_;
     std::string dir_;
     std::string name_;
     bool append_;
     mode_t mode_;
+    bool keep_mode_;
+    bool created_ = false;
+    off_t append_from_ = 0;
     File dir_fd_;
     File file_;
     std::string temp_;
 };
 
+// The error number, then the system's text for it: "13 (Permission denied)".
 std::string errno_text(int err)
 {
-    return Convert::int2str(err);
+    char buf[256];
+    return Convert::int2str(err) + " (" + ::strerror_r(err, buf, sizeof buf) + ")";
 }
 
 // --- objects of the text kinds ---------------------------------------------------------
@@ -435,7 +525,18 @@ bool make_dirs(const std::string& dir, bool create)
         --present;
     for (size_t k = present + 1; k <= count; ++k) {
         const std::string p = prefix(k);
-        if (!exists(p) && ::mkdir(p.c_str(), 0755) != 0 && !exists(p))
+        if (exists(p))
+            continue;
+        if (::mkdir(p.c_str(), 0755) != 0) {
+            if (!exists(p))
+                return false;
+            continue;
+        }
+        // The new directory's entry is flushed into its parent, so that a file flushed
+        // into it cannot vanish with it in a crash.
+        const std::string parent = k == 1 ? (rooted ? "/" : ".") : prefix(k - 1);
+        File at(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!at.is_open() || !sync_dir_at(at.get()))
             return false;
     }
     return true;
@@ -462,8 +563,12 @@ bool make_store_dirs(const Beneath& tree, const std::string& root, const std::st
         at += "/" + component;
         File next(tree.open(at, O_PATH | O_DIRECTORY));
         if (!next.is_open() && errno == ENOENT) {
-            if (::mkdirat(parent.get(), component.c_str(), 0755) != 0 && errno != EEXIST)
+            if (::mkdirat(parent.get(), component.c_str(), 0755) == 0) {
+                if (!sync_dir_at(parent.get()))
+                    return false;
+            } else if (errno != EEXIST) {
                 return false;
+            }
             next.reset(tree.open(at, O_PATH | O_DIRECTORY));
         }
         if (!next.is_open() && errno == EXDEV)
@@ -545,6 +650,9 @@ std::string ORV_FS::site()
 
 void ORV_FS::set_roots(const std::string& system_root, const std::string& data_root, const std::string& site)
 {
+    if (has_parent_component(Convert::forward_slashes(site)))
+        ORV_THROW(file_error, "void ORV_FS::set_roots(const std::string&, const std::string&, const std::string&): "
+                              "site leaves the data root: '" + site + "'");
     roots() = Store_Roots{system_root, data_root, site};
 }
 
@@ -681,29 +789,24 @@ std::vector<std::string> ORV_FS::read_lines(const std::string& path, const bool&
     }
 
     const char* const failure = "std::vector<std::string> ORV_FS::read_lines(const std::string&) const";
-    File in(tree.open(file, O_RDONLY));
-    if (!in.is_open() && errno == EXDEV) {
+    ORV_Input_File in(file, [&](int flags) { return tree.open(file, flags); });
+    if (!in.is_open() && in.error() == EXDEV) {
         if (system)
             ORV_THROW(std::runtime_error, system_failure);
         leaves_store(path);
     }
     if (!in.is_open())
         ORV_THROW(file_error, failure);
-    std::string text;
-    if (read_all(in.get(), text) != 0)
-        ORV_THROW(file_error, failure);
 
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        const size_t next = end == std::string::npos ? text.size() : end + 1;
-        if (end == std::string::npos)
-            end = text.size();
-        while (end > start && (text[end - 1] == '\r' || text[end - 1] == '\n'))
+    std::string line;
+    bool ended = false;
+    while (in.read_line(line, ended)) {
+        size_t end = line.size();
+        while (end > 0 && line[end - 1] == '\r')
             --end;
-        lines.emplace_back(text, start, end - start);
-        start = next;
+        line.resize(end);
+        lines.push_back(std::move(line));
     }
     return lines;
 }
@@ -801,9 +904,9 @@ void ORV_FS::write_packed_object(const std::string& path, const ORV_Packed_Objec
             File in(tree.open(source, O_RDONLY));
             if (in.is_open())
                 read_all(in.get(), bytes);
-            File out(tree.open(target, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600));
-            if (out.is_open() && ::fchmod(out.get(), 0600) == 0)
-                write_all(out.get(), bytes.data(), bytes.size());
+            File_Writer out(tree, target, false, 0600, false);
+            if (out.open() == 0)
+                out.write_and_commit(bytes.data(), bytes.size());
         } catch (...) {
         }
     }
@@ -867,11 +970,12 @@ Message_Block_Ptr ORV_FS::read_packed_object(const std::string& path) const
     const std::string name = stored_name(path);
     const std::string file = full_path(name);
     const Beneath tree = store_tree(absolute_);
-    File in(tree.open(file, O_RDONLY));
-    bool left = !in.is_open() && errno == EXDEV;
+    ORV_Input_File in(name, [&](int flags) { return tree.open(file, flags); });
+    bool left = !in.is_open() && in.error() == EXDEV;
     if (!in.is_open()) {
-        in.reset(tree.open(translate_path(file), O_RDONLY));
-        left = left || (!in.is_open() && errno == EXDEV);
+        const std::string flat = translate_path(file);
+        in = ORV_Input_File(name, [&](int flags) { return tree.open(flat, flags); });
+        left = left || (!in.is_open() && in.error() == EXDEV);
     }
     if (!in.is_open() && left)
         leaves_store(name);
@@ -879,26 +983,26 @@ Message_Block_Ptr ORV_FS::read_packed_object(const std::string& path) const
     if (!in.is_open())
         ORV_THROW(file_error, failure);
 
-    struct stat st {};
-    if (::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        ORV_THROW(file_error, failure);
-    const size_t size = static_cast<size_t>(st.st_size);
+    const std::uint64_t size = in.size();
     if (size == 0)
         return nullptr;
 
-    Message_Block_Ptr block(new ACE_Message_Block(size));
-    if (!block->base() || block->space() < size)
-        throw std::bad_alloc();
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(in.get(), block->wr_ptr(), size - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ORV_THROW(file_error, failure);
-        block->wr_ptr(static_cast<size_t>(n));
-        got += static_cast<size_t>(n);
-    }
+    // The fields before the payload are read and checked first: a file that cannot
+    // be a packed object is refused before the rest of it is read.
+    std::vector<char> head(static_cast<size_t>(std::min<std::uint64_t>(size, ORV_Packed_Object::file_head_bytes)));
+    if (!in.read_exactly(head.data(), head.size()))
+        ORV_THROW(file_error, failure);
+    ORV_Packed_Object::check_file_head(head.data(), head.size(), size);
+
+    Message_Block_Ptr block(new ACE_Message_Block(static_cast<size_t>(size)));
+    // ACE leaves a block without data when the allocation fails.
+    if (block->data_block() == nullptr || block->base() == nullptr || block->space() < size)
+        ORV_THROW(std::bad_alloc);
+    std::memcpy(block->wr_ptr(), head.data(), head.size());
+    block->wr_ptr(head.size());
+    if (!in.read_exactly(block->wr_ptr(), static_cast<size_t>(size) - head.size()))
+        ORV_THROW(file_error, failure);
+    block->wr_ptr(static_cast<size_t>(size) - head.size());
     return block;
 }
 

@@ -12,9 +12,12 @@
 //
 // Every file is written to a temporary name in its directory, flushed to disk and renamed
 // over the old one once all bytes are out, and the directory is flushed after the rename:
-// a failed write, or a crash, leaves the previous file or the new one whole. A file this
-// process may not write (by its mode, for the superuser too) is not replaced. Temporary
-// files of a process that no longer runs are removed by the next write of their file.
+// a failed write, or a crash, leaves the previous file or the new one whole; an appended
+// line is flushed too, and a directory the store makes is flushed into its parent. A write
+// past the file size limit is an error (EFBIG), never the end of the process. A file this
+// process may not write (by its mode, for the superuser too) is neither replaced nor
+// appended to. Temporary files of writers that no longer run are removed by the next
+// write into their directory. Errors of the system end in its number and its text.
 #pragma once
 
 #include <ace/CDR_Stream.h>
@@ -51,7 +54,8 @@ public:
     std::string zip_layout;
 };
 
-// One entry of a directory listing: a file name and two status values.
+// One entry of a directory or zip-file listing: a file name and two status values. The
+// listing messages carry it in the same form.
 class Filename_Stat_Pair : public std::pair<std::string, std::pair<int32_t, int32_t>> {
 public:
     using std::pair<std::string, std::pair<int32_t, int32_t>>::pair;
@@ -79,7 +83,8 @@ public:
     static std::string data_root();
     static std::string site();
     // Where a store-mode installation keeps its files. Nothing in the viewer calls this:
-    // it works in plain mode, and store-mode access without roots fails.
+    // it works in plain mode, and store-mode access without roots fails. A site that
+    // leaves the data root (a ".." component) is refused with file_error.
     static void set_roots(const std::string& system_root, const std::string& data_root,
                           const std::string& site);
     // The translation rules, in order of priority.

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "orv/orv_conf.h"
+#include "orv/orv_fs.h"
 #include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_object_class.h"
 #include "orv/orv_packed_object.h"
@@ -40,9 +41,8 @@ using ORV_Engine_Queue_Status = std::map<std::string, unsigned>;
 // Per process: (running, load).
 using ORV_Engine_Process_Status = std::map<std::string, std::pair<bool, float>>;
 
-// One entry of a directory or zip-file listing: the file's name and two status
-// values, carried unchanged.
-using Filename_Stat_Pair = std::pair<std::string, std::pair<int, int>>;
+// The entries of directory and zip-file listings are Filename_Stat_Pair (orv_fs.h):
+// the file's name and two status values, carried unchanged.
 
 // The value types of the messages, named after their structure.
 namespace orv_msg {

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -333,42 +334,127 @@ ACE_Message_Block* ORV_Packed_Object::marshal(const bool& compress) const
         .release();
 }
 
+namespace {
+
+// Reads the fields of a file form that come before the payload (32-bit numbers and
+// strings, at most 4-byte aligned from the file's first byte) from the first bytes of
+// the file, telling a count that the file cannot hold from one that lies past the
+// bytes at hand.
+class Head_Reader {
+public:
+    enum class Result { read, cut, refused };
+
+    Head_Reader(const char* data, size_t available, std::uint64_t length)
+        : data_(data), available_(available), length_(length)
+    {
+    }
+
+    Result number(std::uint32_t& value)
+    {
+        const std::uint64_t at = (at_ + 3) / 4 * 4;
+        const Result r = take(at, 4);
+        if (r == Result::read) {
+            std::memcpy(&value, data_ + at, 4);
+            at_ = at + 4;
+        }
+        return r;
+    }
+
+    Result text(std::string& value)
+    {
+        std::uint32_t n = 0;
+        Result r = number(n);
+        if (r != Result::read)
+            return r;
+        // A negative count cannot be a string.
+        if (static_cast<std::int32_t>(n) < 0)
+            return Result::refused;
+        r = take(at_, n);
+        if (r == Result::read) {
+            value.assign(data_ + at_, n);
+            at_ += n;
+        }
+        return r;
+    }
+
+    std::uint64_t offset() const { return at_; }
+
+private:
+    Result take(std::uint64_t at, std::uint64_t n) const
+    {
+        if (at > length_ || n > length_ - at)
+            return Result::refused;
+        return at + n <= available_ ? Result::read : Result::cut;
+    }
+
+    const char* data_;
+    size_t available_;
+    std::uint64_t length_;
+    std::uint64_t at_ = 0;
+};
+
+static_assert(std::endian::native == std::endian::little, "the file form is little-endian");
+
+} // namespace
+
+ORV_Packed_Object::Head ORV_Packed_Object::read_head(const char* data, size_t available, std::uint64_t length,
+                                                     Payload_Place& place)
+{
+    using Result = Head_Reader::Result;
+    const auto verdict = [](Result r) { return r == Result::cut ? Head::cut : Head::refused; };
+    if (length < 32)
+        return Head::refused;
+    Head_Reader in(data, available, length);
+    Result r = in.text(class_name_);
+    if (r != Result::read)
+        return verdict(r);
+    if (class_name_.empty())
+        return Head::refused;
+    // Older writers put "ZLIB" before the class name.
+    if (class_name_ == "ZLIB" && (r = in.text(class_name_)) != Result::read)
+        return verdict(r);
+    if ((r = in.number(version_)) != Result::read)
+        return verdict(r);
+    if (version_ == 0)
+        return Head::refused;
+    if ((r = in.text(filename_)) != Result::read)
+        return verdict(r);
+    if (filename_.empty())
+        return Head::refused;
+    if ((r = in.text(path_)) != Result::read)
+        return verdict(r);
+    for (std::uint32_t* number : {&reserved_, &place.compressed_size, &place.size})
+        if ((r = in.number(*number)) != Result::read)
+            return verdict(r);
+    place.offset = static_cast<size_t>(in.offset());
+    // The payload as stored must fit in the file; it need not lie in the bytes at hand.
+    const std::uint64_t n = place.compressed_size != 0 ? place.compressed_size : place.size;
+    return n > length - in.offset() ? Head::refused : Head::read;
+}
+
+void ORV_Packed_Object::check_file_head(const char* head, size_t available, std::uint64_t length)
+{
+    if (length < 32)
+        ORV_THROW(std::underflow_error, "Zero length ACE_Message_Block");
+    ORV_Packed_Object fields;
+    Payload_Place place;
+    check_contents(fields.read_head(head, available, length, place) != Head::refused);
+}
+
 template <class Install>
 void ORV_Packed_Object::read_file_form(const char* data, size_t length, Install&& install)
 {
-    // Every field of the file form but the payload is at most 4-byte aligned.
-    ORV_Input_CDR cdr(data, length, 4);
-
-    ::demarshal(cdr, class_name_);
-    check_contents(cdr.good_bit() && !class_name_.empty());
-    // Older writers put "ZLIB" before the class name.
-    if (class_name_ == "ZLIB")
-        ::demarshal(cdr, class_name_);
-    ::demarshal(cdr, version_);
-    check_contents(cdr.good_bit() && version_ != 0);
-    ::demarshal(cdr, filename_);
-    check_contents(cdr.good_bit() && !filename_.empty());
-    ::demarshal(cdr, path_);
-    check_contents(cdr.good_bit());
-    ::demarshal(cdr, reserved_);
-    check_contents(cdr.good_bit());
-    std::uint32_t compressed_size = 0;
-    ::demarshal(cdr, compressed_size);
-    check_contents(cdr.good_bit() && compressed_size <= length);
-    std::uint32_t size = 0;
-    ::demarshal(cdr, size);
-    check_contents(cdr.good_bit());
-    check_contents(compressed_size != 0 || size <= length);
+    Payload_Place place;
+    check_contents(read_head(data, length, length, place) == Head::read);
 
     // The payload and its sizes change together.
     drop_payload();
-    const size_t n = compressed_size != 0 ? compressed_size : size;
-    check_contents(n <= cdr.length());
-    const size_t offset = static_cast<size_t>(cdr.rd_ptr() - cdr.start()->base());
-    cdr.skip_bytes(n);
-    check_contents(cdr.good_bit());
-    install(n != 0 ? data + offset : nullptr, compressed_size, size);
+    const size_t n = place.compressed_size != 0 ? place.compressed_size : place.size;
+    install(n != 0 ? data + place.offset : nullptr, place.compressed_size, place.size);
 
+    // The list of strings aligns from the file's first byte, as the fields before it.
+    ORV_Input_CDR cdr(data, length, 4);
+    cdr.skip_bytes(place.offset + n);
     ::demarshal(cdr, strings_, version_);
     check_contents(cdr.good_bit());
 }

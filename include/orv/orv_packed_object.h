@@ -99,6 +99,15 @@ public:
     // where it is, moved by four bytes where a plain payload needs the alignment.
     void adopt(ACE_Message_Block* block);
 
+    // The bytes of a file that its reader takes first, to check the fields before the
+    // payload before it reads the rest.
+    static constexpr size_t file_head_bytes = 64 * 1024;
+    // Checks the fields of the file form that lie in the first `available` bytes of a
+    // file of `length` bytes, as demarshal does: throws its std::underflow_error where
+    // they cannot be those of a packed object of that length (a count beyond the file,
+    // an empty class or file name, version 0); fields past `available` are not checked.
+    static void check_file_head(const char* head, size_t available, std::uint64_t length);
+
     // Reads the nested form (the version is not used). Checks nothing but that
     // the payload fits in the stream; a short stream shows in its good state.
     // The reserved word and the list of strings stay as they were.
@@ -120,6 +129,19 @@ private:
     void set_payload(const char* bytes, std::uint32_t compressed_size, std::uint32_t size);
     void drop_payload();
     void swap(ORV_Packed_Object& other) noexcept;
+    // Where the payload of a file form lies.
+    struct Payload_Place {
+        std::uint32_t compressed_size = 0;
+        std::uint32_t size = 0;
+        // From the file's first byte.
+        size_t offset = 0;
+    };
+    enum class Head { read, cut, refused };
+    // Reads the fields of the file form before the payload from the first `available`
+    // bytes of a file form of `length` bytes, into this object's fields as far as it
+    // gets: `refused` where they cannot be those of a file of that length, `cut` where
+    // the bytes given end before they do.
+    Head read_head(const char* data, size_t available, std::uint64_t length, Payload_Place& place);
     // Reads the fields of the file form from `data`, handing the payload's place
     // in `data` (null without payload) and its sizes to `install` before the list
     // of strings is read.

@@ -2,16 +2,12 @@
 
 #include "orv/orv_conf.h"
 #include "orv/orv_fs.h"
+#include "orv/orv_input_file.h"
 #include "utils/convert.h"
 #include "utils/parseline.h"
 #include "utils/throw.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -23,35 +19,8 @@ const char* const signature = "Vala_NACQ_File::Vala_NACQ_File(const std::string&
 const char* const global = "global";
 const char* const orvel = "orvel";
 
-// Bytes asked of the system per read while looking for the end of the header, and the
-// first share of a sample block whose size the file cannot tell in advance.
+// Bytes asked of the system per read while looking for the end of the header.
 constexpr size_t chunk_size = 64 * 1024;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Up to n bytes; 0 at the end of the file, -1 on an error.
-ssize_t read_some(int fd, char* buffer, size_t n)
-{
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, n);
-        if (got >= 0 || errno != EINTR)
-            return got;
-    }
-}
 
 [[noreturn]] void file_not_found(const std::string& filename)
 {
@@ -73,58 +42,12 @@ std::vector<std::string> header_lines(const std::string& header)
     return std::move(lines.tokens());
 }
 
-// Bytes the file still holds after its current position, or -1 when it cannot say (a
-// pipe or a device).
-int64_t bytes_left(int fd)
-{
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    const off_t position = ::lseek(fd, 0, SEEK_CUR);
-    if (position < 0)
-        return -1;
-    return std::max<int64_t>(0, static_cast<int64_t>(st.st_size) - position);
-}
-
-// Reads exactly `size` bytes: those already read (`head`) and the rest from the file.
-// Never allocates more than the file turns out to hold (at most twice that while
-// growing on a file of unknown length).
-std::unique_ptr<char[]> read_block(int fd, const std::string& head, size_t size)
-{
-    size_t have = std::min(head.size(), size);
-    size_t capacity = size;
-    const int64_t left = bytes_left(fd);
-    if (left >= 0) {
-        if (static_cast<uint64_t>(left) < size - have)
-            block_missing();
-    } else {
-        capacity = std::min(size, std::max(have, chunk_size));
-    }
-
-    auto block = std::make_unique_for_overwrite<char[]>(capacity);
-    std::memcpy(block.get(), head.data(), have);
-    while (have < size) {
-        if (have == capacity) {
-            const size_t grown = capacity > size / 2 ? size : capacity * 2;
-            auto bigger = std::make_unique_for_overwrite<char[]>(grown);
-            std::memcpy(bigger.get(), block.get(), have);
-            block = std::move(bigger);
-            capacity = grown;
-        }
-        const ssize_t got = read_some(fd, block.get() + have, capacity - have);
-        if (got <= 0)
-            block_missing();
-        have += static_cast<size_t>(got);
-    }
-    return block;
-}
-
 } // namespace
 
 Vala_NACQ_File::Vala_NACQ_File(const std::string& filename, const int& hour_shift)
 {
-    const Descriptor file(::open(filename.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
+    ORV_Input_File file(filename);
+    if (!file.is_open())
         file_not_found(filename);
 
     // The header is everything before the first zero byte; what follows it in the last
@@ -134,7 +57,7 @@ Vala_NACQ_File::Vala_NACQ_File(const std::string& filename, const int& hour_shif
     bool terminated = false;
     std::vector<char> chunk(chunk_size);
     for (;;) {
-        const ssize_t got = read_some(file.get(), chunk.data(), chunk.size());
+        const ssize_t got = file.read_some(chunk.data(), chunk.size());
         if (got < 0)
             file_not_found(filename);
         if (got == 0)
@@ -142,13 +65,15 @@ Vala_NACQ_File::Vala_NACQ_File(const std::string& filename, const int& hour_shif
         const char* const begin = chunk.data();
         const char* const end = begin + got;
         const char* const zero = static_cast<const char*>(std::memchr(begin, 0, static_cast<size_t>(got)));
+        header.append(begin, zero ? zero : end);
+        if (header.size() > max_header_bytes)
+            ORV_THROW(file_error, "Cannot read '" + filename + "': its text header has no end (a zero byte) within " +
+                                      std::to_string(max_header_bytes >> 20) + " MiB");
         if (zero) {
-            header.append(begin, zero);
             after_header.assign(zero + 1, end);
             terminated = true;
             break;
         }
-        header.append(begin, end);
     }
     read_error_ = false;
 
@@ -186,9 +111,22 @@ Vala_NACQ_File::Vala_NACQ_File(const std::string& filename, const int& hour_shif
     // more than any file this reader can hold.
     const uint64_t floats = uint64_t{number_of_channels_} * number_of_samples_;
     if (floats > std::numeric_limits<uint32_t>::max() / sizeof(float))
-        block_missing();
+        ORV_THROW(file_error, "Cannot read '" + filename + "': its header declares " +
+                                  std::to_string(number_of_channels_) + " channels of " +
+                                  std::to_string(number_of_samples_) +
+                                  " samples, more than a sample block can hold (4 GiB)");
     data_size_ = static_cast<uint32_t>(floats * sizeof(float));
-    data_ = read_block(file.get(), after_header, data_size_);
+
+    // The file must hold the whole block after its header before the block is made.
+    const uint64_t after_zero = file.size() - std::min<uint64_t>(file.size(), header.size() + 1);
+    if (after_zero < data_size_)
+        block_missing();
+    const size_t have = std::min<size_t>(after_header.size(), data_size_);
+    auto block = std::make_unique_for_overwrite<char[]>(data_size_);
+    std::memcpy(block.get(), after_header.data(), have);
+    if (!file.read_exactly(block.get() + have, data_size_ - have))
+        block_missing();
+    data_ = std::move(block);
 }
 
 Vala_NACQ_File::~Vala_NACQ_File() = default;

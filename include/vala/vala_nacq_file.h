@@ -15,9 +15,11 @@
 //     temp_degC=21.5                   (optional)
 //     <NUL><channels x samples x 4 bytes of samples><anything, ignored>
 //
-// Only the bytes before the zero byte are read as the header. The reader reads the whole
-// file in its constructor and owns the sample block; ORV_ACQ_Data's constructor from a
-// reader (orv_acq_data.cpp) builds an acquired block from it.
+// Only the bytes before the zero byte are read as the header, and a header is short: one
+// without its zero byte within max_header_bytes is refused. The reader opens only
+// regular files (see ORV_Input_File), reads the whole file in its constructor and owns
+// the sample block; ORV_ACQ_Data's constructor from a reader (orv_acq_data.cpp) builds an
+// acquired block from it.
 #pragma once
 
 #include <ace/Time_Value.h>
@@ -29,12 +31,19 @@
 
 class Vala_NACQ_File {
 public:
+    // The longest header read: 4 MiB.
+    static constexpr size_t max_header_bytes = size_t{4} << 20;
+
     // Reads the file; hour_shift hours are added to the header's time. Failures:
     //   - the file cannot be opened or read: file_error
     //     "Vala_NACQ_File::Vala_NACQ_File(const std::string& _filename): File not found: " + name;
+    //   - not a regular file (a FIFO, a device, a directory): ORV_Input_File's file_error;
+    //   - no zero byte within the first max_header_bytes bytes: file_error
+    //     "Cannot read '" + name + "': its text header has no end (a zero byte) within 4 MiB";
     //   - a required header key missing or malformed: the getter's std::invalid_argument;
-    //   - fewer bytes after the zero byte than the header's channels x samples x 4, or a
-    //     block too large to be held: file_error
+    //   - channels x samples x 4 beyond 32 bits: file_error "Cannot read '" + name + "': its
+    //     header declares <c> channels of <s> samples, more than a sample block can hold (4 GiB)";
+    //   - fewer bytes after the zero byte than the header's channels x samples x 4: file_error
     //     "Vala_NACQ_File::Vala_NACQ_File(const std::string& _filename)".
     // A file without a zero byte gives a reader without a sample block.
     Vala_NACQ_File(const std::string& filename, const int& hour_shift);

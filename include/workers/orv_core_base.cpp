@@ -57,13 +57,15 @@ int ORV_Core_Base::run_entry(const Entry& entry)
 {
     if (!entry.flush_is_data && flush_requested())
         return 0;
-    if (entry.scan_failure.empty()) {
+    const auto scan = [&] {
         for (const std::vector<Conf_Kind>& pass : entry.passes)
             scan_confs(pass);
+    };
+    if (entry.scan_failure.empty()) {
+        scan();
     } else {
         try {
-            for (const std::vector<Conf_Kind>& pass : entry.passes)
-                scan_confs(pass);
+            scan();
         } catch (...) {
             log(orv_log::error, entry.class_name + "::process_oru()", entry.scan_failure, true);
             return 0;

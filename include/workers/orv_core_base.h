@@ -27,12 +27,15 @@
 //   Entry entry() override
 //   {
 //       return {.class_name = "ORV_X_Core",
-//               .passes = {{own_conf_kind([this](const ORV_Conf& c) { load_conf(c); }),
-//                           vehicle_classes_kind([this](const ORV_Conf& c) { load_vehicle_classes(c); })}},
+//               .passes = {conf_and_classes_pass([this](const ORV_Conf& c) { load_conf(c); },
+//                                                [this](const ORV_Conf& c) { load_vehicle_classes(c); })},
 //               .needs = Needs::event,
 //               .requirements = {conf_required([this] { return conf != nullptr; }),
-//                                {[this] { return vehicle_classes != nullptr; }, "Vehicle classes not loaded"}}};
+//                                classes_required([this] { return vehicle_classes != nullptr; })}};
 //   }
+//
+// A core that takes its own configuration alone and needs it starts from
+// own_conf_entry(class name, loader, loaded test).
 //
 // A loader that throws ends the scan with its exception, unless the description names a
 // scan failure message. Loaders run in a frame that discards the kept configuration

@@ -340,8 +340,13 @@ int ORV_HxIl_Core::process_event()
     interval_index = 0;
     first_fit = true;
     int stored = 0;
-    for (size_t c = 0; c < candidates.size(); ++c, ++interval_index)
-        stored += handle_interval(candidates[c], range, exceeded);
+    for (size_t c = 0; c < candidates.size(); ++c, ++interval_index) {
+        const int result = handle_interval(candidates[c], range, exceeded);
+        // A failed fit ends the event with 0; lines stored before it stay stored.
+        if (result == failed_fit)
+            return 0;
+        stored += result;
+    }
     if (exceeded)
         log(orv_log::info, sig, "One or more subtract linear trend max deltas exceeded", false);
     return stored;
@@ -362,7 +367,7 @@ int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& r
         return 0;
     };
 
-    // 6.1: axles in time order; axles in one sample are all kept.
+    // Axles of the interval in time order; axles in one sample are all kept.
     std::multimap<unsigned, Axle_Ref> axles;
     std::set<unsigned> lanes;
     std::set<size_t> vehicles;
@@ -414,7 +419,7 @@ int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& r
             break;
         }
 
-    // 6.3: axle groups.
+    // Axle groups.
     groups.clear();
     std::vector<Axle_Ref> current;
     unsigned previous = 0;
@@ -431,7 +436,7 @@ int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& r
     }
     groups.push_back(current);
 
-    // 6.4: local linear trend.
+    // Local linear trend.
     ORV_Interpolating_Vector local = trend_line(Intrvl<unsigned>(0, n), {0.0f, 0.0f});
     if (subtract_local_linear_trend_enabled && subtract_local_linear_trend > 0.0f) {
         const double w = double(f) * subtract_local_linear_trend;
@@ -441,15 +446,17 @@ int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& r
         local = trend_line(span, trend_levels(head, tail, range, &global_trend, exceeded));
     }
 
-    // 6.5: fit positions and signal.
+    // Fit positions and signal.
     fit_positions.clear();
     fit_signal.clear();
+    // Each step reads sample trunc(x): the trends and the line are taken at its time.
     for (float x = l; x < r; x += 1.0f) {
-        fit_positions.push_back(x);
-        fit_signal.push_back(signal[trunc_u(x)] - (global_trend.y(x, true) + local.y(x, true)));
+        const float t = static_cast<float>(trunc_u(x));
+        fit_positions.push_back(t);
+        fit_signal.push_back(signal[trunc_u(x)] - (global_trend.y(t, true) + local.y(t, true)));
     }
 
-    // 6.6: amplitude.
+    // Amplitude.
     const float amplitude = fit_signal.empty() ? 0.0f : *std::max_element(fit_signal.begin(), fit_signal.end());
     if (amplitude < min_amplitude) {
         log(orv_log::info, oru_sig,
@@ -459,14 +466,14 @@ int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& r
         return 0;
     }
 
-    // 6.7: the model line of the smallest lane.
+    // The model line of the smallest lane.
     const ORV_HxIl_Core_Parameters& P = default_il_parameters.at(*lanes.begin());
     il = std::make_unique<ORV_IL>(P.left_boundary, P.left_support_positions, P.peak_position,
                                   P.right_support_positions, P.right_boundary, 0.01f, thickness, options,
                                   interp_method, P.left_derivative, P.right_derivative);
     const std::vector<ORV_IL::Parameter> variables = il->init_parameters(options, P.opt_points);
 
-    // 6.8: start vector.
+    // Start vector.
     std::vector<float> p{1.0f};
     if (!fixed_ratio_mode())
         for (size_t g = 0; g + 1 < groups.size(); ++g)
@@ -479,7 +486,7 @@ int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& r
     for (size_t i = 0; i < p.size(); ++i)
         directions[i][i] = 1.0f;
 
-    // 6.9: minimisation.
+    // Minimisation.
     evaluations = 0;
     final_fit = false;
     try {
@@ -490,14 +497,14 @@ int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& r
     } catch (const std::exception& e) {
         il.reset();
         log(orv_log::error, sig, std::string("Error in calculation: ") + e.what(), true);
-        return 0;
+        return failed_fit;
     }
 
-    // 6.10: final evaluation.
+    // Final evaluation.
     final_fit = true;
     funcs(p, -1);
 
-    // 6.11: normalisation between the innermost supports.
+    // Normalisation between the innermost supports.
     const float xa = P.left_support_positions.empty() ? P.left_boundary : *P.left_support_positions.rbegin();
     const float xb = P.right_support_positions.empty() ? P.right_boundary : *P.right_support_positions.begin();
     il->line.resample(static_cast<unsigned>((P.right_boundary - P.left_boundary) * 100.0f + 2.0f));
@@ -505,14 +512,14 @@ int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& r
     if (!(norm > 0.0f) || !std::isfinite(norm)) {
         il.reset();
         log(orv_log::notice, sig, "Negative IL norm, IL not normalised", false);
-        return 0;
+        return failed_fit;
     }
     il->line.scale_integral(1.0f, true, Intrvl<float>(xa, xb));
     if (norm >= 1e-30f)
         for (auto& [x, y] : il->model_point_map)
             y /= norm;
 
-    // 6.12: outputs.
+    // Outputs.
     std::set<size_t> owners;
     for (const std::vector<Axle_Ref>& g : groups)
         for (const Axle_Ref& a : g) {

@@ -112,7 +112,11 @@ private:
     std::pair<float, float> trend_levels(const Intrvl<unsigned>& head, const Intrvl<unsigned>& tail,
                                          const float& range, const ORV_Interpolating_Vector* baseline,
                                          bool& exceeded) const;
-    // One candidate interval: 1 when a line was stored, 0 when it was rejected.
+    // handle_interval's result when the fit failed (the minimiser threw, or the fitted
+    // line has no area): the event ends there.
+    static constexpr int failed_fit = -1;
+    // One candidate interval: 1 when a line was stored, 0 when it was rejected,
+    // failed_fit when its fit failed.
     int handle_interval(const Intrvl<float>& interval, const float& range, bool& exceeded);
     // The trend channel "sig'" is written.
     bool trend_channel() const;

@@ -172,9 +172,10 @@ int ORV_HxWeigh_Core::process_event()
         iteration_diag_blocks.clear();
         ev.weighed_vehicles = ev.vehicles;
         weigh_vehicles(cs, negative, false);
-        ev.diagnostics.insert_or_assign(base, diags);
-        for (const auto& [k, block] : iteration_diag_blocks)
-            ev.diagnostics.insert_or_assign(base + "." + k, block);
+        // The next weighing starts a block of its own: this one moves into the event.
+        ev.diagnostics.insert_or_assign(base, std::move(diags));
+        for (auto& [k, block] : iteration_diag_blocks)
+            ev.diagnostics.insert_or_assign(base + "." + k, std::move(block));
         iteration_diag_blocks.clear();
     } else {
         const size_t K = combinations.size();
@@ -505,8 +506,11 @@ void ORV_HxWeigh_Core::weigh_vehicles(float& cs, bool& negative_loads, const boo
             const float j = a + static_cast<float>(step);
             if (!(j < b))
                 break;
+            // The step reads sample i: the trend and the lines are taken at its time,
+            // not at the fraction of the interval's start that the step carries.
             const uint32_t i = sample_of(j);
-            const float tr = trend_at(j);
+            const float ti = static_cast<float>(i);
+            const float tr = trend_at(ti);
             for (uint32_t s = 0; s < S; ++s) {
                 float raw = 0.0f;
                 if (single_strip)
@@ -514,7 +518,7 @@ void ORV_HxWeigh_Core::weigh_vehicles(float& cs, bool& negative_loads, const boo
                 else
                     for (const auto& [u, w] : strip_weights[s])
                         raw += usable[u].scaled[i] * w;
-                points.emplace_back(s, j);
+                points.emplace_back(s, ti);
                 values.push_back((raw - tr) / n_valid);
             }
         }
@@ -608,9 +612,6 @@ float ORV_HxWeigh_Core::funcs(const std::vector<float>& p, const int& /*directio
         block = &diags;
         label_prefix = k;
     }
-    const uint32_t n = event->acq_data.number_of_samples();
-    std::vector<float> diff;
-    std::vector<std::vector<float>> channel_values;
     if (block) {
         block->d(0).intervals().add(Intrvl<float>(points.front().second, points.back().second));
         for (size_t g = 0; g < U; ++g)
@@ -618,9 +619,6 @@ float ORV_HxWeigh_Core::funcs(const std::vector<float>& p, const int& /*directio
         if (points.size() > 1)
             for (const Group_Axle& a : group_axles)
                 block->d(1).intervals().add(Intrvl<float>(a.t, a.t + 1.0f));
-        diff = block->a(1).v(false);
-        diff.resize(n, 0.0f);
-        channel_values.assign(U + 1, std::vector<float>(n, 0.0f));
     }
 
     const float rate = static_cast<float>(sampling_rate);
@@ -662,21 +660,17 @@ float ORV_HxWeigh_Core::funcs(const std::vector<float>& p, const int& /*directio
         }
         const float d = values[i] - model;
         chi2 += d * d;
+        // The interval's samples of the block's channels, written in place.
         if (block) {
             const uint32_t j = sample_of(t);
             float sum = 0.0f;
             for (size_t g = 0; g < U; ++g) {
-                channel_values[1 + g][j] = contribution[g];
+                block->a(base + 1 + static_cast<uint32_t>(g))[j] = contribution[g];
                 sum += contribution[g];
             }
-            channel_values[0][j] = sum;
-            diff[j] = d;
+            block->a(base)[j] = sum;
+            block->a(1)[j] = d;
         }
-    }
-    if (block) {
-        block->a(1).v(diff);
-        for (size_t c = 0; c <= U; ++c)
-            block->a(base + c).v(channel_values[c]);
     }
 
     if (!final_evaluation && iteration_diags)

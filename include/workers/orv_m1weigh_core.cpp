@@ -59,13 +59,19 @@ unsigned trunc_u(const float& x)
 
 } // namespace
 
-// The diagnostics channels of the interval being weighed, kept as plain vectors and
-// written into the block when the interval is done.
+// The interval being weighed: its ends and, with diagnostics, its channels in the
+// block, written in place.
 struct ORV_M1Weigh_Core::Interval_Work {
     float l = 0.0f;
     float r = 0.0f;
-    // [strip][0 signal, 1 sum, 2 diff, 3 + k contribution k][sample]
-    std::vector<std::vector<std::vector<float>>> rows;
+    ORV_ACQ_Data* block = nullptr;
+    uint32_t first_row = 0;
+    size_t rows_per_strip = 0;
+    // Sample i of strip s's row j: 0 signal, 1 sum, 2 diff, 3 + k contribution k.
+    float& row(const unsigned& s, const size_t& j, const unsigned& i) const
+    {
+        return block->a(first_row + static_cast<uint32_t>(s * rows_per_strip + j))[i];
+    }
     std::vector<float> loads;
     bool negative = false;
 };
@@ -332,7 +338,7 @@ void ORV_M1Weigh_Core::influence_row(const Point& point, std::vector<float>& row
         }
         row[k] = r;
         if (row_diags && work != nullptr)
-            work->rows[s][3 + k][trunc_u(t)] = r;
+            work->row(s, 3 + k, trunc_u(t)) = r;
     }
 }
 
@@ -630,7 +636,9 @@ void ORV_M1Weigh_Core::weigh_vehicles(float& cs, bool& trend_exceeded, bool& neg
             const std::string ms = Convert::unsigned2str(m, 0);
             const std::string prime = local_on ? "'" : "";
             const std::string local = local_on ? " without local linear trend" : "";
-            work.rows.assign(S, std::vector<std::vector<float>>(G + 3, std::vector<float>(n, 0.0f)));
+            work.block = diags.get();
+            work.first_row = diag_row_channel;
+            work.rows_per_strip = G + 3;
             for (unsigned s = 0; s < S; ++s) {
                 const std::string tag = single_strip ? "" : "." + Convert::unsigned2str(s + 1, 0);
                 const std::string strip = single_strip ? "" : ", strip " + Convert::unsigned2str(s + 1, 0);
@@ -681,15 +689,17 @@ void ORV_M1Weigh_Core::weigh_vehicles(float& cs, bool& trend_exceeded, bool& neg
         std::vector<float> observations;
         std::vector<float> weights;
         for (unsigned k = 0;; ++k) {
-            const float t = l + static_cast<float>(k);
-            if (!(t < r))
+            if (!(l + static_cast<float>(k) < r))
                 break;
-            const unsigned i = trunc_u(t);
+            // The step reads sample i: the trends and the lines are taken at its time,
+            // not at the fraction of the interval's start that the step carries.
+            const unsigned i = trunc_u(l + static_cast<float>(k));
+            const float t = static_cast<float>(i);
             for (unsigned s = 0; s < S; ++s) {
                 points.emplace_back(s, t);
                 const float obs = y[s][i] - (global[s](t) + local_trend[s](t));
                 if (diags)
-                    work.rows[s][0][i] = obs;
+                    work.row(s, 0, i) = obs;
                 if (i % step == 0) {
                     fit_points.emplace_back(s, t);
                     observations.push_back(obs);
@@ -743,7 +753,7 @@ void ORV_M1Weigh_Core::weigh_vehicles(float& cs, bool& trend_exceeded, bool& neg
             for (unsigned s = 0; s < S; ++s)
                 for (size_t k = 0; k < G; ++k)
                     for (unsigned i = first_sample; i < end_sample; ++i)
-                        work.rows[s][3 + k][i] *= x[k];
+                        work.row(s, 3 + k, i) *= x[k];
 
         if (interval_vehicles.size() > 1)
             for (const size_t vi : interval_vehicles)
@@ -752,14 +762,10 @@ void ORV_M1Weigh_Core::weigh_vehicles(float& cs, bool& trend_exceeded, bool& neg
         if (diags) {
             for (const auto& [s, t] : points) {
                 const unsigned i = trunc_u(t);
-                std::vector<std::vector<float>>& rows = work.rows[s];
                 for (size_t j = 0; j < G; ++j)
-                    rows[1][i] += rows[3 + j][i];
-                rows[2][i] = rows[0][i] - rows[1][i];
+                    work.row(s, 1, i) += work.row(s, 3 + j, i);
+                work.row(s, 2, i) = work.row(s, 0, i) - work.row(s, 1, i);
             }
-            for (unsigned s = 0; s < S; ++s)
-                for (size_t j = 0; j < G + 3; ++j)
-                    diags->a(diag_row_channel + s * (G + 3) + j).v(work.rows[s][j]);
         }
 
         if (!diags_only)

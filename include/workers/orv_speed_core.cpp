@@ -18,6 +18,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -58,14 +59,14 @@ std::string smp_name(const std::string& lp, const char* k, const std::vector<uns
 
 // The signal of a digital SMP: 1 at every whole position from each on-interval's left
 // end (clipped at 0, truncated) up to its right end, 0 elsewhere; none with fewer than
-// two intervals.
-std::optional<std::vector<float>> digital_signal(const ORV_ACQ_Data& block, const unsigned& channel)
+// two intervals (false). Written into s, whose memory is kept from one use to the next.
+bool digital_signal(const ORV_ACQ_Data& block, const unsigned& channel, std::vector<float>& s)
 {
     const uint32_t n = block.number_of_samples();
-    const Intervals<float> intervals = block.d(channel).intervals();
+    const Intervals<float>& intervals = block.d(channel).intervals();
     if (intervals.size() < 2)
-        return std::nullopt;
-    std::vector<float> s(n, 0.0f);
+        return false;
+    s.assign(n, 0.0f);
     for (size_t k = 0; k < intervals.size(); ++k) {
         const Intrvl<float> x = intervals[k];
         if (std::isnan(x.l()) || std::isnan(x.r()) || x.l() >= static_cast<float>(n))
@@ -74,18 +75,19 @@ std::optional<std::vector<float>> digital_signal(const ORV_ACQ_Data& block, cons
         for (uint32_t j = first; j < n && static_cast<float>(j) <= x.r(); ++j)
             s[j] = 1.0f;
     }
-    return s;
+    return true;
 }
 
 // The signal of an analogue SMP: the listed channels less their offsets at sample 0,
 // summed, times the number listed. Channels the block lacks are reported through
-// `missing` and left out; none when a channel is unusable (no samples, or marked
-// stretches), though the later ones are still looked up.
+// `missing` and left out; false when a channel is unusable (no samples, or marked
+// stretches), though the later ones are still looked up. Summed into s from the
+// channels' own samples, in the order and float rounding of adding them one by one.
 template <class Missing>
-std::optional<std::vector<float>> analogue_signal(const ORV_ACQ_Data& block, const std::vector<unsigned>& channels,
-                                                  Missing missing)
+bool analogue_signal(const ORV_ACQ_Data& block, const std::vector<unsigned>& channels, Missing missing,
+                     std::vector<float>& s)
 {
-    std::vector<float> s(block.number_of_samples(), 0.0f);
+    s.assign(block.number_of_samples(), 0.0f);
     bool usable = true;
     bool first = true;
     for (const unsigned c : channels) {
@@ -100,51 +102,49 @@ std::optional<std::vector<float>> analogue_signal(const ORV_ACQ_Data& block, con
             usable = false;
             continue;
         }
-        std::vector<float> x = channel.v(false);
-        if (channel.has_offsets()) {
-            const float o = channel.offset(0);
-            if (o != 0.0f)
-                for (float& value : x)
-                    value -= o;
-        }
-        s = first ? std::move(x) : s + x;
+        const std::span<const float> x = channel.samples();
+        const float o = channel.has_offsets() ? channel.offset(0) : 0.0f;
+        // The sum runs as far as both sides have samples.
+        const size_t count = first ? x.size() : std::min(s.size(), x.size());
+        if (first)
+            s.resize(count);
+        for (size_t i = 0; i < count; ++i)
+            s[i] = first ? x[i] - o : s[i] + (x[i] - o);
+        if (!first)
+            s.resize(count);
         first = false;
     }
     if (!usable)
-        return std::nullopt;
-    return s * static_cast<unsigned>(channels.size());
+        return false;
+    const auto factor = static_cast<double>(channels.size());
+    for (float& value : s)
+        value = static_cast<float>(static_cast<double>(value) * factor);
+    return true;
 }
 
-// Zeroes every sample at a position that no member of the windows contains (l <= i < r).
-void keep_windows(std::vector<float>& s, const Intervals<float>& windows)
+// The signal s (zero from its end on) over `length` positions, kept at the positions
+// that a member of the windows contains (l <= i < r) and zero elsewhere: one run from
+// the first kept position to the last, zeros in the gaps. The windows are sorted and
+// lie within [0, length].
+Sparse_Signal windowed(const std::vector<float>& s, const Intervals<float>& windows, const uint32_t& length)
 {
-    size_t m = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const float x = static_cast<float>(i);
-        while (m < windows.size() && !(x < windows[m].r()))
-            ++m;
-        if (m == windows.size() || !(windows[m].l() <= x))
-            s[i] = 0.0f;
+    Sparse_Signal out{length, 0, {}};
+    for (size_t m = 0; m < windows.size(); ++m) {
+        const Intrvl<float> w = windows[m];
+        if (!(w.l() < w.r()))
+            continue; // holds no position
+        // The whole positions i with l <= i < r are ceil(l) .. ceil(r) - 1.
+        const size_t from = static_cast<size_t>(std::ceil(std::max(w.l(), 0.0f)));
+        const size_t to = std::min(static_cast<size_t>(std::ceil(w.r())), s.size());
+        if (from >= to)
+            continue;
+        if (out.values.empty())
+            out.first = static_cast<uint32_t>(from);
+        out.values.resize(to - out.first, 0.0f);
+        std::copy(s.begin() + static_cast<std::ptrdiff_t>(from), s.begin() + static_cast<std::ptrdiff_t>(to),
+                  out.values.begin() + static_cast<std::ptrdiff_t>(from - out.first));
     }
-}
-
-// The first n values of the circular correlation c[j] = sum_k a[(k + j) mod n] b[k].
-std::vector<float> correlation(const std::vector<float>& a, const std::vector<float>& b, const uint32_t& n)
-{
-    std::vector<float> ans(2 * static_cast<size_t>(n));
-    correl(a, b, n, ans);
-    ans.resize(n);
-    return ans;
-}
-
-// The first position of the largest value among c[0 .. end).
-uint32_t peak(const std::vector<float>& c, const uint32_t& end)
-{
-    uint32_t k = 0;
-    for (uint32_t j = 1; j < end; ++j)
-        if (c[j] > c[k])
-            k = j;
-    return k;
+    return out;
 }
 
 // The lag of peak position k in a correlation of n values, and its sign: +1 for SMP 2
@@ -179,13 +179,19 @@ std::string refusal(const float& u, const float& max_speed, const float& min_spe
     return "";
 }
 
-// Appends a channel of the samples with label and description; the samples must be as
-// many as the block's.
-void add_channel(ORV_ACQ_Data& block, const std::vector<float>& samples, const std::string& label,
+// Appends a channel of the signal's samples, each times scale (in double precision),
+// with label and description; the signal must be as long as the block. Only the run is
+// written: the new channel starts as zeros.
+void add_channel(ORV_ACQ_Data& block, const Sparse_Signal& s, const double& scale, const std::string& label,
                  const std::string& description)
 {
     ORV_ACQ_Analogue_Data& channel = block.a(block.add_a(1));
-    channel.v(samples);
+    if (s.first == 0 && s.values.size() == s.length) {
+        channel.v(scale == 1.0 ? s.values : s.values * scale);
+    } else {
+        for (size_t i = 0; i < s.values.size(); ++i)
+            channel[(s.first + i) % s.length] = static_cast<float>(static_cast<double>(s.values[i]) * scale);
+    }
     channel.set_label(label);
     if (!description.empty())
         channel.set_description(description);
@@ -211,7 +217,43 @@ std::string join_lines(const std::vector<std::string>& lines)
     return text;
 }
 
+// How a correlation's diagnostics channel is scaled: event mode spreads it over the
+// signals' range (a flat one stays as it is); vehicle mode puts its top at the signals'
+// top (scale 1 when that is 0); acceleration mode does the same and notes a top of 0.
+enum class Xcorr_Scale { range, top, noted_top };
+
 } // namespace
+
+struct ORV_Speed_Core::Lane_Signals {
+    unsigned lane = 0;
+    const ORV_Speed_Core_Parameters* p = nullptr;
+    std::string L;  // lane number
+    std::string lp; // lane and pair number
+    // Both signals were built (into the core's lane1 and lane2, unpadded).
+    bool usable = false;
+};
+
+struct ORV_Speed_Core::Xcorr_Step {
+    const char* signature;
+    const ORV_Speed_Core_Parameters& p;
+    const std::string& L;
+    const std::string& lp;
+    uint32_t rate;
+    const Sparse_Signal& s1;
+    const Sparse_Signal& s2;
+    // Diagnostics: the labels and descriptions of the two signal channels; the
+    // correlation's label is tag + "x(" + label1 + "," + label2 + ")", its description
+    // the same after `described` (none when that is empty).
+    std::string label1;
+    std::string label2;
+    std::string description1;
+    std::string description2;
+    std::string tag;
+    std::string described;
+    Xcorr_Scale scale;
+    // What the messages add after the two SMP names: the vehicle and axle.
+    std::string about;
+};
 
 ORV_Speed_Core::ORV_Speed_Core(const std::string& module_name, const std::string& chain_name)
     : ORV_Core_Base(module_name, chain_name)
@@ -370,6 +412,87 @@ void ORV_Speed_Core::log_missing_channel(const std::string& signature, const uns
         "Lane " + number(lane + 1u) + ": SMP channel " + number(channel + 1u) + " not present in data, skipping", false);
 }
 
+
+std::optional<ORV_Speed_Core::Lane_Signals> ORV_Speed_Core::lane_signals(const ORV_ACQ_Data& block, const unsigned& lane,
+                                                                         const char* signature)
+{
+    Lane_Signals out;
+    out.lane = lane;
+    out.L = number(lane + 1u);
+    const auto record = parameters.find(lane);
+    if (record == parameters.end() || record->second.empty()) {
+        log(orv_log::info, signature, "Missing parameters for lane " + out.L + ", skipping", false);
+        return std::nullopt;
+    }
+    out.p = &record->second.begin()->second;
+    const ORV_Speed_Core_Parameters& p = *out.p;
+    out.lp = out.L + number(record->second.begin()->first + 1u);
+    unsigned absent = 0;
+    if (missing_channel(block, p, absent)) {
+        log_missing_channel(signature, lane, absent);
+        return std::nullopt;
+    }
+    const auto smp_signal = [&](const std::vector<unsigned>& channels, std::vector<float>& s) {
+        return p.digital ? digital_signal(block, channels.front(), s)
+                         : analogue_signal(block, channels, [](const unsigned&) {}, s);
+    };
+    // SMP 2 is not built when SMP 1 fails.
+    out.usable = smp_signal(p.smp1_ch, lane1) && smp_signal(p.smp2_ch, lane2);
+    return out;
+}
+
+std::optional<float> ORV_Speed_Core::correlate(const Xcorr_Step& step, std::unique_ptr<ORV_ACQ_Data>& diags)
+{
+    const uint32_t n = step.s1.length;
+    if (!diags && !no_diags)
+        diags = std::make_unique<ORV_ACQ_Data>(step.rate, 0, 0, n, ORV_ACQ_Data::no_block_number);
+    if (diags) {
+        add_channel(*diags, step.s1, 1.0, step.label1, step.description1);
+        add_channel(*diags, step.s2, 1.0, step.label2, step.description2);
+    }
+
+    circular_correlation(step.s2, step.s1, correlation);
+    const Sparse_Signal& c = correlation;
+    float scale = 1.0f;
+    if (step.scale == Xcorr_Scale::range) {
+        if (diags) {
+            const float spread = std::max(step.s1.max() - step.s1.min(), step.s2.max() - step.s2.min());
+            const float range = c.max() - c.min();
+            if (range != 0.0f)
+                scale = spread / range;
+        }
+    } else if (diags || step.scale == Xcorr_Scale::noted_top) {
+        const float top = c.max();
+        if (top != 0.0f)
+            scale = std::max(step.s1.max(), step.s2.max()) / top;
+        else if (step.scale == Xcorr_Scale::noted_top)
+            log(orv_log::info, step.signature, "Maximum of answer is 0!", false);
+    }
+    if (diags) {
+        const std::string x = "x(" + step.label1 + "," + step.label2 + ")";
+        add_channel(*diags, c, static_cast<double>(scale), step.tag + x,
+                    step.described.empty() ? "" : step.described + x);
+    }
+
+    const uint32_t k = c.peak(prevent_negative_speeds ? n / 2 : n);
+    const auto [lag, sign] = lag_of(k, n);
+    const auto between = [&] {
+        return "Lane " + step.L + ": Xcorr speed between " + smp_name(step.lp, "1", step.p.smp1_ch) + " and " +
+               smp_name(step.lp, "2", step.p.smp2_ch) + step.about;
+    };
+    if (lag == 0) {
+        log(orv_log::info, step.signature, between() + " is 0 m/s", false);
+        return std::nullopt;
+    }
+    const float v = speed_of(sign, lag, step.rate, step.p);
+    const std::string refused = refusal(forward_speed(v, step.p), max_speed, min_speed);
+    if (!refused.empty()) {
+        log(orv_log::info, step.signature, between() + refused, false);
+        return std::nullopt;
+    }
+    return v;
+}
+
 int ORV_Speed_Core::process_event_event_mode()
 {
     ORV_Event& event = *event_data();
@@ -390,21 +513,21 @@ int ORV_Speed_Core::process_event_event_mode()
         for (const auto& [pair, p] : pairs) {
             const std::string lp = L + number(pair + 1u);
             const auto missing = [&](const unsigned& c) { log_missing_channel(event_mode_signature, lane, c); };
-            const auto smp_signal = [&](const std::vector<unsigned>& channels) -> std::optional<std::vector<float>> {
+            const auto smp_signal = [&](const std::vector<unsigned>& channels, Sparse_Signal& s) {
+                s.length = n;
+                s.first = 0;
                 if (!p.digital)
-                    return analogue_signal(block, channels, missing);
+                    return analogue_signal(block, channels, missing, s.values);
                 if (channels.front() >= block.number_of_digital_channels()) {
                     missing(channels.front());
-                    return std::nullopt;
+                    return false;
                 }
-                return digital_signal(block, channels.front());
+                return digital_signal(block, channels.front(), s.values);
             };
-            std::optional<std::vector<float>> s1 = smp_signal(p.smp1_ch);
-            if (!s1)
+            if (!smp_signal(p.smp1_ch, signal1) || !smp_signal(p.smp2_ch, signal2))
                 continue;
-            std::optional<std::vector<float>> s2 = smp_signal(p.smp2_ch);
-            if (!s2)
-                continue;
+            std::vector<float>* const s1 = &signal1.values;
+            std::vector<float>* const s2 = &signal2.values;
 
             if (!p.digital) {
                 const auto quiet = [](const std::vector<float>& s, const float& above, const float& below) {
@@ -447,42 +570,27 @@ int ORV_Speed_Core::process_event_event_mode()
                     envelope(*s2, p.smp2_trigger_below);
             }
 
-            s1->resize(n, 0.0f);
-            s2->resize(n, 0.0f);
             const std::string label1 = "smp" + lp + "1";
             const std::string label2 = "smp" + lp + "2";
-            if (!no_diags) {
-                if (!diags)
-                    diags = std::make_unique<ORV_ACQ_Data>(rate, 0, 0, n, ORV_ACQ_Data::no_block_number);
-                add_channel(*diags, *s1, label1, "");
-                add_channel(*diags, *s2, label2, "");
+            const Xcorr_Step step{.signature = event_mode_signature,
+                                  .p = p,
+                                  .L = L,
+                                  .lp = lp,
+                                  .rate = rate,
+                                  .s1 = signal1,
+                                  .s2 = signal2,
+                                  .label1 = label1,
+                                  .label2 = label2,
+                                  .description1 = "",
+                                  .description2 = "",
+                                  .tag = "",
+                                  .described = "",
+                                  .scale = Xcorr_Scale::range,
+                                  .about = ""};
+            if (const std::optional<float> v = correlate(step, diags)) {
+                event.speed.speeds(lane).insert(*v);
+                no_speed = false;
             }
-
-            const std::vector<float> c = correlation(*s2, *s1, n);
-            if (diags) {
-                const float spread = std::max(vu::max(*s1) - vu::min(*s1), vu::max(*s2) - vu::min(*s2));
-                const float range = vu::max(c) - vu::min(c);
-                // A flat correlation stays as it is.
-                add_channel(*diags, range != 0.0f ? c * static_cast<double>(spread / range) : c,
-                            "x(" + label1 + "," + label2 + ")", "");
-            }
-
-            const uint32_t k = peak(c, prevent_negative_speeds ? n / 2 : n);
-            const auto [lag, sign] = lag_of(k, n);
-            const std::string between = "Lane " + L + ": Xcorr speed between " + smp_name(lp, "1", p.smp1_ch) +
-                                        " and " + smp_name(lp, "2", p.smp2_ch);
-            if (lag == 0) {
-                log(orv_log::info, event_mode_signature, between + " is 0 m/s", false);
-                continue;
-            }
-            const float v = speed_of(sign, lag, rate, p);
-            const std::string refused = refusal(forward_speed(v, p), max_speed, min_speed);
-            if (!refused.empty()) {
-                log(orv_log::info, event_mode_signature, between + refused, false);
-                continue;
-            }
-            event.speed.speeds(lane).insert(v);
-            no_speed = false;
         }
         float& lane_speed = event.speed.speed(lane);
         const std::multiset<float>& measured = event.speed.speeds(lane);
@@ -517,39 +625,20 @@ int ORV_Speed_Core::process_event_vehicle_mode()
     std::vector<std::string> table = {"vehicle\ttimestamp\tv_orig\tv_calc"};
     std::unique_ptr<ORV_ACQ_Data> diags;
     for (const auto& [lane, members] : lane_groups(event.vehicles)) {
-        const std::string L = number(lane + 1u);
-        const auto record = parameters.find(lane);
-        if (record == parameters.end() || record->second.empty()) {
-            log(orv_log::info, vehicle_mode_signature, "Missing parameters for lane " + L + ", skipping", false);
+        const std::optional<Lane_Signals> signals = lane_signals(block, lane, vehicle_mode_signature);
+        if (!signals)
             continue;
-        }
-        const ORV_Speed_Core_Parameters& p = record->second.begin()->second;
-        const std::string lp = L + number(record->second.begin()->first + 1u);
-        unsigned absent = 0;
-        if (missing_channel(block, p, absent)) {
-            log_missing_channel(vehicle_mode_signature, lane, absent);
-            continue;
-        }
-        const std::string d1 = smp_name(lp, "1", p.smp1_ch);
-        const std::string d2 = smp_name(lp, "2", p.smp2_ch);
-        const auto smp_signal = [&](const std::vector<unsigned>& channels) {
-            return p.digital ? digital_signal(block, channels.front())
-                             : analogue_signal(block, channels, [](const unsigned&) {});
-        };
+        const ORV_Speed_Core_Parameters& p = *signals->p;
+        const std::string& L = signals->L;
+        const std::string& lp = signals->lp;
 
         std::vector<float> speeds;
         for (size_t m = 0; m < members.size(); ++m) {
             const ORV_Vehicle& vehicle = event.vehicles[members[m]];
             speeds.push_back(vehicle.v());
             const std::string V = number(static_cast<unsigned>(m + 1));
-            std::optional<std::vector<float>> s1 = smp_signal(p.smp1_ch);
-            if (!s1)
+            if (!signals->usable)
                 continue;
-            std::optional<std::vector<float>> s2 = smp_signal(p.smp2_ch);
-            if (!s2)
-                continue;
-            s1->resize(N, 0.0f);
-            s2->resize(N, 0.0f);
 
             const float v = vehicle.v();
             if (v == 0.0f) {
@@ -573,45 +662,28 @@ int ORV_Speed_Core::process_event_vehicle_mode()
             }
             w1.clip(Intrvl<float>(0.0f, static_cast<float>(n)));
             w2.clip(Intrvl<float>(0.0f, static_cast<float>(n)));
-            keep_windows(*s1, w1);
-            keep_windows(*s2, w2);
 
             const std::string T = vehicle.vehicle_timestamp.date_time_string("-", true);
             const std::string NNN = Convert::unsigned2str(static_cast<unsigned>(m + 1), 3);
-            if (!diags && !no_diags)
-                diags = std::make_unique<ORV_ACQ_Data>(rate, 0, 0, N, ORV_ACQ_Data::no_block_number);
-            std::string label1;
-            std::string label2;
-            if (diags) {
-                add_channel(*diags, *s1, NNN + ":smp" + lp + "1", "vehicle " + T + ", smp" + lp + "1");
-                add_channel(*diags, *s2, NNN + ":smp" + lp + "2", "vehicle " + T + ", smp" + lp + "2");
-                const uint32_t count = diags->number_of_analogue_channels();
-                label1 = diags->a(count - 2).name();
-                label2 = diags->a(count - 1).name();
-            }
-
-            const std::vector<float> c = correlation(*s2, *s1, N);
-            if (diags) {
-                const float top = vu::max(c);
-                const float scale = top != 0.0f ? std::max(vu::max(*s1), vu::max(*s2)) / top : 1.0f;
-                const std::string x = "x(" + label1 + "," + label2 + ")";
-                add_channel(*diags, c * static_cast<double>(scale), NNN + ":" + x, "vehicle " + T + ", " + x);
-            }
-
-            const uint32_t k = peak(c, prevent_negative_speeds ? N / 2 : N);
-            const auto [lag, sign] = lag_of(k, N);
-            const std::string between = "Lane " + L + ": Xcorr speed between " + d1 + " and " + d2 + " for vehicle " + V;
-            if (lag == 0) {
-                log(orv_log::info, vehicle_mode_signature, between + " is 0 m/s", false);
-                continue;
-            }
-            const float speed = speed_of(sign, lag, rate, p);
-            const std::string refused = refusal(forward_speed(speed, p), max_speed, min_speed);
-            if (!refused.empty()) {
-                log(orv_log::info, vehicle_mode_signature, between + refused, false);
-                continue;
-            }
-            speeds[m] = speed;
+            const Sparse_Signal s1 = windowed(lane1, w1, N);
+            const Sparse_Signal s2 = windowed(lane2, w2, N);
+            const Xcorr_Step step{.signature = vehicle_mode_signature,
+                                  .p = p,
+                                  .L = L,
+                                  .lp = lp,
+                                  .rate = rate,
+                                  .s1 = s1,
+                                  .s2 = s2,
+                                  .label1 = NNN + ":smp" + lp + "1",
+                                  .label2 = NNN + ":smp" + lp + "2",
+                                  .description1 = "vehicle " + T + ", smp" + lp + "1",
+                                  .description2 = "vehicle " + T + ", smp" + lp + "2",
+                                  .tag = NNN + ":",
+                                  .described = "vehicle " + T + ", ",
+                                  .scale = Xcorr_Scale::top,
+                                  .about = " for vehicle " + V};
+            if (const std::optional<float> speed = correlate(step, diags))
+                speeds[m] = *speed;
         }
 
         if (speed_error_correction_enabled) {
@@ -677,38 +749,19 @@ int ORV_Speed_Core::process_event_acceleration_mode()
     std::vector<std::string> lines;
     std::unique_ptr<ORV_ACQ_Data> diags;
     for (const auto& [lane, members] : lane_groups(event.vehicles)) {
-        const std::string L = number(lane + 1u);
-        const auto record = parameters.find(lane);
-        if (record == parameters.end() || record->second.empty()) {
-            log(orv_log::info, acceleration_mode_signature, "Missing parameters for lane " + L + ", skipping", false);
+        const std::optional<Lane_Signals> signals = lane_signals(block, lane, acceleration_mode_signature);
+        if (!signals)
             continue;
-        }
-        const ORV_Speed_Core_Parameters& p = record->second.begin()->second;
-        const std::string lp = L + number(record->second.begin()->first + 1u);
-        unsigned absent = 0;
-        if (missing_channel(block, p, absent)) {
-            log_missing_channel(acceleration_mode_signature, lane, absent);
-            continue;
-        }
-        const std::string name1 = smp_name(lp, "1", p.smp1_ch);
-        const std::string name2 = smp_name(lp, "2", p.smp2_ch);
-        const auto smp_signal = [&](const std::vector<unsigned>& channels) {
-            return p.digital ? digital_signal(block, channels.front())
-                             : analogue_signal(block, channels, [](const unsigned&) {});
-        };
+        const ORV_Speed_Core_Parameters& p = *signals->p;
+        const std::string& L = signals->L;
+        const std::string& lp = signals->lp;
 
         for (size_t m = 0; m < members.size(); ++m) {
             const ORV_Vehicle& vehicle = event.vehicles[members[m]];
             const std::string V = number(static_cast<unsigned>(m + 1));
             const std::string C = Convert::unsigned2str(static_cast<unsigned>(m + 1), 3);
-            std::optional<std::vector<float>> s1 = smp_signal(p.smp1_ch);
-            if (!s1)
+            if (!signals->usable)
                 continue;
-            std::optional<std::vector<float>> s2 = smp_signal(p.smp2_ch);
-            if (!s2)
-                continue;
-            s1->resize(M, 0.0f);
-            s2->resize(M, 0.0f);
 
             const size_t axles = vehicle.axles.size();
             // Each axle's windows reach half-way to its neighbours: without a neighbour
@@ -729,8 +782,6 @@ int ORV_Speed_Core::process_event_acceleration_mode()
             std::vector<std::string> speed_texts;
             const std::vector<float>& d = vehicle.axle_distance;
             const float r = static_cast<float>(R);
-            std::vector<float> w1;
-            std::vector<float> w2;
             for (size_t i = 0; i < axles; ++i) {
                 const std::string A = number(static_cast<unsigned>(i + 1));
                 const float a = (i == 0 ? d[0] : d[i - 1]) / 2.0f;
@@ -743,46 +794,30 @@ int ORV_Speed_Core::process_event_acceleration_mode()
                     w.clip(Intrvl<float>(0.0f, static_cast<float>(N)));
                     return w;
                 };
-                w1.assign(s1->begin(), s1->end());
-                w2.assign(s2->begin(), s2->end());
-                keep_windows(w1, window(p.smp1_x));
-                keep_windows(w2, window(p.smp2_x));
 
-                if (!diags && !no_diags)
-                    diags = std::make_unique<ORV_ACQ_Data>(R, 0, 0, M, ORV_ACQ_Data::no_block_number);
                 const std::string K1 = C + ":smp" + lp + "1:" + A;
                 const std::string K2 = C + ":smp" + lp + "2:" + A;
-                if (diags) {
-                    add_channel(*diags, w1, K1, "vehicle " + T + ", smp" + lp + "1, axle" + A);
-                    add_channel(*diags, w2, K2, "vehicle " + T + ", smp" + lp + "2, axle" + A);
-                }
-
-                const std::vector<float> c = correlation(w2, w1, M);
-                const float top = vu::max(c);
-                float scale = 1.0f;
-                if (top != 0.0f)
-                    scale = std::max(vu::max(w1), vu::max(w2)) / top;
-                else
-                    log(orv_log::info, acceleration_mode_signature, "Maximum of answer is 0!", false);
-                if (diags) {
-                    const std::string x = "x(" + K1 + "," + K2 + ")";
-                    add_channel(*diags, c * static_cast<double>(scale), C + ":" + x, "vehicle " + T + ", " + x);
-                }
-
-                const uint32_t k = peak(c, prevent_negative_speeds ? M / 2 : M);
-                const auto [lag, sign] = lag_of(k, M);
-                const std::string between = "Lane " + L + ": Xcorr speed between " + name1 + " and " + name2 +
-                                            " for vehicle " + V + " axle " + A;
-                if (lag == 0) {
-                    log(orv_log::info, acceleration_mode_signature, between + " is 0 m/s", false);
+                const Sparse_Signal s1 = windowed(lane1, window(p.smp1_x), M);
+                const Sparse_Signal s2 = windowed(lane2, window(p.smp2_x), M);
+                const Xcorr_Step step{.signature = acceleration_mode_signature,
+                                      .p = p,
+                                      .L = L,
+                                      .lp = lp,
+                                      .rate = R,
+                                      .s1 = s1,
+                                      .s2 = s2,
+                                      .label1 = K1,
+                                      .label2 = K2,
+                                      .description1 = "vehicle " + T + ", smp" + lp + "1, axle" + A,
+                                      .description2 = "vehicle " + T + ", smp" + lp + "2, axle" + A,
+                                      .tag = C + ":",
+                                      .described = "vehicle " + T + ", ",
+                                      .scale = Xcorr_Scale::noted_top,
+                                      .about = " for vehicle " + V + " axle " + A};
+                const std::optional<float> speed = correlate(step, diags);
+                if (!speed)
                     continue;
-                }
-                const float u = forward_speed(speed_of(sign, lag, R, p), p);
-                const std::string refused = refusal(u, max_speed, min_speed);
-                if (!refused.empty()) {
-                    log(orv_log::info, acceleration_mode_signature, between + refused, false);
-                    continue;
-                }
+                const float u = forward_speed(*speed, p);
                 const float seconds = t / r;
                 times.push_back(seconds);
                 time_texts.push_back(Convert::float2str_f(seconds, 2));
@@ -808,6 +843,114 @@ int ORV_Speed_Core::process_event_acceleration_mode()
         oru()->put(oru_tag::append_lines, std::move(text));
     }
     return 0;
+}
+
+float Sparse_Signal::max() const
+{
+    float m = values.size() < length || values.empty() ? 0.0f : values.front();
+    for (const float x : values)
+        if (x > m)
+            m = x;
+    return m;
+}
+
+float Sparse_Signal::min() const
+{
+    float m = values.size() < length || values.empty() ? 0.0f : values.front();
+    for (const float x : values)
+        if (x < m)
+            m = x;
+    return m;
+}
+
+uint32_t Sparse_Signal::peak(const uint32_t& end) const
+{
+    // Positions in ascending order: the part of the run that wrapped around to 0, the
+    // first position outside the run, the rest of the run; only a strictly larger value
+    // replaces the best, so the first of equal values wins.
+    const size_t count = std::min<size_t>(values.size(), length);
+    const size_t straight = std::min<size_t>(count, length - first);
+    const size_t wrapped = count - straight;
+    bool any = false;
+    float best = 0.0f;
+    uint32_t k = 0;
+    const auto consider = [&](const size_t& j, const float& x) {
+        if (j < end && (!any || x > best)) {
+            any = true;
+            best = x;
+            k = static_cast<uint32_t>(j);
+        }
+    };
+    for (size_t i = 0; i < wrapped; ++i)
+        consider(i, values[straight + i]);
+    const size_t outside = wrapped < first ? wrapped : first + straight;
+    const bool gap_first = wrapped < first;
+    if (gap_first)
+        consider(outside, 0.0f);
+    for (size_t i = 0; i < straight; ++i)
+        consider(first + i, values[i]);
+    if (!gap_first && outside < length)
+        consider(outside, 0.0f);
+    return k;
+}
+
+std::vector<float> Sparse_Signal::dense() const
+{
+    std::vector<float> out(length, 0.0f);
+    for (size_t i = 0; i < values.size(); ++i)
+        out[(first + i) % length] = values[i];
+    return out;
+}
+
+Sparse_Signal circular_correlation(const Sparse_Signal& a, const Sparse_Signal& b)
+{
+    Sparse_Signal out;
+    circular_correlation(a, b, out);
+    return out;
+}
+
+void circular_correlation(const Sparse_Signal& a, const Sparse_Signal& b, Sparse_Signal& out)
+{
+    const uint32_t n = a.length;
+    if (b.length != n)
+        ORV_THROW(std::invalid_argument, "circular_correlation()");
+    out.length = n;
+    out.first = 0;
+    out.values.clear();
+    if (a.values.empty() || b.values.empty())
+        return;
+    // The linear correlation of the two runs covers lags -(|b| - 1) .. |a| - 1 around
+    // a.first - b.first, |a| + |b| - 1 of them.
+    const size_t lags = a.values.size() + b.values.size() - 1;
+    const uint32_t m = padded_length(static_cast<uint32_t>(std::min<size_t>(lags, n)));
+    // The padded runs and the transform's answer, kept for the next call.
+    thread_local std::vector<float> x;
+    thread_local std::vector<float> y;
+    thread_local std::vector<float> c;
+    const auto place = [](std::vector<float>& to, const Sparse_Signal& s, const uint32_t& length, const bool& at_first) {
+        to.assign(length, 0.0f);
+        for (size_t i = 0; i < s.values.size(); ++i)
+            to[at_first ? (s.first + i) % length : i] = s.values[i];
+    };
+    c.resize(2 * static_cast<size_t>(std::max(m, n)));
+    if (m >= n) {
+        place(x, a, n, true);
+        place(y, b, n, true);
+        correl(x, y, n, c);
+        out.values.assign(c.begin(), c.begin() + n);
+        return;
+    }
+    place(x, a, m, false);
+    place(y, b, m, false);
+    correl(x, y, m, c);
+    // Lag d of the runs is position a.first - b.first + d of the whole signals, and
+    // element d mod m of the short correlation.
+    const int64_t low = -static_cast<int64_t>(b.values.size() - 1);
+    out.first = static_cast<uint32_t>(
+        ((static_cast<int64_t>(a.first) - static_cast<int64_t>(b.first) + low) % n + n) % n);
+    out.values.resize(lags);
+    for (size_t i = 0; i < lags; ++i)
+        out.values[i] = c[static_cast<size_t>((low + static_cast<int64_t>(i) + m) % m)];
 }
 
 std::vector<float> median_filter(const std::vector<float>& v, const unsigned& w)

@@ -31,11 +31,30 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class ORV_ACQ_Data;
 class ORV_Conf;
+
+// A signal of `length` positions that is zero but for one run of values: values[i] sits
+// at position (first + i) mod length, so a run may wrap around the end. The speed core's
+// windowed signals and their correlations take this form, so that the work for one
+// vehicle or axle follows its own stretch, not the whole event.
+struct Sparse_Signal {
+    uint32_t length = 0;
+    uint32_t first = 0;
+    std::vector<float> values; // at most length
+
+    // The largest / smallest value over all positions, those outside the run being 0.
+    float max() const;
+    float min() const;
+    // The first position of the largest value among positions [0, end).
+    uint32_t peak(const uint32_t& end) const;
+    // The length values in position order.
+    std::vector<float> dense() const;
+};
 
 // One pair of SMPs of a lane.
 struct ORV_Speed_Core_Parameters {
@@ -84,6 +103,21 @@ private:
     // Logs the notice of a channel the block lacks for the lane, with signature.
     void log_missing_channel(const std::string& signature, const unsigned& lane, const unsigned& channel);
 
+    // A lane's record of vehicle and acceleration mode with its two SMP signals, built
+    // once for all the lane's vehicles.
+    struct Lane_Signals;
+    // The lane's record and signals; none, logged with signature, when the lane has no
+    // record or the block lacks one of the record's channels.
+    std::optional<Lane_Signals> lane_signals(const ORV_ACQ_Data& block, const unsigned& lane, const char* signature);
+
+    // One pair of SMP signals, what the diagnostics and the messages call them.
+    struct Xcorr_Step;
+    // The correlation step every mode shares: the two signals and their scaled
+    // correlation into the diagnostics block (made on first use unless no_diags), the
+    // peak's lag, and the speed from SMP 1 to SMP 2 checked against the limits. The
+    // signed speed, or none when the lag is 0 or the speed is refused (logged).
+    std::optional<float> correlate(const Xcorr_Step& step, std::unique_ptr<ORV_ACQ_Data>& diags);
+
     // lane -> pair -> record, both from 0.
     std::map<unsigned, std::map<unsigned, ORV_Speed_Core_Parameters>> parameters;
     float max_speed = 0; // m/s
@@ -102,7 +136,23 @@ private:
     std::unique_ptr<ORV_Conf> vehicle_classes_conf;
     bool prevent_negative_speeds = false;
     bool no_diags = false;
+
+    // Working memory kept from one event to the next: event mode's signals of a pair,
+    // the lane signals of vehicle and acceleration mode, the correlation's work.
+    Sparse_Signal signal1;
+    Sparse_Signal signal2;
+    std::vector<float> lane1;
+    std::vector<float> lane2;
+    Sparse_Signal correlation;
 };
+
+// The circular correlation c[j] = sum_k a[(k + j) mod n] b[k] of two signals of the same
+// length n (a power of two, at least 2), as `correl` gives it over n points: from one
+// transform of n points, or, when the two runs are short, from a transform just long
+// enough for their linear correlation, placed at the lags it covers.
+Sparse_Signal circular_correlation(const Sparse_Signal& a, const Sparse_Signal& b);
+// The same into out, whose memory is kept.
+void circular_correlation(const Sparse_Signal& a, const Sparse_Signal& b, Sparse_Signal& out);
 
 // The moving median of half-width w: element i is the middle of the sorted 2w + 1
 // values around i, positions beyond either end taking the end value. w = 0 gives a

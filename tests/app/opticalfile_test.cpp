@@ -1,10 +1,13 @@
 // Text files of the optical sensors.
 #include "app/opticalfile.h"
 
+#include "error_text.h"
+#include "special_files.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -100,9 +103,79 @@ TEST(OpticalFile, FailuresGiveTheirMessages)
     }
 }
 
-TEST(OpticalFile, AFirstRowWithoutADateThrows)
+// The first row's date and time give the start; where they cannot be read the error
+// names the file and the line.
+TEST(OpticalFile, AFirstRowWithoutADateNamesItsFileAndLine)
 {
     Temp_Dir dir;
-    put_file(dir / "format.txt", "Timestamp A B C\nTimestamp Format: dd/mm/yyyy\n");
-    EXPECT_THROW(read_optical_file(dir / "format.txt"), std::exception);
+    const struct {
+        const char* text;
+        std::string message;
+    } cases[] = {
+        {"Timestamp A B C\nTimestamp Format: dd/mm/yyyy\n", "line 2: the date and time \"Timestamp Format:\""},
+        {"Timestamp A B C\n12/05 13:45:30 1 2 3\n", "line 2: the date and time \"12/05 13:45:30\""},
+        {"Timestamp A B C\n\n\n", "line 2: the date and time \"\""},
+        {"x\nTimestamp A B C\n12/05/2010 13:45 1 2 3\n", "line 3: the date and time \"12/05/2010 13:45\""},
+        {"Timestamp A B C\n12/05/2010\n", "line 2: the date and time \"12/05/2010\""},
+    };
+    for (const auto& c : cases) {
+        put_file(dir / "date.txt", c.text);
+        EXPECT_EQ(orv_test::error_text<std::invalid_argument>([&] { read_optical_file(dir / "date.txt"); }),
+                  dir / "date.txt" + ", " + c.message + " cannot be read (dd/mm/yyyy hh:mm:ss[.fff] expected)");
+    }
+}
+
+// A file cut off in its last row: the row lacks values and its line end. The rows
+// before it are shown and the user is told that the file ends early; a whole last row
+// without a line end counts, and a short row within the file keeps its zeros.
+TEST(OpticalFile, ALastRowCutShortIsLeftOutAndTold)
+{
+    Temp_Dir dir;
+    const std::string path = dir / "cut.txt";
+    const std::string whole = "Timestamp A B C\n01/02/2011 00:00:01 1 2 3\n01/02/2011 00:00:02 4\n";
+    const struct {
+        std::string text;
+        std::vector<std::vector<float>> columns;
+        std::string message;
+    } cases[] = {
+        {whole + "01/02/2011 00:00:03 7 8", {{1, 4}, {2, 0}, {3, 0}},
+         "File " + path + " ends early: its last line (line 4) is cut short and is left out"},
+        {whole + "01/02/20", {{1, 4}, {2, 0}, {3, 0}},
+         "File " + path + " ends early: its last line (line 4) is cut short and is left out"},
+        {whole + "01/02/2011 00:00:03 7 8 9", {{1, 4, 7}, {2, 0, 8}, {3, 0, 9}}, ""},
+        {whole, {{1, 4}, {2, 0}, {3, 0}}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        put_file(path, c.text);
+        const OpticalFileResult r = read_optical_file(path);
+        ASSERT_TRUE(r.event) << r.message;
+        EXPECT_EQ(r.message, c.message);
+        std::vector<std::vector<float>> columns;
+        for (unsigned i = 0; i < r.event->acq_data.number_of_analogue_channels(); ++i)
+            columns.push_back(r.event->acq_data.a(i).v(false));
+        EXPECT_EQ(columns, c.columns);
+    }
+
+    // Nothing whole is left: no data.
+    put_file(path, "Timestamp A B C\n01/02/2011 00:00:01 1");
+    const OpticalFileResult r = read_optical_file(path);
+    EXPECT_FALSE(r.event);
+    EXPECT_EQ(r.message, "No data found in file" + path);
+}
+
+// A FIFO, a device or a directory is refused at once with its name: the open does not
+// wait for a writer, and nothing is read from a device that never ends.
+TEST(OpticalFile, SpecialFilesAreRefusedWithoutBeingRead)
+{
+    Temp_Dir dir;
+    const std::vector<orv_test::Special_File> files = orv_test::special_files(dir, ".txt");
+    for (const orv_test::Special_File& file : files) {
+        SCOPED_TRACE(file.kind);
+        OpticalFileResult r;
+        const bool returned = orv_test::returns_without_blocking([&] { r = read_optical_file(file.path); }, files[0].path);
+        EXPECT_TRUE(returned) << "blocked in the open";
+        EXPECT_FALSE(r.event);
+        EXPECT_EQ(r.message, "'" + file.path + "' is not a regular file");
+    }
 }

@@ -14,6 +14,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <csignal>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -96,6 +98,16 @@ Counts TracePixels(Display* display, Window w)
     return c;
 }
 
+// Whether the running process ignores the signal (its SigIgn mask in /proc).
+bool IgnoresSignal(qint64 pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigIgn:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+    return false;
+}
+
 } // namespace
 
 TEST(ViewerSmoke, ShowsTheSamplePassageUnderAVirtualServerAndClosesCleanly)
@@ -142,6 +154,9 @@ TEST(ViewerSmoke, ShowsTheSamplePassageUnderAVirtualServerAndClosesCleanly)
         return window != 0 || viewer.state() == QProcess::NotRunning;
     }));
     ASSERT_NE(window, 0u) << "no window captioned \"ORVEL Event View v...\"";
+
+    // A write past the file size limit is an error the viewer reports, not its end.
+    EXPECT_TRUE(IgnoresSignal(viewer.processId(), SIGXFSZ));
 
     Counts counts;
     EXPECT_TRUE(WaitFor(30000, [&] {

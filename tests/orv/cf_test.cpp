@@ -141,6 +141,12 @@ TEST(CF, CurvesThatCannotBeInterpolatedAreRefused)
         {{"cf=1", "adjust_W1_speed_comp_enabled=true", "adjust_W1_speed_comp_speed__m/s=2,1",
           "adjust_W1_speed_comp_f=1,1"},
          table},
+        // A compensation factor of 0 would divide the weights by zero.
+        {{"cf=1", "cf_speed_comp_enabled=true", "cf_speed_comp_speed__m/s=10,20", "cf_speed_comp_f=1,0"}, speed_length},
+        {{"cf=1", "cf_temp_comp_enabled=true", "cf_temp_comp_temp__C=0,10", "cf_temp_comp_f=0,1"}, table},
+        {{"cf=1", "adjust_W1_speed_comp_enabled=true", "adjust_W1_speed_comp_speed__m/s=1,2",
+          "adjust_W1_speed_comp_f=0,1"},
+         speed_length},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.back());

@@ -1,6 +1,7 @@
 #include "orv/orv_fs.h"
 
 #include "error_text.h"
+#include "sample_objects.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -68,7 +70,8 @@ TEST(FsLines, UnreadableFilesGiveTheReadersText)
     const ORV_FS fs(true);
     const std::string text = "std::vector<std::string> ORV_FS::read_lines(const std::string&) const";
     EXPECT_EQ(error_text<std::exception>([&] { fs.read_lines(tmp / "missing.txt", false); }), text);
-    EXPECT_EQ(error_text<std::exception>([&] { fs.read_lines(tmp.path(), false); }), text);
+    EXPECT_EQ(error_text<std::exception>([&] { fs.read_lines(tmp.path(), false); }),
+              "'" + tmp.path() + "' is not a regular file");
     EXPECT_THROW(fs.read_lines(tmp / "missing.txt", false), file_error);
 }
 
@@ -106,26 +109,75 @@ TEST(FsLines, ReplacedFileKeepsItsPermissions)
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-TEST(FsLines, FailedWriteLeavesTheOldFileWhole)
+namespace {
+
+// The outcome of a write made in a child process under a file size limit of 4096 bytes,
+// with the signal of that limit at its default disposition (ending the process), as a
+// program that never heard of it has it: "ended by signal N", or the error's text.
+std::string write_under_file_size_limit(const std::function<void()>& write)
+{
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit small{4096, 4096};
+        std::string what = "no error";
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
+            what = "no limit";
+        else
+            what = error_text<file_error>(write);
+        const ssize_t n = ::write(pipe_fds[1], what.data(), what.size());
+        ::_exit(n == static_cast<ssize_t>(what.size()) ? 0 : 1);
+    }
+    ::close(pipe_fds[1]);
+    std::string what;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;)
+        what.append(buf, static_cast<size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child)
+        return "no child";
+    if (WIFSIGNALED(status))
+        return "ended by signal " + std::to_string(WTERMSIG(status));
+    return what;
+}
+
+} // namespace
+
+TEST(FsLines, AWriteOverTheFileSizeLimitFailsAndLeavesTheOldFileWhole)
 {
     Temp_Dir tmp;
     const ORV_FS fs(true);
-    const std::string target = tmp / "big.txt";
-    put_file(target, "old contents\n");
-
-    // A file size limit stands in for a full disk: the write fails part way.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old_limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    rlimit small = old_limit;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string what = error_text<std::exception>([&] { fs.write_lines(target, Lines(1000, std::string(100, 'x'))); });
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-
-    EXPECT_EQ(what.rfind("ORV_FS::my_write_lines(), cannot write '" + target + "': ", 0), 0u) << what;
-    EXPECT_EQ(file_bytes(target), "old contents\n");
-    EXPECT_EQ(entry_count(tmp.path()), 1u) << "the temporary file is removed";
+    orv_test::Sample big; // stays larger than the limit when compressed
+    uint32_t noise = 1;
+    for (int i = 0; i < 20000; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        big.samples.push_back(static_cast<float>(noise >> 8) / 65536.0f);
+    }
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        std::string error;
+    } cases[] = {
+        {"lines.txt", [&](const std::string& path) { fs.write_lines(path, Lines(1000, std::string(100, 'x'))); },
+         "ORV_FS::my_write_lines(), cannot write '"},
+        {"log.txt", [&](const std::string& path) { fs.append_line(path, std::string(100000, 'x')); },
+         "ORV_FS::my_write_lines(), cannot write '"},
+        {"object.sample", [&](const std::string& path) { fs.write_object(path, big, false); },
+         "ORV_FS::write_packed_object(), cannot write '"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = tmp / c.name;
+        put_file(target, "old contents\n");
+        EXPECT_EQ(write_under_file_size_limit([&] { c.write(target); }), c.error + target + "': 27 (File too large)");
+        EXPECT_EQ(file_bytes(target), "old contents\n");
+    }
+    EXPECT_EQ(entry_count(tmp.path()), 3u) << "no temporary file is left";
 }
 
 TEST(FsLines, DirectoryThatCannotBeMadeIsReported)

@@ -1,6 +1,7 @@
 #include "orv/orv_fs.h"
 
 #include "orv/orv_marshal_demarshal.h"
+#include "orv/orv_messages.h"
 
 #include "platform/version.h"
 #include "error_text.h"
@@ -158,4 +159,42 @@ TEST(FsPaths, ListingEntryStreamForm)
     Filename_Stat_Pair untouched("x", {1, 2});
     EXPECT_FALSE(demarshal(shortened, untouched, 25));
     EXPECT_EQ(untouched, Filename_Stat_Pair("x", {1, 2}));
+}
+
+TEST(FsPaths, ListingMessagesCarryTheStoresEntries)
+{
+    // The messages' listings hold the store's entries, written in the entry's own form.
+    ORV_MSG_FS_Zipfile_Contents message;
+    message.zipfile = "z";
+    message.files = {Filename_Stat_Pair("ab", {-1, 7}), Filename_Stat_Pair("c", {2, 0})};
+    ORV_Output_CDR out;
+    message.marshal(out);
+    std::string bytes(out.total_length(), '\0');
+    orv_cdr::copy_out(out, bytes.data());
+    EXPECT_EQ(bytes, std::string("\x01\0\0\0z\0\0\0\x02\0\0\0"
+                                 "\x02\0\0\0ab\0\0\xff\xff\xff\xff\x07\0\0\0"
+                                 "\x01\0\0\0c\0\0\0\x02\0\0\0\0\0\0\0",
+                                 44));
+
+    ORV_MSG_FS_Dir_Contents back;
+    ORV_Input_CDR in(bytes.data(), bytes.size());
+    ::demarshal(in, back.dir, 25);
+    ::demarshal(in, back.files, 25);
+    EXPECT_EQ(back.files, message.files);
+}
+
+TEST_F(FsStorePaths, ASiteThatLeavesTheDataRootIsRefused)
+{
+    ORV_FS::set_roots("/sys", "/data", "site");
+    for (const std::string site : {"..", "../..", "a/../../b", "..\\x", "a/.."}) {
+        EXPECT_EQ(orv_test::error_text<file_error>([&] { ORV_FS::set_roots("/sys", "/data", site); }),
+                  "void ORV_FS::set_roots(const std::string&, const std::string&, const std::string&): "
+                  "site leaves the data root: '" +
+                      site + "'");
+        EXPECT_EQ(ORV_FS::site(), "site") << "the roots stay as they were";
+    }
+    for (const std::string site : {"a/b", "/a", "..a", "a.."}) {
+        ORV_FS::set_roots("/sys", "/data", site);
+        EXPECT_EQ(ORV_FS(false).full_path("x.txt"), "/data/" + site + "/x.txt");
+    }
 }

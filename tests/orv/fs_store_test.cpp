@@ -129,6 +129,8 @@ TEST(FsReplace, AFileNobodyMayWriteIsNotReplaced)
     } cases[] = {
         {"lines.txt", [&](const std::string& path) { fs.write_lines(path, {"new"}); },
          "ORV_FS::my_write_lines(), cannot write '"},
+        {"log.txt", [&](const std::string& path) { fs.append_line(path, "new"); },
+         "ORV_FS::my_write_lines(), cannot open '"},
         {"object.sample", [&](const std::string& path) { fs.write_object(path, object, false); },
          "ORV_FS::write_packed_object(), cannot write '"},
     };
@@ -137,13 +139,14 @@ TEST(FsReplace, AFileNobodyMayWriteIsNotReplaced)
         const std::string path = tmp / c.name;
         put_file(path, "old\n");
         ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-        EXPECT_EQ(error_text<file_error>([&] { c.write(path); }), c.error + path + "': 13");
+        const std::string tail = c.error.find("cannot open") != std::string::npos ? "' for output: " : "': ";
+        EXPECT_EQ(error_text<file_error>([&] { c.write(path); }), c.error + path + tail + "13 (Permission denied)");
         EXPECT_EQ(file_bytes(path), "old\n");
         ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
         c.write(path);
         EXPECT_NE(file_bytes(path), "old\n");
     }
-    EXPECT_EQ(entry_count(tmp.path()), 2u) << "no temporary file is left";
+    EXPECT_EQ(entry_count(tmp.path()), 3u) << "no temporary file is left";
 }
 
 TEST(FsReplace, TemporariesOfProcessesThatNoLongerRunAreRemoved)
@@ -161,25 +164,36 @@ TEST(FsReplace, TemporariesOfProcessesThatNoLongerRunAreRemoved)
     const ORV_FS fs(true);
     const std::set<std::string> kept = {
         "x.txt.tmp-" + alive + "-4",   // a process still writing
-        "y.txt.tmp-" + dead + "-1",    // another file's
         "x.txt.tmp-" + dead,           // not of our naming
         "x.txt.tmp-" + dead + "-1-2",  // not of our naming
-        "x.txt.tmp-" + dead + "-1.bak" // not of our naming
+        "x.txt.tmp-" + dead + "-1.bak", // not of our naming
+        ".tmp-" + dead + "-1",          // not of our naming
     };
     for (const std::string& name : kept)
         put_file(tmp / name, "keep");
-    put_file(tmp / ("x.txt.tmp-" + dead + "-3"), "stale");
-    put_file(tmp / ("x.txt.tmp-" + dead + "-17"), "stale");
+    const auto put_stale = [&] {
+        for (const char* name : {"x.txt", "y.txt", "z.sample", "a.b.tmp-1-2"})
+            put_file(tmp / (name + (".tmp-" + dead + "-3")), "stale");
+    };
 
-    fs.write_lines(tmp / "x.txt", {"x"});
+    // Any write into the folder removes them, whatever file they were written for.
+    const struct {
+        const char* what;
+        std::function<void()> write;
+        const char* made;
+    } writes[] = {
+        {"replace", [&] { fs.write_lines(tmp / "w.txt", {"x"}); }, "w.txt"},
+        {"append", [&] { fs.append_line(tmp / "w.txt", "y"); }, "w.txt"},
+        {"object", [&] { fs.write_object(tmp / "o.sample", orv_test::Sample(), false); }, "o.sample"},
+    };
     std::set<std::string> expected = kept;
-    expected.insert("x.txt");
-    EXPECT_EQ(entries(tmp.path()), expected);
-
-    // Appending writes no temporary file and leaves the others alone.
-    put_file(tmp / ("x.txt.tmp-" + dead + "-5"), "stale");
-    fs.append_line(tmp / "x.txt", "y");
-    EXPECT_EQ(entry_count(tmp.path()), expected.size() + 1);
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        put_stale();
+        w.write();
+        expected.insert(w.made);
+        EXPECT_EQ(entries(tmp.path()), expected);
+    }
 }
 
 } // namespace

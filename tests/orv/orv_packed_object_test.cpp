@@ -348,6 +348,56 @@ TEST(PackedFileForm, ReaderChecksInOrder)
     EXPECT_THROW(ORV_Packed_Object(static_cast<const ACE_Message_Block*>(nullptr)), std::underflow_error);
 }
 
+// A file's reader checks the fields before the payload on the first bytes of the file
+// and its length: a count beyond the file is refused though the bytes it counts are not
+// at hand; a field past the bytes at hand is left to the reader of the whole file.
+TEST(PackedFileForm, FileHeadIsCheckedOnTheFirstBytesAndTheLength)
+{
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::uint64_t length; // of the file; 0: the bytes' own
+        size_t available;     // 0: all the bytes
+        const std::string* text; // null: not refused
+    };
+    auto with = [](auto change) {
+        Form f;
+        change(f);
+        return file_form(f);
+    };
+    const Bytes valid = file_form(Form{});
+    const Bytes gigabyte = with([](Form& f) { f.size = 1u << 30; f.payload = {}; f.with_strings = false; });
+    const Case cases[] = {
+        {"well formed", valid, 0, 0, nullptr},
+        {"well formed, 4 bytes at hand", valid, 0, 4, nullptr},
+        {"payload beyond the bytes at hand", gigabyte, (1u << 30) + 64, 0, nullptr},
+        {"payload beyond the file", gigabyte, (1u << 30) - 1, 0, &invalid_text},
+        {"compressed payload beyond the file",
+         with([](Form& f) { f.compressed_size = 1000; f.size = 100000; f.payload = {}; }), 900, 0, &invalid_text},
+        {"class name beyond the file", with([](Form& f) { f.names = {std::string(100, 'c')}; }), 64, 8, &invalid_text},
+        {"file name beyond the bytes at hand", with([](Form& f) { f.filename = std::string(100, 'f'); }), 0, 40,
+         nullptr},
+        {"empty class name", with([](Form& f) { f.names = {""}; }), 0, 0, &invalid_text},
+        {"version 0", with([](Form& f) { f.version = 0; }), 0, 0, &invalid_text},
+        {"empty file name", with([](Form& f) { f.filename = ""; }), 0, 0, &invalid_text},
+        {"no count of strings, which lies past the payload", with([](Form& f) { f.with_strings = false; }), 0, 0,
+         nullptr},
+        {"31 bytes", Bytes(valid.begin(), valid.begin() + 31), 0, 0, &zero_text},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint64_t length = c.length != 0 ? c.length : c.bytes.size();
+        const size_t available = std::min<size_t>(c.available != 0 ? c.available : c.bytes.size(), length);
+        try {
+            ORV_Packed_Object::check_file_head(reinterpret_cast<const char*>(c.bytes.data()), available, length);
+            EXPECT_EQ(c.text, nullptr) << "not refused";
+        } catch (const std::underflow_error& e) {
+            ASSERT_NE(c.text, nullptr) << e.what();
+            EXPECT_EQ(e.what(), *c.text);
+        }
+    }
+}
+
 TEST(PackedFileForm, FieldsReadBeforeAFailureKeepTheirNewValues)
 {
     ORV_Packed_Object packed(make_sample(), false);

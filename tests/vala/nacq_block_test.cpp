@@ -1,6 +1,7 @@
 #include "orv/orv_acq_data.h"
 #include "vala/vala_nacq_file.h"
 
+#include "error_text.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -120,16 +121,20 @@ TEST(NacqBlock, EmptyBlockGivesChannelsWithoutSamples)
     EXPECT_TRUE(block.a(0).empty());
 }
 
-// Neither case has the samples the block would need.
+// Neither case has the samples the block would need; each says why in plain words.
 TEST(NacqBlock, RefusesWhatTheFileCannotFill)
 {
+    const auto text = [](const Vala_NACQ_File& file, unsigned detectors, float hours) {
+        return orv_test::error_text<std::invalid_argument>([&] { ORV_ACQ_Data(file, detectors, hours); });
+    };
     const Vala_NACQ_File no_samples(fixtures + "no_terminator.nacq", 0);
-    EXPECT_THROW(ORV_ACQ_Data(no_samples, 0, 0.0f), std::invalid_argument);
+    EXPECT_EQ(text(no_samples, 0, 0.0f), "The .nacq file holds no samples: its header has no end (a zero byte)");
     const Vala_NACQ_File six(fixtures + "six_channels.nacq", 0);
-    EXPECT_THROW(ORV_ACQ_Data(six, 7, 0.0f), std::invalid_argument);
+    EXPECT_EQ(text(six, 7, 0.0f), "The .nacq file has 6 channels, fewer than the 7 detector channels of the lanes");
     EXPECT_NO_THROW(ORV_ACQ_Data(six, 6, 0.0f));
+    EXPECT_EQ(text(six, 0, 1e20f).rfind("The time correction of ", 0), 0u);
     // No samples to bound it: a channel count no station has is refused, not allocated.
     const Vala_NACQ_File countless(fixtures + "countless_channels.nacq", 0);
     EXPECT_EQ(countless.channels(), 4000000000u);
-    EXPECT_THROW(ORV_ACQ_Data(countless, 0, 0.0f), std::invalid_argument);
+    EXPECT_EQ(text(countless, 0, 0.0f), "The .nacq file declares 4000000000 channels, more than 65535");
 }

@@ -1,6 +1,8 @@
 #include "vala/vala_nacq_file.h"
 
+#include "error_text.h"
 #include "orv/orv_fs.h"
+#include "special_files.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -106,9 +107,10 @@ TEST(NacqFile, FailuresNameTheReader)
     const Case cases[] = {
         {fixtures + "short_block.nacq", short_read_text},
         // 2^34 bytes counted in 32 bits would be an empty block.
-        {fixtures + "size_overflow.nacq", short_read_text},
+        {fixtures + "size_overflow.nacq", "Cannot read '" + fixtures +
+                                              "size_overflow.nacq': its header declares 1073741824 channels of 4 "
+                                              "samples, more than a sample block can hold (4 GiB)"},
         {missing, short_read_text + ": File not found: " + missing},
-        {dir.path(), short_read_text + ": File not found: " + dir.path()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -178,27 +180,40 @@ TEST(NacqFile, HourShiftAndMicrosecondCarryMoveTheTime)
     }
 }
 
-// A pipe cannot tell its length in advance: the block grows as bytes arrive, and a
-// short one fails like a short file.
-TEST(NacqFile, ReadsFromAPipe)
+// A FIFO, a device or a directory is refused at once with its name: the open does not
+// wait for a writer, and nothing is read from a device that never ends.
+TEST(NacqFile, SpecialFilesAreRefusedWithoutBeingRead)
 {
     Temp_Dir dir;
-    const std::string fifo = dir / "pipe.nacq";
-    std::vector<float> samples(100000);
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<float>(i) * 0.25f;
-    const std::string whole = header(2, 50000) + std::string(1, '\0') + float_bytes(samples);
-    for (const size_t cut : {size_t{0}, size_t{1000}}) {
-        SCOPED_TRACE(cut);
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        std::thread writer([&] { put_file(fifo, whole.substr(0, whole.size() - cut)); });
-        if (cut == 0) {
-            const Vala_NACQ_File file(fifo, 0);
-            EXPECT_EQ(block_of(file), samples);
-        } else {
-            EXPECT_THROW(Vala_NACQ_File(fifo, 0), file_error);
-        }
-        writer.join();
-        ::unlink(fifo.c_str());
+    const std::vector<orv_test::Special_File> files = orv_test::special_files(dir, ".nacq");
+    for (const orv_test::Special_File& file : files) {
+        SCOPED_TRACE(file.kind);
+        std::string text;
+        const bool returned = orv_test::returns_without_blocking(
+            [&] { text = orv_test::error_text<std::exception>([&] { Vala_NACQ_File(file.path, 0); }); },
+            files[0].path);
+        EXPECT_TRUE(returned) << "blocked in the open";
+        EXPECT_EQ(text, "'" + file.path + "' is not a regular file");
+    }
+}
+
+// The header is short by its nature: one whose zero byte lies further in than the
+// bound is refused with a text that says so, before anything else is read.
+TEST(NacqFile, AHeaderLongerThanItsBoundIsRefused)
+{
+    Temp_Dir dir;
+    const std::string keys = header(1, 2);
+    const std::string tail = std::string(1, '\0') + float_bytes({1.5f, 2.5f});
+    const auto padded_to = [&](size_t length) {
+        const std::string line = "[pad]\nx=";
+        return keys + line + std::string(length - keys.size() - line.size(), 'y');
+    };
+    put_file(dir / "longest.nacq", padded_to(Vala_NACQ_File::max_header_bytes) + tail);
+    EXPECT_EQ(block_of(Vala_NACQ_File(dir / "longest.nacq", 0)), (std::vector<float>{1.5f, 2.5f}));
+
+    for (const std::string& end : {tail, std::string()}) {
+        put_file(dir / "long.nacq", padded_to(Vala_NACQ_File::max_header_bytes + 1) + end);
+        EXPECT_EQ(orv_test::error_text<file_error>([&] { Vala_NACQ_File(dir / "long.nacq", 0); }),
+                  "Cannot read '" + dir / "long.nacq" + "': its text header has no end (a zero byte) within 4 MiB");
     }
 }

@@ -147,6 +147,16 @@ TEST(CFConf, RefusedConfigurations)
                {"lane2_dcf", "cf_speed_comp_speed__m/s", "10, 10"},
                {"lane2_dcf", "cf_speed_comp_f", "1, 1.1"}}),
          problems("lane2_dcf")},
+        {"a speed compensation factor of 0",
+         with({{"lane1_dcf", "cf_speed_comp_enabled", "true"},
+               {"lane1_dcf", "cf_speed_comp_speed__m/s", "10, 30"},
+               {"lane1_dcf", "cf_speed_comp_f", "0, 1"}}),
+         problems("lane1_dcf")},
+        {"a temperature compensation factor of 0",
+         with({{"lane1_dcf", "cf_temp_comp_enabled", "true"},
+               {"lane1_dcf", "cf_temp_comp_temp__C", "0, 20"},
+               {"lane1_dcf", "cf_temp_comp_f", "1, 0"}}),
+         problems("lane1_dcf")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

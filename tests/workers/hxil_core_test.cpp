@@ -228,9 +228,9 @@ TEST(HxIlCore, DumpsOrDiscardsUnusedEvents)
     EXPECT_EQ(dropped.unit->filename(), std::filesystem::path(name).stem().string() + ".oru");
 }
 
-// A failed fit turns down its own interval only: the line of the interval before it
-// stays stored and counted, and the failed line is not kept in the core.
-TEST(HxIlCore, FailedFitKeepsEarlierLines)
+// A failed fit ends the event with 0, so the event is not passed on: the line of the
+// interval before it stays stored, and the failed line is not kept in the core.
+TEST(HxIlCore, FailedFitEndsTheEventKeepingEarlierLines)
 {
     Weigh_Passage p = passage(model_line({0.7f, -0.4f}), 512);
     p.add(lorry(1.0f)).add(lorry(3.0f));
@@ -242,16 +242,17 @@ TEST(HxIlCore, FailedFitKeepsEarlierLines)
     u.add(oru_tag::conf, m1::vehicle_classes());
     u.conf("hxil.conf", entries());
     ORV_HxIl_Core core("hxil", "main");
-    EXPECT_EQ(core.process(u.get()), 1);
+    EXPECT_EQ(core.process(u.get()), 0);
     EXPECT_EQ(core.il_under_fit(), nullptr);
     const std::vector<Logged> log = logged(*u);
-    ASSERT_EQ(log.size(), 1u) << ::testing::PrintToString(log);
+    ASSERT_EQ(log.size(), 2u) << ::testing::PrintToString(log);
     EXPECT_EQ(log[0].level, 128u);
     EXPECT_EQ(log[0].prefix, pre("process_event"));
     EXPECT_EQ(log[0].message, "Error in calculation: OS exception occured: FLT_INVALID_OPERATION");
+    EXPECT_EQ(log[1].message, "Discarding " + event.filename());
     ASSERT_EQ(u.all<ORV_IL>(oru_tag::save).size(), 1u);
     EXPECT_EQ(u.all<ORV_IL>(oru_tag::save)[0]->number, 0u);
-    EXPECT_EQ(u.count(oru_tag::data), 1u);
+    EXPECT_EQ(u.count(oru_tag::data), 0u);
 }
 
 // A minimisation that cannot converge ends at the iteration limit.

@@ -312,23 +312,29 @@ TEST(HxIlDiags, LocalTrendLimit)
 }
 
 // A lane whose innermost supports coincide gives a fitted line without area between
-// them: that line is neither normalised nor stored, and the next interval is fitted.
-TEST(HxIlDiags, LineWithoutAreaIsNotStored)
+// them: that line is neither normalised nor stored, and the event ends there with 0
+// (the line of the interval before it stays stored; the interval after it is not
+// fitted).
+TEST(HxIlDiags, LineWithoutAreaIsNotStoredAndEndsTheEvent)
 {
-    Weigh_Passage p = passage(model_line({0.7f, -0.4f}), 512);
-    p.add(lorry(1.0f)).add(lorry(3.0f, 1));
+    Weigh_Passage p = passage(model_line({0.7f, -0.4f}), 768);
+    p.add(lorry(1.0f, 1)).add(lorry(3.0f)).add(lorry(5.0f, 1));
     Unit u(std::make_unique<ORV_Event>(p.event()));
     u.add(oru_tag::conf, m1::vehicle_classes());
     u.conf("hxil.conf", entries({{"default_il_lane1", "left_support_positions__m", "2"},
                                  {"default_il_lane1", "right_support_positions__m", "2"},
                                  {"default_il_lane1", "opt_points", "5.5"}}));
     ORV_HxIl_Core core("hxil", "main");
-    EXPECT_EQ(core.process(u.get()), 1);
+    EXPECT_EQ(core.process(u.get()), 0);
     EXPECT_EQ(core.il_under_fit(), nullptr);
-    EXPECT_TRUE(has_log(*u, {{16, pre("process_event"), "Negative IL norm, IL not normalised"}}, false));
+    EXPECT_TRUE(has_log(*u,
+                        {{16, pre("process_event"), "Negative IL norm, IL not normalised"},
+                         {8, pre("process_oru"), "Discarding " + p.event().filename()}},
+                        false));
+    EXPECT_EQ(u.count(oru_tag::data), 0u);
     const std::vector<ORV_IL*> lines = u.all<ORV_IL>(oru_tag::save);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0]->number, 1u);
+    EXPECT_EQ(lines[0]->number, 0u);
     for (const float y : lines[0]->values())
         ASSERT_TRUE(std::isfinite(y));
     EXPECT_NEAR(lines[0]->line.integral(true, Intrvl<float>(-8.0f, 8.0f)), 1.0f, 1e-3f);

@@ -53,6 +53,33 @@ TEST(HxWeighInterval, LoadsOfNoiseFreePassagesComeBackWithinHalfAPercent)
     }
 }
 
+// Where the sampling clock ticks within the passage changes nothing: the truck's axles
+// (and its interval's start) at 0, 1/4, 1/2 and 3/4 of a sample after whole samples.
+TEST(HxWeighInterval, LoadsDoNotDependOnThePhaseOfTheSamplingClock)
+{
+    for (const float phase : {0.0f, 0.25f, 0.5f, 0.75f}) {
+        SCOPED_TRACE(phase);
+        Weigh_Passage p = passage(256, 1024);
+        p.add(phase_truck(phase, 256));
+        const std::vector<float> loads = weighed_loads(event_of(weigh(p.event(), {{"global", "linmin_ftol", "1e-4"}})));
+        expect_within(loads, true_loads(p), 1e-3f);
+        EXPECT_NEAR(gross(loads), gross(true_loads(p)), 5e-4f * gross(true_loads(p)));
+    }
+}
+
+// At the stated default tolerances a single truck still comes back within 1 %.
+TEST(HxWeighInterval, DefaultTolerancesWeighATruckWithinAPercent)
+{
+    for (const float phase : {0.0f, 0.5f}) {
+        SCOPED_TRACE(phase);
+        Weigh_Passage p = passage(256, 1024);
+        p.add(phase_truck(phase, 256));
+        Unit u = unit(p.event(), m1::conf_entries());
+        EXPECT_EQ(core()->process(u.get()), 0);
+        expect_within(weighed_loads(event_of(u)), true_loads(p), 0.01f);
+    }
+}
+
 // Noisy passages against scipy's non-negative least squares
 // (tests/fixtures/weigh/make_nnls_reference.py), on the 512 Hz passages of that script.
 TEST(HxWeighInterval, NoisyLoadsAgreeWithBoundedLeastSquares)

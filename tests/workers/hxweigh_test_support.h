@@ -13,6 +13,8 @@ namespace hx {
 
 using m1::block_names;
 using m1::event_of;
+using m1::gross;
+using m1::phase_truck;
 using m1::messages;
 using m1::reference_loads;
 using m1::true_loads;

@@ -70,6 +70,20 @@ TEST(M1WeighInterval, NoiseFreePassagesGiveTheTrueLoads)
     }
 }
 
+// Where the sampling clock ticks within the passage changes nothing: the truck's axles
+// (and its interval's start) at 0, 1/4, 1/2 and 3/4 of a sample after whole samples.
+TEST(M1WeighInterval, LoadsDoNotDependOnThePhaseOfTheSamplingClock)
+{
+    for (const float phase : {0.0f, 0.25f, 0.5f, 0.75f}) {
+        SCOPED_TRACE(phase);
+        Weigh_Passage p = passage(2048);
+        p.add(phase_truck(phase));
+        const std::vector<float> loads = weighed_loads(event_of(weigh(p)));
+        expect_loads(loads, true_loads(p), 1e-3f);
+        EXPECT_NEAR(gross(loads), gross(true_loads(p)), 5e-4f * gross(true_loads(p)));
+    }
+}
+
 // A tandem's two axles share one load when closer than autogroup, and only then.
 TEST(M1WeighInterval, AutogroupDecidesWhetherAxlesShareALoad)
 {

@@ -67,6 +67,23 @@ inline Weigh_Passage passage(const unsigned& samples = 1024)
     return Weigh_Passage(spec(samples), Weigh_Passage::triangle_il(-8.0f, 8.0f));
 }
 
+// A noise-free five-axle truck on passage() whose axles, and so its on-bridge interval,
+// lie `phase` of a sample after whole samples: its loads, then its gross weight.
+inline Weigh_Vehicle phase_truck(const float& phase, const unsigned& rate = 512)
+{
+    return {.first_axle_s = (float(rate) + phase) / float(rate),
+            .spacings = {3.5f, 1.25f, 6.0f, 1.25f},
+            .loads = {60.0f, 90.0f, 85.0f, 75.0f, 70.0f}};
+}
+
+inline float gross(const std::vector<float>& loads)
+{
+    float sum = 0.0f;
+    for (const float x : loads)
+        sum += x;
+    return sum;
+}
+
 // A core of type "m1weigh" named "m1weigh" in chain "main".
 inline std::unique_ptr<ORV_Core_Base> core()
 {

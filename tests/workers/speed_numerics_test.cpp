@@ -81,3 +81,76 @@ TEST(LineFit, ExactLinesHaveNoScatter)
 
     EXPECT_THROW(line_fit({0, 1, 2}, {1, 2}), std::invalid_argument);
 }
+
+// The correlation of two runs against the plain sum over all positions, for runs that
+// lie apart, overlap, touch the ends, fill the whole length or are empty: the short
+// transform must give every lag the whole-length correlation has, at its position.
+TEST(CircularCorrelation, AgreesWithTheSumOverAllPositions)
+{
+    const struct {
+        const char* name;
+        uint32_t n;
+        uint32_t first_a, count_a, first_b, count_b;
+    } cases[] = {
+        {"a after b", 256, 150, 20, 30, 12},
+        {"a before b", 256, 10, 20, 200, 40},
+        {"at both ends", 256, 0, 7, 249, 7},
+        {"one sample each", 64, 5, 1, 60, 1},
+        {"whole length", 32, 0, 32, 0, 32},
+        {"long runs", 128, 0, 100, 28, 100},
+        {"empty", 64, 3, 0, 9, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = [&](const uint32_t& first, const uint32_t& count, const float& seed) {
+            Sparse_Signal s{c.n, first, {}};
+            for (uint32_t i = 0; i < count; ++i)
+                s.values.push_back(std::sin(seed * static_cast<float>(i + 1)) + 0.25f);
+            return s;
+        };
+        const Sparse_Signal a = run(c.first_a, c.count_a, 1.3f);
+        const Sparse_Signal b = run(c.first_b, c.count_b, 0.7f);
+        const std::vector<float> da = a.dense();
+        const std::vector<float> db = b.dense();
+        const std::vector<float> got = circular_correlation(a, b).dense();
+        ASSERT_EQ(got.size(), c.n);
+        double top = 1e-30;
+        std::vector<double> expected(c.n, 0.0);
+        for (uint32_t j = 0; j < c.n; ++j) {
+            for (uint32_t k = 0; k < c.n; ++k)
+                expected[j] += static_cast<double>(da[(k + j) % c.n]) * db[k];
+            top = std::max(top, std::fabs(expected[j]));
+        }
+        for (uint32_t j = 0; j < c.n; ++j)
+            EXPECT_NEAR(got[j], expected[j], 1e-5 * top) << "lag " << j;
+    }
+}
+
+// The peak is the first position of the largest value among [0, end), the positions
+// outside the run counting as 0, also when the run wraps around the end.
+TEST(SparseSignal, PeakMaxAndMinCountThePositionsOutsideTheRun)
+{
+    const struct {
+        const char* name;
+        Sparse_Signal s;
+        uint32_t end;
+        uint32_t peak;
+        float max, min;
+    } cases[] = {
+        {"inside the run", {8, 2, {1, 3, 2}}, 8, 3, 3, 0},
+        {"all negative: the first zero before the run", {8, 2, {-1, -3}}, 8, 0, 0, -3},
+        {"all negative from 0: the first zero after the run", {8, 0, {-1, -3}}, 8, 2, 0, -3},
+        {"wrapped: the zero between the two parts", {8, 6, {-2, -1, -4}}, 8, 1, 0, -4},
+        {"wrapped part first", {8, 6, {1, 2, 5}}, 8, 0, 5, 0},
+        {"cut at end", {8, 6, {1, 9, 5}}, 4, 0, 9, 0},
+        {"equal values: the first wins", {8, 1, {4, 0, 4}}, 8, 1, 4, 0},
+        {"whole length", {4, 0, {-3, -1, -2, -5}}, 4, 1, -1, -5},
+        {"empty", {4, 0, {}}, 4, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.s.peak(c.end), c.peak);
+        EXPECT_EQ(c.s.max(), c.max);
+        EXPECT_EQ(c.s.min(), c.min);
+    }
+}

@@ -27,9 +27,8 @@
 // lane, subclass, groups, and the time stamps; bw and cw 0. With `weighed` set, list
 // B holds the same vehicles with bw and cw set to their true loads.
 //
-// For an exact fit, pick values that put every on-bridge interval's start on a whole
-// sample (the weighing reads a sample at its truncated position): whole-sample t_k and
-// IL ends at whole multiples of |speed| / rate.
+// Axles may pass at any time, between samples too: the weighing evaluates its model at
+// the times of the samples it reads, so where the sampling clock ticks does not matter.
 #pragma once
 
 #include <cmath>
