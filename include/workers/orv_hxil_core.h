@@ -59,8 +59,8 @@ public:
     Entry entry() override;
     int work(ORV_Object* data) override;
 
-    int load_conf(const ORV_Conf& c);
-    int process_event();
+    int load_conf(const ORV_Conf& c) override;
+    int process_event() override;
     // The objective: the sum of squared differences between the fit signal and the
     // model that p describes (total load, group ratios or fixed ratios, line
     // parameters, optional axle-distance stretch), which it leaves in the axles and

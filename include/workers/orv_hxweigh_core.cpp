@@ -41,16 +41,6 @@ ORV_HxWeigh_Core::ORV_HxWeigh_Core(const std::string& module_name, const std::st
 
 ORV_HxWeigh_Core::~ORV_HxWeigh_Core() = default;
 
-ORV_Core_Base::Entry ORV_HxWeigh_Core::entry()
-{
-    return weigh_entry([this](const ORV_Conf& c) { load_conf(c); });
-}
-
-int ORV_HxWeigh_Core::work(ORV_Object*)
-{
-    return process_event();
-}
-
 int ORV_HxWeigh_Core::load_conf(const ORV_Conf& c)
 {
     return load_conf_frame(conf, c, signature("load_conf"), [&](Conf_Reader& r) {

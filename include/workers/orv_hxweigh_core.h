@@ -45,9 +45,6 @@ public:
     ORV_HxWeigh_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_HxWeigh_Core() override;
 
-    Entry entry() override;
-    int work(ORV_Object* data) override;
-
 private:
     friend class Powell<ORV_HxWeigh_Core>;
     // (vehicle index in the second list, axle index)
@@ -55,9 +52,9 @@ private:
     // (strip, sample position)
     using Point = std::pair<uint32_t, float>;
 
-    int load_conf(const ORV_Conf& c);
+    int load_conf(const ORV_Conf& c) override;
     void load_strip_conf();
-    int process_event();
+    int process_event() override;
     void weigh_vehicles(float& cs, bool& negative_loads, const bool& reconstruction_trial);
     float funcs(const std::vector<float>& p, const int& direction);
     // The combinations of the vehicles' reconstruction candidates, first vehicle's choice

@@ -83,16 +83,6 @@ ORV_M1Weigh_Core::ORV_M1Weigh_Core(const std::string& module_name, const std::st
 
 ORV_M1Weigh_Core::~ORV_M1Weigh_Core() = default;
 
-ORV_Core_Base::Entry ORV_M1Weigh_Core::entry()
-{
-    return weigh_entry([this](const ORV_Conf& c) { load_conf(c); });
-}
-
-int ORV_M1Weigh_Core::work(ORV_Object*)
-{
-    return process_event();
-}
-
 int ORV_M1Weigh_Core::load_conf(const ORV_Conf& c)
 {
     return load_conf_frame(conf, c, signature("load_conf"), [&](Conf_Reader& r) {

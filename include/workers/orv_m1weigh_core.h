@@ -34,9 +34,6 @@ public:
     ORV_M1Weigh_Core(const std::string& module_name, const std::string& chain_name);
     ~ORV_M1Weigh_Core() override;
 
-    Entry entry() override;
-    int work(ORV_Object* data) override;
-
 private:
     // (vehicle index in the second list, axle index)
     using Axle_Ref = std::pair<size_t, size_t>;
@@ -44,9 +41,9 @@ private:
     using Point = std::pair<unsigned, float>;
     struct Interval_Work;
 
-    int load_conf(const ORV_Conf& c);
+    int load_conf(const ORV_Conf& c) override;
     void load_strip_conf();
-    int process_event();
+    int process_event() override;
     void weigh_vehicles(float& cs, bool& trend_exceeded, bool& negative_loads, const bool& reconstruction_trial);
     unsigned strips_in_use() const { return single_strip ? 1u : number_of_strips; }
     void influence_row(const Point& point, std::vector<float>& row, Interval_Work* work) const;

@@ -97,7 +97,7 @@ void ORV_Weigh_Core_Base::take_il(const ORV_Object& object, const std::string& b
             std::make_unique<ORV_IL>(*line);
 }
 
-ORV_Core_Base::Entry ORV_Weigh_Core_Base::weigh_entry(const std::function<void(const ORV_Conf&)>& load_conf)
+ORV_Core_Base::Entry ORV_Weigh_Core_Base::entry()
 {
     const std::string il = ORV_IL::static_class_name();
     const std::string base = base_name();
@@ -110,26 +110,33 @@ ORV_Core_Base::Entry ORV_Weigh_Core_Base::weigh_entry(const std::function<void(c
                                  load(*c);
                          }};
     };
-    Entry entry{.class_name = class_name_, .needs = Needs::event,
-                .requirements = {conf_required([this] { return configured(); })}};
-    entry.passes.push_back({{il, "", [=, this](ORV_Object& object) {
-                                 take_il(object, base, lane_pattern, lane_strip_pattern);
-                             }}});
-    entry.passes.push_back({conf_kind("mp_factors.conf", [this](const ORV_Conf& c) { load_mp_factors(c); })});
+    Entry description{.class_name = class_name_,
+                      .needs = Needs::event,
+                      .requirements = {conf_required([this] { return configured(); })}};
+    description.passes.push_back({{il, "", [=, this](ORV_Object& object) {
+                                       take_il(object, base, lane_pattern, lane_strip_pattern);
+                                   }}});
+    description.passes.push_back({conf_kind("mp_factors.conf", [this](const ORV_Conf& c) { load_mp_factors(c); })});
     if (options_.mp_time_factors)
-        entry.passes.push_back(
+        description.passes.push_back(
             {conf_kind("mp_time_factors.conf", [this](const ORV_Conf& c) { load_mp_time_factors(c); })});
-    entry.passes.push_back({conf_kind("vehicle_classes.conf", [this](const ORV_Conf& c) { load_vehicle_classes(c); }),
-                            conf_kind("reconstruct.conf", [this](const ORV_Conf& c) { load_reconstruct(c); }),
-                            Conf_Kind{ORV_Distributions::static_class_name(),
-                                      base + "." + ORV_Distributions::static_class_name(),
-                                      [this](ORV_Object& object) {
-                                          if (const auto* d = dynamic_cast<const ORV_Distributions*>(&object))
-                                              load_dists(*d);
-                                      }},
-                            conf_kind("strips.conf", [this](const ORV_Conf& c) { load_strip_channels(c); })});
-    entry.passes.push_back({conf_kind(base + "." + ORV_Conf::static_class_name(), load_conf)});
-    return entry;
+    description.passes.push_back(
+        {conf_kind("vehicle_classes.conf", [this](const ORV_Conf& c) { load_vehicle_classes(c); }),
+         conf_kind("reconstruct.conf", [this](const ORV_Conf& c) { load_reconstruct(c); }),
+         Conf_Kind{ORV_Distributions::static_class_name(), base + "." + ORV_Distributions::static_class_name(),
+                   [this](ORV_Object& object) {
+                       if (const auto* d = dynamic_cast<const ORV_Distributions*>(&object))
+                           load_dists(*d);
+                   }},
+         conf_kind("strips.conf", [this](const ORV_Conf& c) { load_strip_channels(c); })});
+    description.passes.push_back(
+        {conf_kind(base + "." + ORV_Conf::static_class_name(), [this](const ORV_Conf& c) { load_conf(c); })});
+    return description;
+}
+
+int ORV_Weigh_Core_Base::work(ORV_Object*)
+{
+    return process_event();
 }
 
 int ORV_Weigh_Core_Base::load_vehicle_classes(const ORV_Conf& c)

@@ -5,9 +5,8 @@
 // line, reconstruction keys, strips).
 //
 // A core derives from this base, names itself ("ORV_M1Weigh_Core"), says which of the
-// optional objects it takes, and describes its entry with its own loader:
-//
-//   Entry entry() override { return weigh_entry([this](const ORV_Conf& c) { load_conf(c); }); }
+// optional objects it takes, and gives its own load_conf and process_event: the base's
+// entry takes the objects from "conf" and hands the event to process_event.
 //
 // Objects are recognised by class name and file name: base + ".il" (default line),
 // "(" + base + ")_(\d+)\.il" (lane), "(" + base + ")_(\d+)_(\d+)\.il" (lane and strip,
@@ -69,9 +68,14 @@ protected:
     // The entry of a weighing core: the objects under "conf" are taken in the order
     // influence lines, MP factors, MP time factors, then per object vehicle classes,
     // reconstruction rules, distributions and strips, then the own configuration through
-    // load_conf; an event is processed when the core is configured, else refused with
-    // "Conf not loaded" (128, flag set).
-    Entry weigh_entry(const std::function<void(const ORV_Conf&)>& load_conf);
+    // load_conf; an event goes to process_event when the core is configured, else it is
+    // refused with "Conf not loaded" (128, flag set).
+    Entry entry() override;
+    int work(ORV_Object* data) override;
+    // The core's own configuration (0, or -1 when refused) and its weighing of the
+    // event under "data".
+    virtual int load_conf(const ORV_Conf& c) = 0;
+    virtual int process_event() = 0;
     // Own configuration and vehicle classes are both held.
     bool configured() const { return conf != nullptr && vehicle_classes != nullptr; }
 
