@@ -362,6 +362,7 @@ void TXYMultiGraph::SetNGraphs(int n)
     Run("TXYMultiGraph.SetNGraphs", [&] {
         if (n < 1 || n > MaxGraphs)
             ORV_THROW(Exception, kNGraphsOutOfRange);
+        SettleRun();
         FNGraphs = n - 1;
         GrowTraces(n);
         for (size_t i = n; i < FTraces.size(); ++i)
@@ -655,6 +656,7 @@ void TXYMultiGraph::LinesTo(double X, std::span<const float> Y, float Offset, in
     const size_t n = Y.size();
     size_t k = 0;
     while (k < n) {
+        SettleRun(); // LineTo below may have started a buffered run
         const double x = X + static_cast<double>(k);
         if (static_cast<unsigned>(ID) <= static_cast<unsigned>(FNGraphs)) {
             PassTrace& t = FTraces[ID].pass;
@@ -686,11 +688,13 @@ void TXYMultiGraph::LinesTo(double X, std::span<const float> Y, float Offset, in
         LineTo(x, v[k] - Offset, ID);
         ++k;
     }
+    SettleRun();
 }
 
 void TXYMultiGraph::Draw(DrawKind kind, double X, double Y, int ID)
 {
     static constexpr const char* kWhere[] = {"TXYMultiGraph.PutPixel", "TXYMultiGraph.MoveTo", "TXYMultiGraph.LineTo"};
+    SettleRun();
     Run(kWhere[kind], [&] {
         if (FGraphType != gtFixed)
             CheckBound(X);
@@ -854,6 +858,7 @@ void TXYMultiGraph::Scroll()
 
 void TXYMultiGraph::UpdateFastPath()
 {
+    SettleRun();
     FFast = FUpdating && FReductionType == rtSimple && FGraphType == gtFixed && FBinned;
     if (!FFast)
         for (Trace& trace : FTraces) {
@@ -907,17 +912,45 @@ bool TXYMultiGraph::MakeBinEdges()
     return std::is_sorted(FBinEdges.begin(), FBinEdges.end());
 }
 
-// Every LineTo that leaves its trace's run, and every one outside the fast path.
+// Folds the buffered run's values into its trace's run, as LineTo would have done
+// one by one, and ends the buffering.
+void TXYMultiGraph::SettleRun()
+{
+    if (FRunCount > 0) {
+        PassTrace& t = FTraces[FRunID].pass;
+        FoldExtremes(FRunValues.get(), static_cast<size_t>(FRunCount), t.max, t.min);
+        t.last = FRunValues[FRunCount - 1];
+        FRunCount = 0;
+    }
+    FRunID = -1;
+    FRunLo = std::numeric_limits<double>::infinity();
+    FRunHi = -std::numeric_limits<double>::infinity();
+}
+
+// Every LineTo that leaves the buffered run, and every one outside the fast path. A
+// point that lands in a run with column edges starts buffering that run.
 void TXYMultiGraph::LineToElsewhere(double X, double Y, int ID)
 {
-    if (FFast && static_cast<size_t>(static_cast<unsigned>(ID)) < FTraces.size()) {
-        PassTrace& t = FTraces[ID].pass;
-        if (t.reduction) {
-            Reduce(t, X, Y);
-            return;
-        }
+    SettleRun();
+    if (!FFast || static_cast<unsigned>(ID) > static_cast<unsigned>(FNGraphs) || !FTraces[ID].pass.reduction) {
+        Draw(dkLine, X, Y, ID);
+        return;
     }
-    Draw(dkLine, X, Y, ID);
+    PassTrace& t = FTraces[ID].pass;
+    if (X >= t.lo && X < t.hi) {
+        if (Y > t.max)
+            t.max = Y;
+        if (Y < t.min)
+            t.min = Y;
+        t.last = Y;
+    } else {
+        Reduce(t, X, Y);
+    }
+    if (t.lo < t.hi) {
+        FRunID = ID;
+        FRunLo = t.lo;
+        FRunHi = t.hi;
+    }
 }
 
 void TXYMultiGraph::AddToReduction(int ID, double X, double Y)
@@ -981,6 +1014,7 @@ void TXYMultiGraph::StartRun(PassTrace& t, int32_t column, double X, double Y)
 
 void TXYMultiGraph::FileRuns()
 {
+    SettleRun();
     for (Trace& trace : FTraces)
         if (trace.pass.reduction)
             FileRun(trace.pass);
@@ -1018,6 +1052,7 @@ void TXYMultiGraph::BeginUpdate(long double, long double)
 {
     Run("TXYMultiGraph.BeginUpdate", [&] {
         TFrameImage::BeginUpdate();
+        SettleRun();
         FUpdating = true;
         for (Trace& trace : FTraces)
             trace.pass = PassTrace{};
