@@ -918,7 +918,7 @@ void TXYMultiGraph::SettleRun()
 {
     if (FRunCount > 0) {
         PassTrace& t = FTraces[FRunID].pass;
-        FoldExtremes(FRunValues.get(), static_cast<size_t>(FRunCount), t.max, t.min);
+        FoldExtremes(FRunValues, static_cast<size_t>(FRunCount), t.max, t.min);
         t.last = FRunValues[FRunCount - 1];
         FRunCount = 0;
     }

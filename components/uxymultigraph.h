@@ -259,7 +259,7 @@ private:
     int32_t FRunCount = 0;
     double FRunLo = std::numeric_limits<double>::infinity();
     double FRunHi = -std::numeric_limits<double>::infinity();
-    std::unique_ptr<double[]> FRunValues{new double[kRunRoom]};
+    double FRunValues[kRunRoom];
     std::vector<PixelF> FPolyline;
     // DrawThinTraces: per pixel, column by column, the number of the last trace over it
     // (0: none), and the colour of each number.
