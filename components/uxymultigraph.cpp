@@ -601,8 +601,14 @@ void TXYMultiGraph::DrawThinTraces()
     const size_t h = static_cast<size_t>(height);
     FMarks.assign(static_cast<size_t>(width) * h, 0);
     FInks.assign(1, ColorToQColor(clWhite).rgba());
+    // Per column, rows [FCover[2c], FCover[2c + 1]) are known to be marked already.
+    FCover.assign(2 * static_cast<size_t>(width), 0);
     uint16_t* marks = FMarks.data();
-    for (int i = 0; i <= FNGraphs; ++i) {
+    int32_t* cover = FCover.data();
+    // The last trace first: a trace marks only the pixels that no trace after it has
+    // marked, and skips the rows of a column known to be marked, so that steep traces
+    // that overlap write each pixel about once.
+    for (int i = FNGraphs; i >= 0; --i) {
         const Trace& trace = FTraces[i];
         if (!trace.pass.reduction)
             continue;
@@ -610,17 +616,44 @@ void TXYMultiGraph::DrawThinTraces()
         const auto mark = static_cast<uint16_t>(FInks.size() - 1);
         FPolyline.clear();
         trace.pass.reduction->ForEachPoint([&](double x, double y) { FPolyline.push_back({XPos(x), YPos(y)}); });
+        const auto markFree = [&](uint16_t* m, int32_t from, int32_t to) {
+            for (int32_t r = from; r < to; ++r)
+                m[r] = m[r] == 0 ? mark : m[r];
+        };
         ThinReducedTrace(FPolyline, [&](int x, int y, int w, int rows) {
             // In 64 bits: the ends of a run far outside must not wrap around.
             const auto x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(int64_t{x} + w, width);
-            const auto y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(int64_t{y} + rows, height);
+            const auto y0 = static_cast<int32_t>(std::max<int64_t>(y, 0));
+            const auto y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{y} + rows, height));
             if (y0 >= y1)
                 return;
-            for (int64_t c = x0; c < x1; ++c)
-                std::fill(marks + c * height + y0, marks + c * height + y1, mark);
+            for (int64_t c = x0; c < x1; ++c) {
+                uint16_t* m = marks + c * height;
+                int32_t& lo = cover[2 * c];
+                int32_t& hi = cover[2 * c + 1];
+                if (lo >= hi) {
+                    markFree(m, y0, y1);
+                    lo = y0;
+                    hi = y1;
+                    continue;
+                }
+                markFree(m, y0, std::min(y1, lo));
+                markFree(m, std::max(y0, hi), y1);
+                if (y0 <= hi && y1 >= lo) {
+                    lo = std::min(lo, y0);
+                    hi = std::max(hi, y1);
+                } else if (y1 - y0 > hi - lo) {
+                    lo = y0;
+                    hi = y1;
+                }
+            }
         });
-        FLastID = i;
     }
+    for (int i = FNGraphs; i >= 0; --i)
+        if (FTraces[i].pass.reduction) {
+            FLastID = i;
+            break;
+        }
     // Sixteen rows at a time, so that the marks are read in whole runs and the rows
     // written in order.
     const uint32_t* inks = FInks.data();

@@ -262,9 +262,10 @@ private:
     double FRunValues[kRunRoom];
     std::vector<PixelF> FPolyline;
     // DrawThinTraces: per pixel, column by column, the number of the last trace over it
-    // (0: none), and the colour of each number.
+    // (0: none), the colour of each number, and per column the rows known to be marked.
     std::vector<uint16_t> FMarks;
     std::vector<uint32_t> FInks;
+    std::vector<int32_t> FCover;
     std::vector<vcl::TPoint> FRun;
     std::vector<std::pair<double, double>> FRebin;
 
