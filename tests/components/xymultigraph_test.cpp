@@ -643,7 +643,8 @@ TEST_F(GraphTest, LinesToDrawsWhatItsPointsDrawOneByOne)
 // LineTo keeps the values of a column's run aside and folds them in at once: runs far
 // longer than it keeps at a time, traces fed in turn point by point or one after
 // another, values that are no numbers and zeros of either sign as the extremes give
-// what the same points filed one at a time give, down to the sign of a zero.
+// what the same points filed one at a time give (the sign a zero extreme keeps is the
+// reduction's own test).
 TEST_F(GraphTest, BufferedRunsGiveWhatPointsFiledOneByOneGive)
 {
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
