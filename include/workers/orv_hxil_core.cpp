@@ -148,8 +148,7 @@ int ORV_HxIl_Core::load_conf(const ORV_Conf& c)
 {
     return load_conf_frame(conf, c, signature("load_conf"), [&](Conf_Reader& r) {
         // Without a channel the signal would be a mean of nothing.
-        read_channels(r);
-        autogroup = c.getFloat("global", "autogroup__m", 0.0f);
+        read_channels_and_autogroup(r);
         if (c.getUnsigned("numerical", "calc_method", 2) != 2)
             r.refuse("Equidistant calculation method is not supported since Engine v5.21.21");
         options = ORV_IL::kModel;

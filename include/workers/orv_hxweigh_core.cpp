@@ -51,8 +51,7 @@ int ORV_HxWeigh_Core::process_oru()
 int ORV_HxWeigh_Core::load_conf(const ORV_Conf& c)
 {
     return load_conf_frame(conf, c, signature("load_conf"), [&](Conf_Reader& r) {
-        read_channels(r);
-        autogroup = c.getFloat("global", "autogroup__m", 0.0f);
+        read_channels_and_autogroup(r);
         read_default_il(r);
         iteration_diags = c.getBool("global", "iteration_diags", false);
         iteration_log = c.getBool("global", "iteration_log", false);

@@ -82,8 +82,7 @@ int ORV_M1Weigh_Core::process_oru()
 int ORV_M1Weigh_Core::load_conf(const ORV_Conf& c)
 {
     return load_conf_frame(conf, c, signature("load_conf"), [&](Conf_Reader& r) {
-        read_channels(r);
-        autogroup = c.getFloat("global", "autogroup__m", 0.0f);
+        read_channels_and_autogroup(r);
         read_default_il(r);
         read_reconstruction(r);
         strips_enabled = c.getBool("strips", "enabled", false);
