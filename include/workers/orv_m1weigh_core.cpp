@@ -18,6 +18,7 @@
 #include <cfloat>
 #include <cmath>
 #include <map>
+#include <span>
 
 namespace {
 
@@ -122,10 +123,14 @@ void ORV_M1Weigh_Core::load_strip_conf()
     strip_factors_from_dists(sig);
 }
 
-void ORV_M1Weigh_Core::store_diags(ORV_Event& event, const std::string& name, const Weighing& weighing)
+void ORV_M1Weigh_Core::store_diags(ORV_Event& event, const std::string& name, Weighing& weighing, const bool& keep)
 {
-    if (weighing.diags)
+    if (!weighing.diags)
+        return;
+    if (keep)
         event.diagnostics.insert_or_assign(name, *weighing.diags);
+    else
+        event.diagnostics.insert_or_assign(name, std::move(*weighing.diags));
 }
 
 // ---- one event ----------------------------------------------------------------------
@@ -199,14 +204,15 @@ int ORV_M1Weigh_Core::process_event()
     if (diags_only) {
         event.weighed_vehicles = incoming;
         w = weigh_vehicles(false);
-        store_diags(event, base, w);
+        store_diags(event, base, w, false);
     } else {
         event.weighed_vehicles = event.vehicles;
         w = weigh_vehicles(false);
         const float cs0 = w.cs;
         const bool negative0 = w.negative_loads;
         const std::vector<ORV_Vehicle> initial = event.weighed_vehicles;
-        store_diags(event, base, w);
+        // With reconstruction the first trial's block is the initial run's too.
+        store_diags(event, base, w, reconstruction);
 
         if (reconstruction) {
             const std::vector<ORV_Vehicle>& list_a = event.vehicles;
@@ -230,7 +236,7 @@ int ORV_M1Weigh_Core::process_event()
                     continue;
                 }
                 if (n == 0) {
-                    store_diags(event, run_name(0), w);
+                    store_diags(event, run_name(0), w, false);
                     log(orv_log::info, sig,
                         "Reconstruction: initial,  grp " + groups_of(list_a) + ", cs " + Convert::float2str_g(cs0, 4),
                         false);
@@ -254,7 +260,7 @@ int ORV_M1Weigh_Core::process_event()
                         best = trial_cs;
                         best_candidate = c;
                     }
-                    store_diags(event, run_name(n), w);
+                    store_diags(event, run_name(n), w, false);
                     std::string ending;
                     if (adopted)
                         ending = forced ? ", forcing" : ", considering";
@@ -285,8 +291,10 @@ int ORV_M1Weigh_Core::process_event()
                     event.weighed_vehicles = final_list;
                     w = weigh_vehicles(true);
                     ref = w.cs;
+                    store_diags(event, base, w, false);
+                } else if (const auto last = event.diagnostics.find(run_name(n)); last != event.diagnostics.end()) {
+                    event.diagnostics.insert_or_assign(base, last->second);
                 }
-                store_diags(event, base, w);
                 log(orv_log::info, sig,
                     "Reconstruction: final,   grp " + groups_of(event.weighed_vehicles) + ", cs " +
                         Convert::float2str_g(ref, 4) + " = " + std::to_string(percent_change(ref, cs0)) + "%",
@@ -375,16 +383,22 @@ void ORV_M1Weigh_Core::influence_row(const Run& run, const Point& point, std::ve
                                      const Interval_Work& work) const
 {
     const auto& [s, t] = point;
-    for (size_t k = 0; k < work.groups.size(); ++k) {
+    const std::vector<ORV_Vehicle>& vehicles = run.vehicles;
+    const std::vector<std::vector<const ORV_IL*>>& ils = run.ils;
+    const float rate = run.rate;
+    const bool single_strip = run.single_strip;
+    const bool row_diags = work.row_diags;
+    const size_t G = work.groups.size();
+    for (size_t k = 0; k < G; ++k) {
         float r = 0.0f;
         for (const auto& [vi, ai] : work.groups[k]) {
-            const ORV_Vehicle& vehicle = run.vehicles[vi];
-            const float x = vehicle.v() * (t - vehicle.axles[ai].t()) / run.rate;
-            const float f = run.single_strip ? 1.0f : strip_factors[vehicle.lane][s];
-            r += f * run.ils[vehicle.lane][s]->y(x);
+            const ORV_Vehicle& vehicle = vehicles[vi];
+            const float x = vehicle.v() * (t - vehicle.axles[ai].t()) / rate;
+            const float f = single_strip ? 1.0f : strip_factors[vehicle.lane][s];
+            r += f * ils[vehicle.lane][s]->y(x);
         }
         row[k] = r;
-        if (work.row_diags)
+        if (row_diags)
             work.row(s, 3 + k, trunc_u(t)) = r;
     }
 }
@@ -518,13 +532,24 @@ void ORV_M1Weigh_Core::take_signals(Run& run) const
 {
     const unsigned n = run.n;
     const unsigned S = run.S;
-    // Strip signals, each sample once.
-    std::vector<std::vector<float>> values(run.data.number_of_analogue_channels());
-    std::vector<weigh_steps::Channel> usable =
-        weigh_steps::usable_channels(run.data, channels, [this](unsigned ch) { return channel_mp_factors[ch]; });
-    run.usable = static_cast<unsigned>(usable.size());
-    for (weigh_steps::Channel& c : usable)
-        values[c.index] = std::move(c.scaled);
+    const ORV_ACQ_Data& data = run.data;
+    // Each usable channel's sample (less its offset, times its MP factor) goes straight
+    // into the strip signals.
+    const auto add = [&](std::vector<float>& ys, const unsigned& ch, const float* share) {
+        const ORV_ACQ_Analogue_Data& a = data.a(ch);
+        const std::span<const float> x = a.samples();
+        const float o = a.offset(0);
+        const float c = channel_mp_factors[ch];
+        if (share)
+            for (unsigned i = 0; i < n; ++i)
+                ys[i] += *share * ((x[i] - o) * c);
+        else
+            for (unsigned i = 0; i < n; ++i)
+                ys[i] += (x[i] - o) * c;
+    };
+    const std::set<uint32_t> invalid = weigh_steps::invalid_channels(data, channels);
+    const auto usable = [&](const unsigned& ch) { return channels.count(ch) != 0 && invalid.count(ch + 1) == 0; };
+    run.usable = static_cast<unsigned>(channels.size() - invalid.size());
     run.percentages.assign(S, {});
     run.y.assign(S, std::vector<float>(n, 0.0f));
     run.delta.assign(S, 0.0f);
@@ -532,16 +557,14 @@ void ORV_M1Weigh_Core::take_signals(Run& run) const
         std::vector<float>& ys = run.y[s];
         if (run.single_strip) {
             for (const unsigned ch : channels)
-                if (!values[ch].empty())
-                    for (unsigned i = 0; i < n; ++i)
-                        ys[i] += values[ch][i];
+                if (usable(ch))
+                    add(ys, ch, nullptr);
         } else {
             for (const auto& [ch, pct] : strips.strips[s]) {
                 run.percentages[s][ch] = pct;
-                if (ch < values.size() && !values[ch].empty()) {
+                if (ch < data.number_of_analogue_channels() && usable(ch)) {
                     const float share = 0.01f * static_cast<float>(pct);
-                    for (unsigned i = 0; i < n; ++i)
-                        ys[i] += share * values[ch][i];
+                    add(ys, ch, &share);
                 }
             }
         }

@@ -79,7 +79,9 @@ private:
     void influence_row(const Run& run, const Point& point, std::vector<float>& row, const Interval_Work& work) const;
     void svdfit(const Run& run, const Interval_Work& work, std::vector<float>& x, float& chisq) const;
     void write_distributions(const Run& run, const Interval_Work& work, const unsigned& m);
-    static void store_diags(ORV_Event& event, const std::string& name, const Weighing& weighing);
+    // The run's block under name, copied when keep (the block is stored again later),
+    // else moved.
+    static void store_diags(ORV_Event& event, const std::string& name, Weighing& weighing, const bool& keep);
 
     unsigned sampling_rate = 0;
     std::vector<float> channel_mp_factors;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace weigh_steps {
 
@@ -35,12 +36,12 @@ std::vector<Channel> usable_channels(const ORV_ACQ_Data& data, const std::set<un
         const ORV_ACQ_Analogue_Data& a = data.a(ch);
         if (!a.is_valid(true))
             continue;
-        Channel c{ch, a.v(false)};
         const float o = a.offset(0);
         const float f = factor(ch);
+        const std::span<const float> samples = a.samples();
+        Channel& c = usable.emplace_back(ch, std::vector<float>(samples.begin(), samples.end()));
         for (float& x : c.scaled)
             x = (x - o) * f;
-        usable.push_back(std::move(c));
     }
     return usable;
 }
