@@ -3,7 +3,7 @@
 // with files, and the report of exceptions that no handler caught.
 #pragma once
 
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 #include "vcl/comctrls.h"
 #include "vcl/dialogs.h"
 #include "vcl/extctrls.h"

@@ -7,7 +7,7 @@
 // CutoffChange reports, besides its time:
 //   x_transform_and_redraw  its fastest change over the fastest yardstick (aim: <= 5)
 // (the reported time per iteration holds one change and one yardstick)
-#include "frames/orvel_f_fft_filter.h"
+#include "app/frames/orvel_f_fft_filter.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

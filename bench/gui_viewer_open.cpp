@@ -8,8 +8,9 @@
 //   x_reference         its fastest open over the fastest reference (aim: <= 2)
 //   peak_heap_x_samples the most heap one open held above what it started with, as a
 //                       multiple of the event's sample bytes (16 x 1,843,200 x 4): the
-//                       frame's own event, the working copy on display and the frame's
-//                       block of logical channels stay; the file's packed form goes
+//                       frame's own event stays, and the working copy on display and the
+//                       frame's block of logical channels share its samples; the file's
+//                       packed form goes (aim: <= 1.5)
 #include "app/eventviewermain.h"
 #include "orv/orv_fs.h"
 #include "orv/orv_packed_object.h"

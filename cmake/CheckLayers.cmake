@@ -1,5 +1,5 @@
 # Fails when an include crosses a layer the wrong way:
-#   - the library (include/ except the viewer's include/frames, and platform/)
+#   - the library (include/ and platform/)
 #     includes Qt, vcl or components;
 #   - vcl includes components;
 #   - a file spells a header from the repository root ("include/utils/throw.h"),
@@ -40,7 +40,6 @@ endfunction()
 
 file(GLOB_RECURSE library_files ${ROOT}/include/*.h ${ROOT}/include/*.cpp
                                 ${ROOT}/platform/*.h ${ROOT}/platform/*.cpp)
-list(FILTER library_files EXCLUDE REGEX "^${ROOT}/include/frames/")
 check_files("${library_files}" "${qt_header}" "the library includes Qt")
 check_files("${library_files}" "${gui_header}" "the library includes a GUI layer")
 

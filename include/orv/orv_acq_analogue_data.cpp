@@ -14,6 +14,21 @@ ORV_ACQ_Analogue_Data::ORV_ACQ_Analogue_Data(const unsigned& n) : n_(n), samples
 
 ORV_ACQ_Analogue_Data::~ORV_ACQ_Analogue_Data() = default;
 
+std::vector<float>& ORV_ACQ_Analogue_Data::Shared::edit()
+{
+    if (!p_)
+        p_ = std::make_shared<std::vector<float>>();
+    else if (p_.use_count() != 1)
+        p_ = std::make_shared<std::vector<float>>(*p_);
+    return *p_;
+}
+
+const std::vector<float>& ORV_ACQ_Analogue_Data::Shared::none()
+{
+    static const std::vector<float> empty;
+    return empty;
+}
+
 std::string ORV_ACQ_Analogue_Data::static_class_name()
 {
     return "acqchanneldata";
@@ -27,7 +42,7 @@ void ORV_ACQ_Analogue_Data::marshal(ACE_OutputCDR& cdr) const
                                          std::to_string(max_stored_samples));
     ::marshal(cdr, n_);
     if (n_ != 0)
-        cdr.write_float_array(samples_.data(), n_);
+        cdr.write_float_array(samples_.get().data(), n_);
     ::marshal(cdr, invalid_);
     ::marshal(cdr, factor_);
     ::marshal(cdr, description_);
@@ -49,10 +64,11 @@ void ORV_ACQ_Analogue_Data::demarshal(ACE_InputCDR& cdr, const unsigned& version
         ORV_THROW(std::out_of_range, "ORV_ACQ_Analogue_Data::demarshal()");
     if (!cdr.good_bit() || !orv_cdr::fits(cdr, n, sizeof(float)))
         orv_cdr::throw_invalid_contents();
-    if (!orv_cdr::copy_array(cdr, samples_, n)) {
-        samples_.resize(n);
+    std::vector<float>& samples = samples_.edit();
+    if (!orv_cdr::copy_array(cdr, samples, n)) {
+        samples.resize(n);
         if (n != 0)
-            orv_cdr::read_array(cdr, samples_.data(), n);
+            orv_cdr::read_array(cdr, samples.data(), n);
     }
     n_ = n;
 
@@ -83,19 +99,21 @@ void ORV_ACQ_Analogue_Data::demarshal(ACE_InputCDR& cdr, const unsigned& version
 
 float& ORV_ACQ_Analogue_Data::operator[](const size_t& i)
 {
-    float& sample = samples_.at(i);
+    if (i >= samples_.get().size())
+        (void)samples_.get().at(i);
+    float& sample = samples_.edit()[i];
     stats_valid_ = false;
     return sample;
 }
 
 float ORV_ACQ_Analogue_Data::operator[](const size_t& i) const
 {
-    return samples_.at(i);
+    return samples_.get().at(i);
 }
 
 std::vector<float> ORV_ACQ_Analogue_Data::v(const bool& minus_offset) const
 {
-    std::vector<float> values(samples_);
+    std::vector<float> values(samples_.get());
     if (minus_offset) {
         const float off = offset(0);
         for (float& x : values)
@@ -108,7 +126,7 @@ void ORV_ACQ_Analogue_Data::v(const std::vector<ACE_CDR::Float>& values)
 {
     if (values.size() != n_)
         ORV_THROW(std::runtime_error, "void v(const std::vector<ACE_CDR::Float>&)");
-    samples_ = values;
+    samples_.edit() = values;
     stats_valid_ = false;
 }
 
@@ -149,10 +167,11 @@ void ORV_ACQ_Analogue_Data::calc_stats()
 {
     if (stats_valid_ || n_ == 0)
         return;
+    const std::vector<float>& samples = samples_.get();
     float sum = 0.0f;
-    float hi = samples_[0];
-    float lo = samples_[0];
-    for (const float x : samples_) {
+    float hi = samples[0];
+    float lo = samples[0];
+    for (const float x : samples) {
         sum += x;
         if (x > hi)
             hi = x;
@@ -198,8 +217,9 @@ float ORV_ACQ_Analogue_Data::max(const bool& minus_offset) const
 {
     if (n_ == 0)
         ORV_THROW(std::underflow_error, "float ORV_ACQ_Analogue_Data::max()");
-    float hi = samples_[0];
-    for (const float x : samples_)
+    const std::vector<float>& samples = samples_.get();
+    float hi = samples[0];
+    for (const float x : samples)
         if (x > hi)
             hi = x;
     return statistic(hi, minus_offset);
@@ -215,7 +235,11 @@ ORV_ACQ_Analogue_Data& ORV_ACQ_Analogue_Data::operator+=(const ORV_ACQ_Analogue_
     }
     const uint32_t n = n_;
     const uint32_t m = other.n_;
-    samples_.insert(samples_.end(), other.samples_.begin(), other.samples_.end());
+    {
+        const std::vector<float>& more = other.samples_.get();
+        std::vector<float>& samples = samples_.edit();
+        samples.insert(samples.end(), more.begin(), more.end());
+    }
     invalid_.merge(other.invalid_ + n);
     invalid_.normalise();
     if (stats_valid_ && other.stats_valid_) {
@@ -237,7 +261,10 @@ ORV_ACQ_Analogue_Data& ORV_ACQ_Analogue_Data::operator-=(const size_t& k)
     if (k > n_)
         ORV_THROW(std::out_of_range, "ORV_ACQ_Analogue_Data& ORV_ACQ_Analogue_Data::operator-= (const size_t&)");
     const uint32_t drop = static_cast<uint32_t>(k);
-    samples_.erase(samples_.begin(), samples_.begin() + drop);
+    {
+        std::vector<float>& samples = samples_.edit();
+        samples.erase(samples.begin(), samples.begin() + drop);
+    }
     invalid_.clip(Intrvl<unsigned int>(drop, n_));
     invalid_ -= drop;
     invalid_.normalise();
@@ -264,7 +291,8 @@ ORV_ACQ_Analogue_Data ORV_ACQ_Analogue_Data::slice(const size_t& from, const siz
 
     ORV_ACQ_Analogue_Data result;
     result.n_ = last - first + 1;
-    result.samples_.assign(samples_.begin() + first, samples_.begin() + last + 1);
+    const std::vector<float>& samples = samples_.get();
+    result.samples_.edit().assign(samples.begin() + first, samples.begin() + last + 1);
     result.invalid_ = invalid_;
     result.invalid_.clip(Intrvl<unsigned int>(first, last));
     result.invalid_ -= first;
@@ -289,7 +317,7 @@ ORV_ACQ_Analogue_Data ORV_ACQ_Analogue_Data::slice(const size_t& from, const siz
 void ORV_ACQ_Analogue_Data::clear()
 {
     n_ = 0;
-    samples_.clear();
+    samples_ = Shared();
     invalid_.clear();
     offsets_.clear();
     pairs_.clear();

@@ -6,6 +6,10 @@
 // description, a label and a list of (sample position, value) points. The factor and
 // the points are carried along (copied, appended, trimmed, sliced, stored); no
 // operation of the channel applies them.
+//
+// Copies of a channel share their samples until one of them changes its own: a
+// reference from the changeable operator[] is valid until the channel is next copied
+// or changed.
 #pragma once
 
 #include <ace/CDR_Stream.h>
@@ -14,6 +18,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -60,7 +65,7 @@ public:
     float& operator[](const size_t& i);
     float operator[](const size_t& i) const;
     // The samples in place, for readers that walk many of them.
-    std::span<const float> samples() const { return samples_; }
+    std::span<const float> samples() const { return samples_.get(); }
 
     // A copy of the samples; with minus_offset each sample less the offset at sample 0.
     std::vector<float> v(const bool& minus_offset) const;
@@ -119,8 +124,21 @@ private:
     // The cached statistic, less the offset at sample 0 when asked and present.
     float statistic(const float& value, const bool& minus_offset) const;
 
+    // Samples shared between copies; edit() gives this channel its own before a change.
+    class Shared {
+    public:
+        Shared() = default;
+        Shared(size_t n, float value) : p_(std::make_shared<std::vector<float>>(n, value)) {}
+        const std::vector<float>& get() const { return p_ ? *p_ : none(); }
+        std::vector<float>& edit();
+
+    private:
+        static const std::vector<float>& none();
+        std::shared_ptr<std::vector<float>> p_;
+    };
+
     uint32_t n_ = 0;
-    std::vector<float> samples_;
+    Shared samples_;
     Intervals<unsigned int> invalid_;
     std::map<uint32_t, float> offsets_;
     bool stats_valid_ = false;

@@ -120,7 +120,7 @@ ORV_ACQ_Data::ORV_ACQ_Data(const Vala_NACQ_File& file, const unsigned& detector_
         channel.set_description("nacq channel " + std::to_string(j + 1));
         // The new channel holds n samples already; they are filled in place.
         if (n > 0)
-            std::memcpy(channel.samples_.data(), next, n * sizeof(float));
+            std::memcpy(channel.samples_.edit().data(), next, n * sizeof(float));
         next += n * sizeof(float);
     }
 }
@@ -523,7 +523,7 @@ std::vector<std::string> ORV_ACQ_Data::text_table(const unsigned& n_axle, const 
                 (void)channel[static_cast<size_t>(end)];
         }
         const bool subtract = !raw && channel.has_offsets();
-        columns.push_back({channel.samples_.data(), subtract ? channel.offset(0) : 0.0f});
+        columns.push_back({channel.samples_.get().data(), subtract ? channel.offset(0) : 0.0f});
     }
     if (rows > 0 && rate_ == 0)
         ORV_THROW(std::invalid_argument, text_table_signature);
@@ -646,7 +646,7 @@ std::vector<float> ORV_ACQ_Data::weighted_levels(const std::set<unsigned>& chann
         for (unsigned i = l; i < r; ++i) {
             float v = 0.0f;
             for (const Term& term : terms) {
-                const float x = term.channel->samples_[i] - term.offset;
+                const float x = term.channel->samples_.get()[i] - term.offset;
                 if (percentages != nullptr)
                     v = static_cast<float>(v + 0.01 * x * term.factor * term.percentage);
                 else

@@ -122,7 +122,7 @@ TEST_F(ExportTest, ExportAllWritesEveryFramesOwnEvent)
     b.set_path("/x/b.event");
     Graph().add_event(a);
     Graph().add_event(b);
-    Graph().work_event->acq_data.a(0)[0] = 99; // only in the working copy
+    Graph().model().work()->acq_data.a(0)[0] = 99; // only in the working copy
     w->mnuExportAllClick(nullptr);
     for (const ORV_Event* e : {&a, &b}) {
         std::vector<std::string> lines;

@@ -72,7 +72,7 @@ TEST(Layout, EveryLabelShowsItsWholeTextClearOfTheOtherControls)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->timerDraw->GetEnabled(); }, 5000));
     TframeXYGraph& graph = *w->frameXYGraph;
-    ASSERT_FALSE(graph.frames.empty());
+    ASSERT_FALSE(graph.model().frames.empty());
     // The cursor read-out shows while the mouse is over the graph.
     graph.lblX->SetVisible(true);
     graph.lblY->SetVisible(true);

@@ -77,7 +77,7 @@ protected:
 TEST_F(MainWindowTest, WithoutFilesTheGraphIsEmptyAndExportIsDisabled)
 {
     auto w = Open();
-    EXPECT_TRUE(w->frameXYGraph->frames.empty());
+    EXPECT_TRUE(w->frameXYGraph->model().frames.empty());
     EXPECT_FALSE(w->timerDraw->GetEnabled());
     EXPECT_FALSE(w->mnuExport->GetEnabled());
     EXPECT_FALSE(w->mnuSaveEmptyEvent->GetVisible());
@@ -98,11 +98,11 @@ TEST_F(MainWindowTest, FilesOnTheCommandLineLoadInOrderAndAutozoomOnce)
 
     auto w = Open({dir / "a.event", dir / "b.acqdata"});
     TframeXYGraph& graph = *w->frameXYGraph;
-    ASSERT_EQ(graph.frames.size(), 2u);
-    EXPECT_EQ(graph.frames[0].first->acq_data.number_of_analogue_channels(), 3u);
-    EXPECT_EQ(graph.frames[1].first->acq_data.number_of_analogue_channels(), 2u);
-    EXPECT_EQ(graph.frames[0].first->path(), dir / "a.event");
-    EXPECT_EQ(graph.frames[1].first->path(), "") << "a block's event carries no path";
+    ASSERT_EQ(graph.model().frames.size(), 2u);
+    EXPECT_EQ(graph.model().frames[0].first->acq_data.number_of_analogue_channels(), 3u);
+    EXPECT_EQ(graph.model().frames[1].first->acq_data.number_of_analogue_channels(), 2u);
+    EXPECT_EQ(graph.model().frames[0].first->path(), dir / "a.event");
+    EXPECT_EQ(graph.model().frames[1].first->path(), "") << "a block's event carries no path";
     EXPECT_EQ(graph.lblFrame->GetCaption(), "Frame: 1/2");
     EXPECT_EQ(w->exportDirectory, dir.path());
     EXPECT_EQ(w->mnuSelectDirectory->GetCaption().toStdString(), "&Select Directory [" + dir.path() + "]");
@@ -134,13 +134,13 @@ TEST_F(MainWindowTest, FileOpenLoadsTheChosenFiles)
     };
     w->mnuFileOpen->Action()->trigger();
     EXPECT_EQ(filters.size(), 4);
-    ASSERT_EQ(w->frameXYGraph->frames.size(), 2u);
-    EXPECT_EQ(w->frameXYGraph->frames[1].first->acq_data.number_of_analogue_channels(), 4u);
+    ASSERT_EQ(w->frameXYGraph->model().frames.size(), 2u);
+    EXPECT_EQ(w->frameXYGraph->model().frames[1].first->acq_data.number_of_analogue_channels(), 4u);
     EXPECT_FALSE(w->timerDraw->GetEnabled());
 
     ui.modal = [](QDialog&) { return mrCancel; };
     w->mnuFileOpen->Action()->trigger();
-    EXPECT_EQ(w->frameXYGraph->frames.size(), 2u);
+    EXPECT_EQ(w->frameXYGraph->model().frames.size(), 2u);
 }
 
 TEST_F(MainWindowTest, EachFailingFileShowsItsMessageAndMovesNothing)
@@ -164,7 +164,7 @@ TEST_F(MainWindowTest, EachFailingFileShowsItsMessageAndMovesNothing)
         ASSERT_EQ(ui.messages.size(), 1u) << c.file;
         EXPECT_EQ(Messages()[0].rfind(c.message, 0), 0u) << Messages()[0];
         EXPECT_TRUE(w->exportDirectory.empty()) << c.file;
-        EXPECT_TRUE(w->frameXYGraph->frames.empty());
+        EXPECT_TRUE(w->frameXYGraph->model().frames.empty());
     }
 }
 
@@ -174,13 +174,13 @@ TEST_F(MainWindowTest, AnOpticalFailureStopsTheLoaderButOthersGoOnToTheNextFile)
     put_file(dir / "word.txt", "Timestamp A B C\n01/01/2010 00:00:00 1 x1 3\n");
     auto w = Open({dir / "word.txt", dir / "good.acqdata"});
     EXPECT_EQ(ui.messages.size(), 1u);
-    EXPECT_TRUE(w->frameXYGraph->frames.empty()) << "the second file was not loaded";
+    EXPECT_TRUE(w->frameXYGraph->model().frames.empty()) << "the second file was not loaded";
     EXPECT_FALSE(w->mnuExport->GetEnabled());
 
     ui.messages.clear();
     auto v = Open({dir / "missing.event", dir / "good.acqdata"});
     EXPECT_EQ(ui.messages.size(), 1u);
-    EXPECT_EQ(v->frameXYGraph->frames.size(), 1u);
+    EXPECT_EQ(v->frameXYGraph->model().frames.size(), 1u);
     EXPECT_TRUE(v->mnuExport->GetEnabled());
 }
 
@@ -193,8 +193,8 @@ TEST_F(MainWindowTest, AnOpticalFileThatEndsEarlyLoadsItsWholeRowsAndSaysSo)
     auto w = Open({dir / "cut.txt", dir / "good.acqdata"});
     EXPECT_EQ(Messages(), std::vector<std::string>{"File " + (dir / "cut.txt") +
                                                    " ends early: its last line (line 3) is cut short and is left out"});
-    ASSERT_EQ(w->frameXYGraph->frames.size(), 2u);
-    EXPECT_EQ(w->frameXYGraph->frames[0].first->acq_data.number_of_samples(), 1u);
+    ASSERT_EQ(w->frameXYGraph->model().frames.size(), 2u);
+    EXPECT_EQ(w->frameXYGraph->model().frames[0].first->acq_data.number_of_samples(), 1u);
     EXPECT_TRUE(w->mnuExport->GetEnabled());
 }
 
@@ -203,7 +203,7 @@ TEST_F(MainWindowTest, AnUnknownClassIsSkippedSilentlyButMovesTheExportDirectory
     put_file(dir / "settings.conf", "[global]\nnacq_mode=true\n");
     auto w = Open({dir / "settings.conf"});
     EXPECT_EQ(Messages(), std::vector<std::string>{});
-    EXPECT_TRUE(w->frameXYGraph->frames.empty());
+    EXPECT_TRUE(w->frameXYGraph->model().frames.empty());
     EXPECT_EQ(w->exportDirectory, dir.path());
     EXPECT_TRUE(w->mnuExportCurrent->GetEnabled());
 }
@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, APathWithoutFolderEmptiesTheExportDirectory)
     fs.write_object(dir / "block.acqdata", MakeBlock(1, 50), false);
     const Working_Dir here(dir.path());
     auto w = Open({dir / "block.acqdata", "block.acqdata"});
-    EXPECT_EQ(w->frameXYGraph->frames.size(), 2u);
+    EXPECT_EQ(w->frameXYGraph->model().frames.size(), 2u);
     EXPECT_EQ(w->exportDirectory, "");
     EXPECT_EQ(w->mnuSelectDirectory->GetCaption(), "&Select Directory [NONE]");
 }
@@ -227,8 +227,8 @@ TEST_F(MainWindowTest, NacqFilesGoThroughTheOffsetCoreWithOrWithoutItsConfigurat
             put_file(dir / "offset.conf", "[global]\nmax_delta__V=0.0001\nmax_subintervals=7\n");
         auto w = Open({dir / "A.NACQ"});
         ASSERT_TRUE(ui.messages.empty());
-        ASSERT_EQ(w->frameXYGraph->frames.size(), 1u);
-        const ORV_Event& event = *w->frameXYGraph->frames[0].first;
+        ASSERT_EQ(w->frameXYGraph->model().frames.size(), 1u);
+        const ORV_Event& event = *w->frameXYGraph->model().frames[0].first;
         EXPECT_EQ(event.path(), dir / "A.NACQ");
         EXPECT_EQ(event.acq_data.number_of_digital_channels(), 4u) << "two per lane";
         ASSERT_EQ(event.acq_data.number_of_analogue_channels(), 2u);

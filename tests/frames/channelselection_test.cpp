@@ -1,8 +1,8 @@
 // The channel selection dialog: matching, presets, the memo of matching names, the
 // preset kept between showings; and its use by the graph frame's label strip.
-#include "frames/orvel_f_xygraphchannelselection.h"
+#include "app/frames/orvel_f_xygraphchannelselection.h"
 
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 #include "scripted_ui.h"
 
 #include <QDialog>

@@ -1,9 +1,10 @@
 // The FFT and filter window: resolution and step, the ideal filters at their edges, the
 // display spectrum's window, the spectrum's clicks and scales, the cut-off controls and
 // the read-outs; and its opening from the graph frame's label strip.
-#include "frames/orvel_f_fft_filter.h"
+#include "app/frames/orvel_f_fft_filter.h"
 
-#include "frames/orvel_f_framexygraph.h"
+#include "components/ulog.h"
+#include "app/frames/orvel_f_framexygraph.h"
 #include "scripted_ui.h"
 
 #include <QDialog>
@@ -11,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -81,7 +85,7 @@ TEST_F(FFTFilterTest, OpensWithTheDocumentedControls)
     EXPECT_EQ(Text(form->edtLPF->GetText()), "0");
     EXPECT_TRUE(form->radioLowPass->GetChecked());
     EXPECT_FALSE(form->radioHighPass->GetChecked());
-    EXPECT_EQ(form->updownF->Tag, 1);
+    EXPECT_EQ(form->cutoff_steps, 1);
     EXPECT_EQ(Text(form->lblResolution->GetCaption()), "Res.: 1/4 Hz");
     EXPECT_FALSE(form->lblXYGraphPosition->GetVisible());
     EXPECT_EQ(form->XYSignals->GetNGraphs(), 3);
@@ -113,7 +117,7 @@ TEST_F(FFTFilterTest, ResolutionTextAndStepFollowTheTransformLength)
         TframeFFTFilter f(nullptr);
         f.set_signal(std::vector<float>(c.samples, 1.0f), c.rate);
         EXPECT_EQ(Text(f.lblResolution->GetCaption()), c.text) << c.samples << " at " << c.rate;
-        EXPECT_EQ(f.updownF->Tag, c.tag) << c.samples << " at " << c.rate;
+        EXPECT_EQ(f.cutoff_steps, c.tag) << c.samples << " at " << c.rate;
         EXPECT_EQ(f.filtered_samples.size(), c.samples);
         EXPECT_DOUBLE_EQ(f.XYSignals->GetXMax(), static_cast<double>(c.samples) / c.rate);
     }
@@ -259,7 +263,7 @@ TEST_F(FFTFilterTest, ArrowsStepTheCutoffAndBadTextTurnsTheBoxRed)
     EXPECT_EQ(form->edtLPF->GetColor(), clWindow);
 
     // A step count of 0 steps by whole hertz.
-    form->updownF->Tag = 0;
+    form->cutoff_steps = 0;
     form->updownF->Press(btNext);
     EXPECT_EQ(Text(form->edtLPF->GetText()), "2.000");
     form->XYSpectrumCoordsChange(nullptr, 3.4, 1);
@@ -283,7 +287,7 @@ TEST_F(FFTFilterTest, AnEmptySignalOrNoRateLeavesTheWindowQuiet)
 {
     Open({}, 512);
     EXPECT_EQ(Text(form->lblResolution->GetCaption()), "Res.: 1/4 Hz");
-    EXPECT_EQ(form->updownF->Tag, 1);
+    EXPECT_EQ(form->cutoff_steps, 1);
     form->XYSpectrumMouseUp(form->XYSpectrum, mbMiddle, {}, 100, 10);
     EXPECT_EQ(Text(form->edtLPF->GetText()), "0");
     EXPECT_EQ(CountPixels(form->XYSignals, clBlue), 0);
@@ -345,4 +349,20 @@ TEST(FFTFilterFromFrame, AltRightClickOnTheStripOpensTheWindowOnTheSumAndEscClos
 
     frame->CheckBox1MouseUp(frame->ScrollBox1, mbRight, {ssAlt, ssCtrl}, 1, 1);
     EXPECT_EQ(ui.modalCount, 1) << "Alt with Ctrl does nothing";
+}
+
+TEST_F(FFTFilterTest, AStepThatFailsIsWrittenToTheErrorLog)
+{
+    const std::string log = std::string(ORV_TEST_BINARY_DIR) + "/fft_filter_error.log";
+    std::remove(log.c_str());
+    LogSetDefaultFileName(log);
+    Open(Tones(3000, 512), 512);
+    form->edtLPF->SetText(QStringLiteral("abc"));
+    form->updownF->Press(btNext);
+    LogSetDefaultFileName("DEFAULT");
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("TframeFFTFilter.updownFClick"), std::string::npos) << text;
+    EXPECT_EQ(Text(form->edtLPF->GetText()), "abc") << "and nothing else happens";
+    std::remove(log.c_str());
 }

@@ -1,7 +1,7 @@
 // A graph frame in a window of its own, and events to feed it.
 #pragma once
 
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 #include "orv/orv_vehicle.h"
 
 #include "scripted_ui.h"

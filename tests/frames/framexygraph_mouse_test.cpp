@@ -1,6 +1,6 @@
 // The graph frame's scale labels, cursor read-out, mouse gestures, range labels and
 // axle editing, driven as a user drives them where it matters.
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 #include "orv/orv_conf.h"
 #include "orv/orv_vehicle.h"
 #include "orv/orv_vehicle_classes.h"
@@ -128,9 +128,9 @@ TEST_F(FrameMouseTest, CursorShowsTimeAndSignedValueAndLeavingHidesThem)
 
 TEST_F(FrameMouseTest, MeasurementReadsDistanceValueTimeAndFrequency)
 {
-    frame->work_event->speed.speed(0) = 20;
-    frame->work_event->speed.speeds(0).insert(20);
-    ASSERT_TRUE(frame->work_event->speed.has_speeds(0));
+    frame->model().work()->speed.speed(0) = 20;
+    frame->model().work()->speed.speeds(0).insert(20);
+    ASSERT_TRUE(frame->model().work()->speed.has_speeds(0));
     XScale(4);
     YScale(0.0025);
     const int x = 300, y = 100;
@@ -145,8 +145,8 @@ TEST_F(FrameMouseTest, MeasurementReadsDistanceValueTimeAndFrequency)
 
 TEST_F(FrameMouseTest, MeasurementOfMoreThanAMinuteShowsTheWholeInterval)
 {
-    frame->work_event->speed.speed(0) = 20;
-    frame->work_event->speed.speeds(0).insert(20);
+    frame->model().work()->speed.speed(0) = 20;
+    frame->model().work()->speed.speeds(0).insert(20);
     frame->measuring = true;
     frame->gesture_button = mbLeft;
     XY()->SetXMin(0);
@@ -162,8 +162,8 @@ TEST_F(FrameMouseTest, MeasurementOfMoreThanAMinuteShowsTheWholeInterval)
 TEST_F(FrameMouseTest, TimeStampHintNearTheBottomEdgeNamesTheFirstStampInReach)
 {
     XScale(4);
-    frame->view->set_timestamp(1000, Timestamp(1273671932, 76000));
-    frame->view->set_timestamp(1010, Timestamp(1273671932, 96000));
+    frame->model().view()->set_timestamp(1000, Timestamp(1273671932, 76000));
+    frame->model().view()->set_timestamp(1010, Timestamp(1273671932, 96000));
     const int bottom = XY()->height();
     const int between = Column(1005);
     const struct {
@@ -190,13 +190,13 @@ TEST_F(FrameMouseTest, TimeStampHintNearTheBottomEdgeNamesTheFirstStampInReach)
 
 TEST_F(FrameMouseTest, ChannelReadOutNamesTheNearestChannelWithinItsSamples)
 {
-    frame->btnZero->Tag = 0;
+    frame->chkOffsetsClick(frame->btnZero); // traces with their offsets
     frame->XYCoordsChange(XY(), 10.2, 2.1);
     EXPECT_EQ(Text(frame->lblInfo), "A02: b: 2.1 = 3%/104%, max: 53, min:2, delta:51, sample: 10");
     // A channel shorter than the block has no sample under a cursor beyond its end.
     ORV_ACQ_Analogue_Data shorter(5);
     shorter.v(std::vector<float>(5, 2.0f));
-    frame->view->a(1) = shorter;
+    frame->model().view()->a(1) = shorter;
     frame->XYCoordsChange(XY(), 100, 2.1);
     EXPECT_EQ(Text(frame->lblInfo).substr(0, 7), "A01: a:");
 }
@@ -218,7 +218,7 @@ ORV_Vehicle Vehicle(float t_first, float t_second)
 
 TEST_F(FrameMouseTest, VehicleLineDescribesTheNearestAxleAndTheSpacingOfTheCursor)
 {
-    ORV_Event event = *frame->work_event;
+    ORV_Event event = *frame->model().work();
     event.weighed_vehicles = {Vehicle(10, 20), Vehicle(1000, 1100), Vehicle(3000, 3100)};
     event.diagnostics["il"] = event.acq_data;
     frame->clear();
@@ -226,7 +226,7 @@ TEST_F(FrameMouseTest, VehicleLineDescribesTheNearestAxleAndTheSpacingOfTheCurso
     frame->XYCoordsChange(XY(), 1090, 0);
     EXPECT_EQ(Text(frame->lblVeh),
               "13:45:31.250  s2/3  ln:1  cls:61  grp:12  v:81.4km/h  GVW:35.67t  [W2: 10.20t]  <A1: 3.45m>");
-    EXPECT_EQ(frame->near_axle, &frame->work_event->weighed_vehicles[1].axles[1]);
+    EXPECT_EQ(frame->near_axle, &frame->model().work()->weighed_vehicles[1].axles[1]);
     EXPECT_EQ(frame->near_gap, 0);
 
     for (int i = 0; i < frame->cboxView->GetCount(); ++i)
@@ -237,7 +237,7 @@ TEST_F(FrameMouseTest, VehicleLineDescribesTheNearestAxleAndTheSpacingOfTheCurso
     EXPECT_NE(Text(frame->lblVeh).find("[W2: 30IL]"), std::string::npos) << Text(frame->lblVeh);
 
     // Fewer spacings than axles: the missing spacing is not read.
-    frame->work_event->weighed_vehicles[1].axle_distance.clear();
+    frame->model().work()->weighed_vehicles[1].axle_distance.clear();
     frame->XYCoordsChange(XY(), 1090, 0);
     EXPECT_EQ(Text(frame->lblVeh).find("<A"), std::string::npos);
 }
@@ -364,7 +364,7 @@ TEST_F(FrameMouseTest, WidthLabelZoomsToTheVehicleOnTheBridge)
     il.set_timestamp(0, Timestamp(1273671930, 0));
     il.d(0).set_label("on");
     il.d(0).intervals().add(Intrvl<float>(1000, 3000));
-    frame->work_event->diagnostics["il"] = il;
+    frame->model().work()->diagnostics["il"] = il;
     QTest::mouseClick(frame->lblGraphWidth, Qt::LeftButton);
     EXPECT_EQ(frame->span, 2102u);
     EXPECT_DOUBLE_EQ(XY()->GetXMin(), 949);
@@ -433,7 +433,7 @@ protected:
             event.diagnostics[name] = event.acq_data;
         return event;
     }
-    ORV_Vehicle& Vehicle() { return frame->work_event->weighed_vehicles.at(0); }
+    ORV_Vehicle& Vehicle() { return frame->model().work()->weighed_vehicles.at(0); }
     // Presses with the keys at `from`, moves through `to` and releases at its end.
     void Drag(Qt::MouseButton b, Qt::KeyboardModifiers keys, QPoint from, const std::vector<QPoint>& to)
     {
@@ -569,11 +569,11 @@ TEST_F(FrameDragTest, WeightDragLeavesAVehicleItWandersOntoAlone)
     other.axles[1].t0 = 2100;
     other.axles[1].bw = 80;
     other.calc_axle_distances();
-    frame->work_event->weighed_vehicles.push_back(other);
+    frame->model().work()->weighed_vehicles.push_back(other);
     const int x = Column(1000), y = Row(1), to = Row(1.5);
     const float f = static_cast<float>(XY()->PixelToY(to) / XY()->PixelToY(y));
     Drag(Qt::LeftButton, {}, {x, y}, {{x, to}, {Column(1900), to}, {Column(1900), Row(1.2)}, {Column(2100), Row(1.7)}});
-    EXPECT_EQ(frame->work_event->weighed_vehicles.at(1), other);
+    EXPECT_EQ(frame->model().work()->weighed_vehicles.at(1), other);
     EXPECT_FLOAT_EQ(Vehicle().axles[1].bw, 20 * f);
     EXPECT_TRUE(told.refusals.empty());
 }
@@ -643,7 +643,7 @@ protected:
         frame->XYCoordsChange(frame->XY, x, 0);
         ASSERT_NE(frame->near_axle, nullptr);
     }
-    ORV_Vehicle& Vehicle() { return frame->work_event->weighed_vehicles.at(0); }
+    ORV_Vehicle& Vehicle() { return frame->model().work()->weighed_vehicles.at(0); }
     std::vector<float> T0()
     {
         std::vector<float> t;
@@ -681,10 +681,10 @@ TEST_F(FrameEditTest, DeleteSplitAndSplitVehicle)
 
     Select(950); // in the spacing after the second axle of five
     frame->actAdjSplitVehicle->Execute();
-    ASSERT_EQ(frame->work_event->weighed_vehicles.size(), 2u);
-    EXPECT_EQ(frame->work_event->weighed_vehicles[0].axles.size(), 2u);
-    EXPECT_EQ(frame->work_event->weighed_vehicles[1].axles.size(), 3u);
-    EXPECT_NE(frame->work_event->weighed_vehicles[1].flags & 0x200000u, 0u);
+    ASSERT_EQ(frame->model().work()->weighed_vehicles.size(), 2u);
+    EXPECT_EQ(frame->model().work()->weighed_vehicles[0].axles.size(), 2u);
+    EXPECT_EQ(frame->model().work()->weighed_vehicles[1].axles.size(), 3u);
+    EXPECT_NE(frame->model().work()->weighed_vehicles[1].flags & 0x200000u, 0u);
 }
 
 TEST_F(FrameEditTest, SplittingWithoutTableOrSpeedIsRefused)

@@ -1,6 +1,6 @@
 // The graph frame: intake of events into frames, the logical block, joining, clearing
 // and the channel labels.
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 
 #include "frame_fixture.h"
 #include "scripted_ui.h"
@@ -24,16 +24,16 @@ TEST_F(FrameTest, EveryEventBecomesAFrameAndTheFirstStaysOnDisplay)
     frame->add_event(MakeEvent({"w01", "w02", "w03"}, 200));
     EXPECT_EQ(FrameText(), "Frame: 1/2");
     EXPECT_TRUE(frame->sbFrame->GetEnabled());
-    ASSERT_EQ(frame->frames.size(), 2u);
-    EXPECT_NE(frame->frames[0].first.get(), &first) << "the frame holds its own copy";
+    ASSERT_EQ(frame->model().frames.size(), 2u);
+    EXPECT_NE(frame->model().frames[0].first.get(), &first) << "the frame holds its own copy";
     EXPECT_EQ(frame->current_event()->acq_data.number_of_samples(), 100u);
-    EXPECT_EQ(frame->view, &frame->work_event->acq_data);
+    EXPECT_EQ(frame->model().view(), &frame->model().work()->acq_data);
     EXPECT_FALSE(frame->no_redraw);
 
     frame->sbFrame->SetPosition(1);
     EXPECT_EQ(FrameText(), "Frame: 2/2");
     EXPECT_EQ(frame->current_event()->acq_data.number_of_samples(), 200u);
-    EXPECT_EQ(frame->events(), (std::vector<ORV_Event*>{frame->frames[0].first.get(), frame->frames[1].first.get()}));
+    EXPECT_EQ(frame->events(), (std::vector<ORV_Event*>{frame->model().frames[0].first.get(), frame->model().frames[1].first.get()}));
 }
 
 TEST_F(FrameTest, ABlockWithoutSamplesIsRefusedWithAMessage)
@@ -42,7 +42,7 @@ TEST_F(FrameTest, ABlockWithoutSamplesIsRefusedWithAMessage)
     frame->add_event(ORV_Event(ORV_ACQ_Data(512, 2, 0, 0, 7)));
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Data contains no samples - not added");
-    EXPECT_EQ(frame->frames.size(), 1u);
+    EXPECT_EQ(frame->model().frames.size(), 1u);
     EXPECT_EQ(FrameText(), "Frame: 1/1");
 }
 
@@ -52,11 +52,11 @@ TEST_F(FrameTest, AnIntakeThatFailsLeavesNoFrameAndDrawingOn)
     ORV_Event unstamped = MakeEvent({"w01"});
     unstamped.acq_data.set_timestamps({});
     EXPECT_THROW(frame->add_event(unstamped), std::exception);
-    EXPECT_EQ(frame->frames.size(), 1u);
+    EXPECT_EQ(frame->model().frames.size(), 1u);
     EXPECT_EQ(frame->sbFrame->GetMax(), 0);
     EXPECT_FALSE(frame->no_redraw);
-    ASSERT_NE(frame->work_event, nullptr);
-    EXPECT_EQ(frame->view, &frame->work_event->acq_data);
+    ASSERT_NE(frame->model().work(), nullptr);
+    EXPECT_EQ(frame->model().view(), &frame->model().work()->acq_data);
 }
 
 TEST_F(FrameTest, TheLogicalBlockListsFamiliesWThenSThenAEachInTextOrder)
@@ -74,7 +74,7 @@ TEST_F(FrameTest, TheLogicalBlockListsFamiliesWThenSThenAEachInTextOrder)
     for (const Case& c : cases) {
         frame->clear();
         frame->add_event(MakeEvent(c.names));
-        const auto& named = frame->frames.back().first->diagnostics;
+        const auto& named = frame->model().frames.back().first->diagnostics;
         const auto logical = named.find("logical");
         if (c.logical.empty()) {
             EXPECT_EQ(logical, named.end()) << c.names[0];
@@ -92,7 +92,7 @@ TEST_F(FrameTest, TheLogicalBlockListsFamiliesWThenSThenAEachInTextOrder)
 TEST_F(FrameTest, ALaterChannelWithTheSameTokenWinsInTheLogicalBlock)
 {
     frame->add_event(MakeEvent({"w01", "w01"}));
-    const ORV_ACQ_Data& logical = frame->frames[0].first->diagnostics.at("logical");
+    const ORV_ACQ_Data& logical = frame->model().frames[0].first->diagnostics.at("logical");
     ASSERT_EQ(logical.number_of_analogue_channels(), 1u);
     EXPECT_FLOAT_EQ(logical.a(0)[0], 2.0f) << "copied from channel 1";
     EXPECT_EQ(frame->cboxView->GetItems(), (QStringList{"acqdata", "logical"}));
@@ -104,8 +104,8 @@ TEST_F(FrameTest, JoiningCompatibleFramesLeavesOneFrameWithAllSamples)
     frame->add_event(MakeEvent({"w01"}, 50));
     ui.answers = {mrOk};
     frame->lblFrameDblClick(frame->lblFrame);
-    ASSERT_EQ(frame->frames.size(), 1u);
-    EXPECT_EQ(frame->frames[0].first->acq_data.number_of_samples(), 150u);
+    ASSERT_EQ(frame->model().frames.size(), 1u);
+    EXPECT_EQ(frame->model().frames[0].first->acq_data.number_of_samples(), 150u);
     EXPECT_EQ(FrameText(), "Frame: 1/1");
     EXPECT_EQ(ui.messages.size(), 1u) << "only the question";
 }
@@ -119,11 +119,11 @@ TEST_F(FrameTest, JoiningIncompatibleFramesShowsTheErrorAndKeepsThem)
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[1].text, "Sorry, there's incompatible data in frames.\nCannot join frames!");
     EXPECT_EQ(ui.messages[1].type, mtError);
-    EXPECT_EQ(frame->frames.size(), 2u);
+    EXPECT_EQ(frame->model().frames.size(), 2u);
 
     ui.answers = {mrCancel};
     frame->lblFrameDblClick(frame->lblFrame);
-    EXPECT_EQ(frame->frames.size(), 2u);
+    EXPECT_EQ(frame->model().frames.size(), 2u);
 }
 
 TEST_F(FrameTest, ClearEmptiesTheGraphAndResetsTheAxes)
@@ -131,9 +131,9 @@ TEST_F(FrameTest, ClearEmptiesTheGraphAndResetsTheAxes)
     frame->add_event(MakeEvent({"w01", "w02", "w03"}));
     frame->XY->SetYMax(3);
     frame->clear();
-    EXPECT_TRUE(frame->frames.empty());
-    EXPECT_EQ(frame->work_event, nullptr);
-    EXPECT_EQ(frame->view, nullptr);
+    EXPECT_TRUE(frame->model().frames.empty());
+    EXPECT_EQ(frame->model().work(), nullptr);
+    EXPECT_EQ(frame->model().view(), nullptr);
     EXPECT_EQ(frame->cboxView->GetCount(), 0);
     for (TGraphicCheckBox* label : frame->labels)
         EXPECT_FALSE(label->GetVisible());
@@ -151,9 +151,9 @@ TEST_F(FrameTest, DeleteOnTheFrameBarClearsAfterConfirmation)
     int key = VK_DELETE;
     ui.answers = {mrCancel, mrOk};
     frame->sbFrameKeyUp(frame->sbFrame, key, {});
-    EXPECT_EQ(frame->frames.size(), 1u);
+    EXPECT_EQ(frame->model().frames.size(), 1u);
     frame->sbFrameKeyUp(frame->sbFrame, key, {});
-    EXPECT_TRUE(frame->frames.empty());
+    EXPECT_TRUE(frame->model().frames.empty());
     EXPECT_EQ(FrameText(), "Frame: 0/0");
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[0].text, "Delete all data from Signals");
@@ -255,17 +255,17 @@ TEST_F(FrameTest, TheSumForTheFilterWindowTakesTheCheckedAnalogueChannels)
 TEST_F(FrameTest, EditsInTheWorkingCopySurviveTheNextIntakeAndItsSelectionGoes)
 {
     frame->add_event(MakeEvent({"w01"}));
-    frame->work_event->texts["edited"] = "yes";
-    frame->work_event->vehicles.emplace_back();
-    frame->near_vehicle = &frame->work_event->vehicles.back();
+    frame->model().work()->texts["edited"] = "yes";
+    frame->model().work()->vehicles.emplace_back();
+    frame->near_vehicle = &frame->model().work()->vehicles.back();
     frame->btnAdjUndo->SetEnabled(true);
     int committed = 0;
     frame->OnEventCommitted = [&](TObject*, ORV_Event*) { ++committed; };
 
     frame->add_event(MakeEvent({"w01"}));
     EXPECT_EQ(committed, 1);
-    EXPECT_TRUE(frame->frames[0].second);
-    EXPECT_EQ(frame->frames[0].first->texts.at("edited"), "yes");
+    EXPECT_TRUE(frame->model().frames[0].second);
+    EXPECT_EQ(frame->model().frames[0].first->texts.at("edited"), "yes");
     EXPECT_FALSE(frame->btnAdjUndo->GetEnabled());
     EXPECT_EQ(frame->near_vehicle, nullptr) << "the working copy it pointed into is gone";
 

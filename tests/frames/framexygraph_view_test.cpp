@@ -1,5 +1,5 @@
 // The graph frame's navigation, drawing, autozoom, axle mode and view accessors.
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 #include "orv/orv_vehicle.h"
 
 #include "frame_fixture.h"
@@ -64,15 +64,15 @@ TEST_F(FrameViewTest, LeavingAFrameWithEditsCommitsThemAndMarksItsCounter)
 {
     for (int i = 0; i < 3; ++i)
         frame->add_event(MakeEvent({"w01"}));
-    frame->work_event->texts["edited"] = "yes";
+    frame->model().work()->texts["edited"] = "yes";
     frame->btnAdjUndo->SetEnabled(true);
 
     frame->sbFrame->SetPosition(1);
     EXPECT_EQ(FrameText(), "Frame: 2/3");
-    EXPECT_TRUE(frame->frames[0].second);
-    EXPECT_FALSE(frame->frames[1].second);
-    EXPECT_EQ(frame->frames[0].first->texts.at("edited"), "yes");
-    EXPECT_EQ(frame->btnAdjUndo->Tag, 1);
+    EXPECT_TRUE(frame->model().frames[0].second);
+    EXPECT_FALSE(frame->model().frames[1].second);
+    EXPECT_EQ(frame->model().frames[0].first->texts.at("edited"), "yes");
+    EXPECT_EQ(frame->edited_frame(), 1);
     frame->sbFrame->SetPosition(0);
     EXPECT_EQ(FrameText(), "Frame: *1/3");
 }
@@ -142,7 +142,7 @@ TEST_F(FrameViewTest, CrossSectionClickPutsIndexesAndSpansOnTheClipboard)
 {
     frame->add_event(MakeEvent({"w01", "w02", "w03"}));
     frame->chkXSectionClick(frame->btnXS);
-    EXPECT_EQ(frame->btnXS->Tag, 1);
+    EXPECT_TRUE(frame->options().cross);
     EXPECT_EQ(frame->btnXS->GetFont()->GetColor(), clRed);
     EXPECT_TRUE(frame->panelXSection->GetVisible());
     EXPECT_EQ(frame->panelXSection->GetWidth(), 100);
@@ -166,7 +166,7 @@ TEST_F(FrameViewTest, CrossSectionClickPutsIndexesAndSpansOnTheClipboard)
 
     frame->chkXSectionClick(frame->btnXS);
     frame->clear(); // the cross-section goes with the data
-    EXPECT_EQ(frame->btnXS->Tag, 0);
+    EXPECT_FALSE(frame->options().cross);
     EXPECT_FALSE(frame->panelXSection->GetVisible());
 }
 
@@ -387,9 +387,9 @@ TEST_F(FrameViewTest, AxleModeChoosesTheFirstWeighingViewAndLeavesWithAnotherVie
 
     frame->set_axle_mode(true, false);
     EXPECT_EQ(frame->cboxView->GetText(), "weigh1");
-    EXPECT_EQ(frame->view, &frame->work_event->diagnostics.at("weigh1"));
+    EXPECT_EQ(frame->model().view(), &frame->model().work()->diagnostics.at("weigh1"));
     EXPECT_TRUE(frame->btnAxleMode->GetVisible());
-    EXPECT_EQ(frame->btnAxleMode->Tag, 1);
+    EXPECT_TRUE(frame->options().axle_mode);
     EXPECT_EQ(frame->btnAxleMode->GetFont()->GetColor(), clRed);
     EXPECT_TRUE(frame->chkBw->GetVisible());
     EXPECT_FALSE(frame->btnAdjUndo->GetVisible());
@@ -402,7 +402,7 @@ TEST_F(FrameViewTest, AxleModeChoosesTheFirstWeighingViewAndLeavesWithAnotherVie
     frame->cboxView->Choose(0);
     EXPECT_FALSE(frame->btnAxleMode->GetVisible());
     EXPECT_FALSE(frame->chkBw->GetVisible());
-    EXPECT_EQ(frame->btnAxleMode->Tag, 0);
+    EXPECT_FALSE(frame->options().axle_mode);
     EXPECT_EQ(frame->actAdj->GetState(), asSuspended);
 
     // Choosing weigh2 starts the axle mode on weigh1; choosing weigh2 again shows it.
@@ -440,8 +440,8 @@ TEST_F(FrameViewTest, JoiningMovesTheLaterAxlesBehindTheEarlierBlock)
     frame->add_event(second);
     ui.answers = {mrOk};
     frame->lblFrameDblClick(frame->lblFrame);
-    ASSERT_EQ(frame->frames.size(), 1u);
-    const ORV_Event& joined = *frame->frames[0].first;
+    ASSERT_EQ(frame->model().frames.size(), 1u);
+    const ORV_Event& joined = *frame->model().frames[0].first;
     for (const auto* list : {&joined.vehicles, &joined.weighed_vehicles}) {
         ASSERT_EQ(list->size(), 2u);
         EXPECT_FLOAT_EQ((*list)[0].axles[0].t0, 10.0f);

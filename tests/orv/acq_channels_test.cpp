@@ -572,3 +572,36 @@ TEST(ChannelIdentity, ClassNamesCreateAndClone)
 }
 
 } // namespace
+
+TEST(AnalogueChannel, CopiesShareSamplesUntilOneOfThemChangesItsOwn)
+{
+    ORV_ACQ_Analogue_Data original(4);
+    original.v({1, 2, 3, 4});
+    const auto fresh = [&] { return ORV_ACQ_Analogue_Data(original); };
+    struct Case {
+        const char* change;
+        void (*apply)(ORV_ACQ_Analogue_Data&);
+        std::vector<float> after;
+    };
+    const Case cases[] = {
+        {"operator[]", [](ORV_ACQ_Analogue_Data& c) { c[1] = 9; }, {1, 9, 3, 4}},
+        {"v", [](ORV_ACQ_Analogue_Data& c) { c.v({5, 6, 7, 8}); }, {5, 6, 7, 8}},
+        {"+=", [](ORV_ACQ_Analogue_Data& c) { c += ORV_ACQ_Analogue_Data(1); }, {1, 2, 3, 4, 0}},
+        {"-=", [](ORV_ACQ_Analogue_Data& c) { c -= 1; }, {2, 3, 4}},
+        {"clear", [](ORV_ACQ_Analogue_Data& c) { c.clear(); }, {}},
+    };
+    for (const Case& c : cases) {
+        ORV_ACQ_Analogue_Data copy = fresh();
+        EXPECT_EQ(copy.samples().data(), original.samples().data()) << c.change;
+        c.apply(copy);
+        EXPECT_EQ(copy.v(false), c.after) << c.change;
+        EXPECT_EQ(original.v(false), (std::vector<float>{1, 2, 3, 4})) << c.change << " leaves the original";
+    }
+    // Reading through the changeable operator[] of a channel that shares is allowed,
+    // and the other copy still reads its own values after the change.
+    ORV_ACQ_Analogue_Data copy = original;
+    original[0] = -1;
+    EXPECT_FLOAT_EQ(copy[0], 1);
+    EXPECT_FLOAT_EQ(original[0], -1);
+    EXPECT_THROW(original[4], std::out_of_range);
+}

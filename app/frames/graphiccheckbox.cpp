@@ -1,4 +1,4 @@
-#include "frames/graphiccheckbox.h"
+#include "app/frames/graphiccheckbox.h"
 
 using namespace vcl;
 

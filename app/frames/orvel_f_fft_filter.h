@@ -34,7 +34,6 @@ public:
     vcl::TRadioButton* radioHighPass;
     vcl::TStaticText* StaticText1;
     TValueEdit* edtLPF;
-    // Its Tag holds the whole number of cut-off steps per hertz.
     vcl::TUpDown* updownF;
     vcl::TStaticText* lblXYGraphPosition;
     vcl::TStatusBar* statusbarHints;
@@ -51,6 +50,8 @@ public:
     uint32_t sampling_rate = 0;
     // Bins per hertz: the transform length over the sampling rate.
     float inverse_resolution = 0.0f;
+    // The whole number of cut-off steps per hertz that updownF moves by (0 counts as 1).
+    int cutoff_steps = 1;
 
     // Takes the signal, transforms it and applies the current cut-off; draws nothing.
     void set_signal(const std::vector<float>& signal, const unsigned& rate);

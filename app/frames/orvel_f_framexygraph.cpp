@@ -1,7 +1,7 @@
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 
-#include "frames/orvel_f_fft_filter.h"
-#include "frames/orvel_f_xygraphchannelselection.h"
+#include "app/frames/orvel_f_fft_filter.h"
+#include "app/frames/orvel_f_xygraphchannelselection.h"
 
 #include "orv/orv_vehicle.h"
 #include "orv/orv_vehicle_classes.h"
@@ -279,12 +279,11 @@ TframeXYGraph::TframeXYGraph(QWidget* AOwner) : TFrame(AOwner)
     actAdjDown = action("actAdjDown", scCtrl | 'N', &TframeXYGraph::actAdjUpExecute);
     actAdjDownDown = action("actAdjDownDown", scCtrl | scAlt | 'N', &TframeXYGraph::actAdjUpExecute);
     actAdjUndo = action("actAdjUndo", scCtrl | 'Z', &TframeXYGraph::btnAdjUndoClick);
+    weight_steps_ = {{actAdjUpUp, 1.0f}, {actAdjUp, 0.1f}, {actAdjDown, -0.1f}, {actAdjDownDown, -1.0f}};
 
     // Initial states of the form.
-    for (TSpeedButton* b : {btnZero, btnVeh, btnInfo}) {
-        b->Tag = 1;
+    for (TSpeedButton* b : {btnZero, btnVeh, btnInfo})
         b->GetFont()->SetColor(clRed);
-    }
     btnStored->SetGroupIndex(1);
     btnStored->SetDown(true);
     btnStored->GetFont()->SetColor(clGreen);
@@ -292,7 +291,6 @@ TframeXYGraph::TframeXYGraph(QWidget* AOwner) : TFrame(AOwner)
     btnLive->SetGroupIndex(1);
     btnLive->SetEnabled(false);
     btnAxleMode->SetVisible(false);
-    btnAdjUndo->Tag = -1;
     btnAdjUndo->SetEnabled(false);
     btnAdjUndo->SetVisible(false);
     chkBw->SetChecked(true);
@@ -370,40 +368,21 @@ TframeXYGraph::~TframeXYGraph()
 {
     destroying_ = true;
     BeginDestroy();
-    view = nullptr;
     near_vehicle = nullptr;
-    work_event.reset();
-    frames.clear();
+    model_.clear();
 }
 
 // --- frames ----------------------------------------------------------------------------
 
-void TframeXYGraph::set_work_event(std::unique_ptr<ORV_Event> event)
-{
-    view = nullptr;
-    select_none();
-    work_event = std::move(event);
-}
-
 void TframeXYGraph::renew_work_event()
 {
-    // The old copy goes first, so that two copies never live at once.
-    set_work_event(nullptr);
-    const auto pos = static_cast<size_t>(sbFrame->GetPosition());
-    if (pos < frames.size())
-        set_work_event(std::make_unique<ORV_Event>(*frames[pos].first));
-}
-
-ORV_ACQ_Data* TframeXYGraph::view_of(ORV_Event& event) const
-{
-    if (cboxView->GetItemIndex() <= 0)
-        return &event.acq_data;
-    return &event.diagnostics[StdStr(cboxView->GetText())];
+    select_none();
+    model_.renew(static_cast<size_t>(sbFrame->GetPosition()), view_name());
 }
 
 void TframeXYGraph::choose_view()
 {
-    view = work_event ? view_of(*work_event) : nullptr;
+    model_.choose_view(view_name());
 }
 
 void TframeXYGraph::clear()
@@ -435,8 +414,8 @@ void TframeXYGraph::clear()
 
 void TframeXYGraph::delete_frames()
 {
-    set_work_event(nullptr);
-    frames.clear();
+    select_none();
+    model_.clear();
     XY->Clear();
     if (!destroying_ && !Destroying())
         Fire(OnFramesChanged, this);
@@ -472,61 +451,27 @@ void TframeXYGraph::AddAcqData(ORV_ACQ_Data&& data)
     add_event(std::move(event));
 }
 
-void TframeXYGraph::build_logical_block(ORV_Event& event) const
-{
-    static const char* const patterns[3] = {"w(\\d+)(_(\\d+))?", "s(\\d)(\\d)(\\d)?", "a(\\d)(\\d)?"};
-    const std::string any = std::string(patterns[0]) + "|" + patterns[1] + "|" + patterns[2];
-    std::map<std::string, unsigned> families[3];
-    bool matched = false;
-    const ORV_ACQ_Data& data = event.acq_data;
-    for (unsigned i = 0; i < data.number_of_analogue_channels(); ++i) {
-        const std::string name = data.a(i).name();
-        if (!Convert::regex_match(name, any))
-            continue;
-        matched = true;
-        const ParseLine tokens(name, " ", 0, true);
-        for (const std::string& token : tokens.tokens())
-            for (int f = 0; f < 3; ++f)
-                if (Convert::regex_match(token, patterns[f]))
-                    families[f][token] = i;
-    }
-    if (!matched)
-        return;
-    ORV_ACQ_Data logical(data.sampling_rate(), 0, 0, data.number_of_samples(), 2147483647u);
-    logical.set_timestamps(data.timestamps());
-    for (const auto& family : families)
-        for (const auto& [token, i] : family) {
-            const uint32_t k = logical.add_a(1);
-            logical.a(k) = data.a(i);
-            logical.a(k).set_label(token);
-        }
-    event.diagnostics["logical"] = std::move(logical);
-}
-
 void TframeXYGraph::take_event(ORV_Event&& copy)
 {
     FlagGuard quiet(no_redraw);
-    auto event = std::make_unique<ORV_Event>(std::move(copy));
-    build_logical_block(*event);
-    frames.emplace_back(std::move(event), false);
+    model_.add(std::move(copy));
     const int previousMax = sbFrame->GetMax();
     try {
-        sbFrame->SetMax(static_cast<int>(frames.size()) - 1);
+        sbFrame->SetMax(static_cast<int>(model_.frames.size()) - 1);
 
-        const ORV_ACQ_Data& first = frames.front().first->acq_data;
-        const ORV_ACQ_Data& last = frames.back().first->acq_data;
+        const ORV_ACQ_Data& first = model_.frames.front().first->acq_data;
+        const ORV_ACQ_Data& last = model_.frames.back().first->acq_data;
         lblXGlobalMax->SetCaption(Str("Data: " + TimeText(first.timestamp(0, false)) + " .. " +
                                       TimeText(last.timestamp(last.number_of_samples() - 1, false))));
 
-        const bool only = frames.size() == 1;
+        const bool only = model_.frames.size() == 1;
         if (only) {
-            set_work_event(nullptr);
-            set_work_event(std::make_unique<ORV_Event>(*frames[0].first));
+            select_none();
+            model_.renew(0, XYGraphModel::kEventBlock);
             btnAdjUndo->SetEnabled(false);
-            btnAdjUndo->Tag = 0;
-            view = &work_event->acq_data;
+            edited_frame_ = 0;
             build_labels();
-            span = view->number_of_samples();
+            span = model_.view()->number_of_samples();
             XY->SetXMin(0);
             XY->SetXMax(span);
             update_x_navigation(false);
@@ -541,7 +486,7 @@ void TframeXYGraph::take_event(ORV_Event&& copy)
         if (btnAdjUndo->GetEnabled()) {
             commit_edits();
             btnAdjUndo->SetEnabled(false);
-            btnAdjUndo->Tag = sbFrame->GetPosition();
+            edited_frame_ = sbFrame->GetPosition();
         }
         // The first frame's working copy was made just now from the same event.
         if (!only)
@@ -549,18 +494,18 @@ void TframeXYGraph::take_event(ORV_Event&& copy)
         update_view_list();
         choose_view();
         build_labels();
-        span = view->number_of_samples();
+        span = model_.view()->number_of_samples();
         XY->SetXMin(0);
         XY->SetXMax(span);
         update_x_navigation(false);
     } catch (...) {
         // Nothing of a failed intake stays: the frame goes, the display shows what it
         // showed before.
-        frames.pop_back();
+        model_.drop_last();
         sbFrame->SetMax(previousMax);
-        if (!work_event || sbFrame->GetPosition() >= static_cast<int>(frames.size())) {
+        if (!model_.work() || sbFrame->GetPosition() >= static_cast<int>(model_.frames.size())) {
             renew_work_event();
-            if (work_event) {
+            if (model_.work()) {
                 update_view_list();
                 choose_view();
             }
@@ -576,11 +521,8 @@ void TframeXYGraph::commit_edits()
 {
     if (!btnAdjUndo->GetEnabled())
         return;
-    const int index = btnAdjUndo->Tag;
-    if (work_event && index >= 0 && static_cast<size_t>(index) < frames.size()) {
-        *frames[static_cast<size_t>(index)].first = *work_event;
-        frames[static_cast<size_t>(index)].second = true;
-        Fire(OnEventCommitted, this, work_event.get());
+    if (edited_frame_ >= 0 && model_.commit(static_cast<size_t>(edited_frame_))) {
+        Fire(OnEventCommitted, this, model_.work());
         if (near_vehicle)
             Fire(OnVehicleSelected, this, near_vehicle);
         update_frame_label();
@@ -590,19 +532,7 @@ void TframeXYGraph::commit_edits()
 
 void TframeXYGraph::append_event(ORV_Event& event, const ORV_Event& other)
 {
-    // Axle positions count from the start of their own block: behind the joined
-    // block they move on by its former length.
-    const auto shift = static_cast<float>(event.acq_data.number_of_samples());
-    event.acq_data += other.acq_data;
-    const auto append = [shift](std::vector<ORV_Vehicle>& to, const std::vector<ORV_Vehicle>& from) {
-        for (const ORV_Vehicle& vehicle : from) {
-            to.push_back(vehicle);
-            for (ORV_Axle& axle : to.back().axles)
-                axle.t0 += shift;
-        }
-    };
-    append(event.vehicles, other.vehicles);
-    append(event.weighed_vehicles, other.weighed_vehicles);
+    XYGraphModel::append_event(event, other);
 }
 
 void TframeXYGraph::lblFrameDblClick(TObject*)
@@ -611,29 +541,27 @@ void TframeXYGraph::lblFrameDblClick(TObject*)
                                   "you want to proceed?"),
                    mtConfirmation, {mbOK, mbCancel}) != mrOk)
         return;
-    if (frames.empty())
+    if (model_.frames.empty())
         return;
-    std::unique_ptr<ORV_Event> joined;
     try {
-        joined = std::make_unique<ORV_Event>(*frames.front().first);
-        for (size_t i = 1; i < frames.size(); ++i)
-            append_event(*joined, *frames[i].first);
+        model_.join();
     } catch (...) {
         MessageDlg(QStringLiteral("Sorry, there's incompatible data in frames.\nCannot join frames!"), mtError, {mbOK});
         return;
     }
-    delete_frames();
-    frames.emplace_back(std::move(joined), false);
+    select_none();
+    XY->Clear();
+    Fire(OnFramesChanged, this);
     sbFrame->SetParams(0, 0, 0);
     renew_work_event();
     btnAdjUndo->SetEnabled(false);
-    btnAdjUndo->Tag = 0;
+    edited_frame_ = 0;
     update_view_list();
     choose_view();
     build_labels();
     update_frame_label();
     autozoom_view(true, false, true);
-    span = view->number_of_samples();
+    span = model_.view()->number_of_samples();
     update_x_navigation(false);
     Fire(OnFramesChanged, this);
 }
@@ -641,7 +569,7 @@ void TframeXYGraph::lblFrameDblClick(TObject*)
 void TframeXYGraph::update_frame_label()
 {
     const auto pos = static_cast<size_t>(sbFrame->GetPosition());
-    const bool edited = pos < frames.size() && frames[pos].second;
+    const bool edited = pos < model_.frames.size() && model_.frames[pos].second;
     lblFrame->SetCaption(QStringLiteral("Frame: %1%2/%3")
                              .arg(edited ? QStringLiteral("*") : QString())
                              .arg(sbFrame->GetPosition() + 1)
@@ -650,9 +578,9 @@ void TframeXYGraph::update_frame_label()
 
 ORV_Event* TframeXYGraph::current_event()
 {
-    if (!view || !work_event || frames.empty())
+    if (!model_.view() || !model_.work() || model_.frames.empty())
         ORV_THROW(std::out_of_range, "TframeXYGraph::current_event()");
-    return work_event.get();
+    return model_.work();
 }
 
 namespace {
@@ -668,9 +596,9 @@ size_t SampleIndex(double x)
 
 ORV_Event TframeXYGraph::current_view()
 {
-    if (!view || !work_event || frames.empty())
+    if (!model_.view() || !model_.work() || model_.frames.empty())
         ORV_THROW(std::out_of_range, "TframeXYGraph::current_view()");
-    return ORV_Event(work_event->acq_data.slice(SampleIndex(XY->GetXMin()), SampleIndex(XY->GetXMax() - 1)));
+    return ORV_Event(model_.work()->acq_data.slice(SampleIndex(XY->GetXMin()), SampleIndex(XY->GetXMax() - 1)));
 }
 
 std::string TframeXYGraph::view_name() const
@@ -681,9 +609,9 @@ std::string TframeXYGraph::view_name() const
 std::vector<std::string> TframeXYGraph::view_lines()
 {
     std::vector<std::string> lines;
-    if (!view)
+    if (!model_.view())
         return lines;
-    std::vector<std::string> rows = view->text_table(0, true, false, false, true, false, 1);
+    std::vector<std::string> rows = model_.view()->text_table(0, true, false, false, true, false, 1);
     std::string header = "t";
     for (int i = 0; i < XY->GetNGraphs() && static_cast<size_t>(i) < labels.size(); ++i) {
         const TGraphicCheckBox* label = labels[static_cast<size_t>(i)];
@@ -704,7 +632,7 @@ std::vector<std::string> TframeXYGraph::view_lines()
 std::vector<ORV_Event*> TframeXYGraph::events()
 {
     std::vector<ORV_Event*> list;
-    for (auto& f : frames)
+    for (auto& f : model_.frames)
         list.push_back(f.first.get());
     return list;
 }
@@ -713,10 +641,10 @@ std::vector<ORV_Event*> TframeXYGraph::events()
 
 void TframeXYGraph::build_labels()
 {
-    if (!view)
+    if (!model_.view())
         return;
-    const size_t nA = view->number_of_analogue_channels();
-    const size_t wanted = nA + view->number_of_digital_channels();
+    const size_t nA = model_.view()->number_of_analogue_channels();
+    const size_t wanted = nA + model_.view()->number_of_digital_channels();
     while (labels.size() < wanted) {
         const int n = static_cast<int>(labels.size());
         auto* label = new TGraphicCheckBox(ScrollBox1);
@@ -756,8 +684,8 @@ void TframeXYGraph::build_labels()
             states[label] = true;
         }
         if (i < nA) {
-            label->SetEmpty(view->a(i).empty());
-            label->SetHasIntervals(view->a(i).intervals().size() != 0);
+            label->SetEmpty(model_.view()->a(i).empty());
+            label->SetHasIntervals(model_.view()->a(i).intervals().size() != 0);
         }
         label->OnClick = click;
     }
@@ -771,7 +699,7 @@ void TframeXYGraph::apply_channel_selection()
 void TframeXYGraph::CheckBox1Click(TObject* Sender)
 {
     auto* label = dynamic_cast<TGraphicCheckBox*>(Sender);
-    if (!view || applying_selection || !label)
+    if (!model_.view() || applying_selection || !label)
         return;
     visibility[cboxView->GetItemIndex()][label] = label->GetChecked();
     if (label->GetEmpty())
@@ -795,7 +723,7 @@ void TframeXYGraph::CheckBox1MouseLeave(TObject* Sender)
 void TframeXYGraph::emphasise(TObject* Sender, bool on)
 {
     auto* label = dynamic_cast<TGraphicCheckBox*>(Sender);
-    if (!view || !work_event || btnEmph->Tag == 0 || !label)
+    if (!model_.view() || !model_.work() || !options_.emphasis || !label)
         return;
     label->SetEmphasised(on);
     XY->SetLineWidth(on ? 5 : 1, label->Tag - 1);
@@ -816,8 +744,8 @@ void TframeXYGraph::CheckBox1MouseUp(TObject* Sender, TMouseButton Button, TShif
         if (ShowChannelSelection)
             ShowChannelSelection(*this);
     } else if (alt && !ctrl) {
-        if (ShowFFTWindow && view)
-            ShowFFTWindow(checked_analogue_sum(), view->sampling_rate());
+        if (ShowFFTWindow && model_.view())
+            ShowFFTWindow(checked_analogue_sum(), model_.view()->sampling_rate());
     }
 }
 
@@ -845,15 +773,15 @@ std::vector<float> TframeXYGraph::checked_analogue_sum() const
 {
     std::vector<float> sum;
     bool first = true;
-    if (!view)
+    if (!model_.view())
         return sum;
     for (TGraphicCheckBox* label : labels) {
         if (!label->GetVisible() || label->GetEmpty() || !label->GetChecked() || label->GetCaption().startsWith(u'D'))
             continue;
         const auto c = static_cast<size_t>(label->Tag - 1);
-        if (c >= view->number_of_analogue_channels())
+        if (c >= model_.view()->number_of_analogue_channels())
             continue;
-        const std::vector<float> v = view->a(c).v(btnZero->Tag != 0);
+        const std::vector<float> v = model_.view()->a(c).v(options_.zero);
         if (first) {
             sum = v;
             first = false;
@@ -870,7 +798,7 @@ std::vector<float> TframeXYGraph::checked_analogue_sum() const
 
 void TframeXYGraph::sbFrameChange(TObject* Sender)
 {
-    if (!view || !work_event)
+    if (!model_.view() || !model_.work())
         return;
     if (Sender != chkAutoX) {
         if (btnAdjUndo->GetEnabled())
@@ -878,17 +806,17 @@ void TframeXYGraph::sbFrameChange(TObject* Sender)
         renew_work_event();
         update_view_list();
         btnAdjUndo->SetEnabled(false);
-        btnAdjUndo->Tag = sbFrame->GetPosition();
+        edited_frame_ = sbFrame->GetPosition();
         choose_view();
         build_labels();
     }
     update_frame_label();
     if (chkAutoY->GetChecked())
         autozoom_view(false, false, true);
-    span = view->number_of_samples();
+    span = model_.view()->number_of_samples();
     unsigned position = kNoPosition;
     if (chkAutoX->GetChecked()) {
-        auto& named = work_event->diagnostics;
+        auto& named = model_.work()->diagnostics;
         auto block = named.find("il");
         if (cboxView->GetText() == QStringLiteral("weigh") || block == named.end()) {
             if (auto weigh = named.find("weigh"); weigh != named.end())
@@ -911,7 +839,7 @@ void TframeXYGraph::sbFrameChange(TObject* Sender)
 
 void TframeXYGraph::cboxViewChange(TObject* Sender)
 {
-    if (updating_views || !work_event)
+    if (updating_views || !model_.work())
         return;
     choose_view();
     if (Convert::regex_match(StdStr(cboxView->GetText()), "^weigh")) {
@@ -919,7 +847,7 @@ void TframeXYGraph::cboxViewChange(TObject* Sender)
         const bool first = first_axle_editable;
         set_axle_mode(locked, first);
     } else {
-        if (btnAxleMode->Tag != 0)
+        if (options_.axle_mode)
             btnAxleModeClick(Sender);
         btnAxleMode->SetVisible(false);
         btnAdjUndo->SetVisible(false);
@@ -933,13 +861,13 @@ void TframeXYGraph::cboxViewChange(TObject* Sender)
 
 void TframeXYGraph::update_view_list()
 {
-    if (!view || !work_event)
+    if (!model_.view() || !model_.work())
         return;
     FlagGuard updating(updating_views);
     const String remembered = cboxView->GetText();
     cboxView->ClearItems();
     cboxView->AddItem(QStringLiteral("acqdata"));
-    for (const auto& [name, block] : work_event->diagnostics)
+    for (const auto& [name, block] : model_.work()->diagnostics)
         cboxView->AddItem(Str(name));
     cboxView->SetItemIndex(0);
     const int found = static_cast<int>(cboxView->GetItems().indexOf(remembered));
@@ -950,12 +878,12 @@ void TframeXYGraph::update_view_list()
 
 void TframeXYGraph::update_x_navigation(bool reset_span, unsigned position)
 {
-    if (!view)
+    if (!model_.view())
         return;
     if (reset_span)
         span = default_span;
     sbFrame->SetEnabled(sbFrame->GetMax() != 0);
-    const unsigned n = view->number_of_samples();
+    const unsigned n = model_.view()->number_of_samples();
     if (n < span) {
         sbX->SetEnabled(false);
         return;
@@ -977,22 +905,22 @@ void TframeXYGraph::update_x_navigation(bool reset_span, unsigned position)
 
 void TframeXYGraph::sbXChange(TObject*)
 {
-    if (!view || updating_x)
+    if (!model_.view() || updating_x)
         return;
     draw();
 }
 
 void TframeXYGraph::FrameResize(TObject*)
 {
-    if (view)
+    if (model_.view())
         draw();
 }
 
 void TframeXYGraph::chkOffsetsClick(TObject*)
 {
-    if (!view)
+    if (!model_.view())
         return;
-    set_option(btnZero, btnZero->Tag == 0);
+    toggle_option(btnZero);
     if (chkAutoY->GetChecked())
         autozoom_view(false, true, false);
     else
@@ -1009,26 +937,41 @@ void TframeXYGraph::sbFrameKeyUp(TObject*, int& Key, TShiftState)
 
 void TframeXYGraph::set_option(TSpeedButton* button, bool on)
 {
-    button->Tag = on ? 1 : 0;
+    option_of(button) = on;
     button->GetFont()->SetColor(on ? clRed : clWindowText);
+}
+
+bool& TframeXYGraph::option_of(TSpeedButton* button)
+{
+    if (button == btnZero)
+        return options_.zero;
+    if (button == btnVeh)
+        return options_.veh;
+    if (button == btnInfo)
+        return options_.info;
+    if (button == btnXS)
+        return options_.cross;
+    if (button == btnEmph)
+        return options_.emphasis;
+    return options_.axle_mode;
 }
 
 void TframeXYGraph::toggle_option(TSpeedButton* button)
 {
-    set_option(button, button->Tag == 0);
+    set_option(button, !option_of(button));
 }
 
 void TframeXYGraph::btnInfoClick(TObject*)
 {
     toggle_option(btnInfo);
-    lblInfo->SetHeight(btnInfo->Tag ? 18 : 0);
+    lblInfo->SetHeight(options_.info ? 18 : 0);
     draw();
 }
 
 void TframeXYGraph::btnVehClick(TObject*)
 {
     toggle_option(btnVeh);
-    lblVeh->SetHeight(btnVeh->Tag ? 18 : 0);
+    lblVeh->SetHeight(options_.veh ? 18 : 0);
     draw();
 }
 
@@ -1054,10 +997,10 @@ void TframeXYGraph::scrollDigitalBottomChange(TObject*)
 
 void TframeXYGraph::chkXSectionClick(TObject*)
 {
-    if (!view)
+    if (!model_.view())
         return;
     toggle_option(btnXS);
-    const bool on = btnXS->Tag != 0;
+    const bool on = options_.cross;
     panelXSection->SetWidth(on ? 100 : 2);
     panelXSection->SetVisible(on);
     draw();
@@ -1105,7 +1048,7 @@ void TframeXYGraph::XSDblClick(TObject*) {}
 
 void TframeXYGraph::set_info_text(const std::string& text)
 {
-    if (btnInfo->Tag == 0)
+    if (!options_.info)
         return;
     std::string shown;
     size_t start = 0;
@@ -1133,8 +1076,8 @@ void TframeXYGraph::chkBwClick(TObject*)
 
 void TframeXYGraph::btnAxleModeClick(TObject* Sender)
 {
-    set_option(btnAxleMode, btnAxleMode->Tag == 0);
-    actAdj->SetState(btnAxleMode->Tag ? asNormal : asSuspended);
+    toggle_option(btnAxleMode);
+    actAdj->SetState(options_.axle_mode ? asNormal : asSuspended);
     if (Sender == btnAxleMode)
         draw();
 }
@@ -1156,7 +1099,7 @@ void TframeXYGraph::set_axle_mode(const bool& locked, const bool& first_axle)
     btnAxleMode->SetVisible(bars);
     btnAdjUndo->SetVisible(bars && !locked);
     chkBw->SetVisible(bars);
-    if (btnAxleMode->Tag == 0)
+    if (!options_.axle_mode)
         btnAxleModeClick(this);
     if (!chkAutoX->GetChecked())
         chkAutoX->SetChecked(true);
@@ -1167,22 +1110,22 @@ void TframeXYGraph::set_axle_mode(const bool& locked, const bool& first_axle)
 
 void TframeXYGraph::draw()
 {
-    if (!view || !work_event || view->timestamps().empty() || no_redraw)
+    if (!model_.view() || !model_.work() || model_.view()->timestamps().empty() || no_redraw)
         return;
     // Every drawing ends a gesture and its overlay.
     take_markers();
     measuring = false;
     try {
-        const size_t nA = view->number_of_analogue_channels();
-        const size_t nD = view->number_of_digital_channels();
+        const size_t nA = model_.view()->number_of_analogue_channels();
+        const size_t nD = model_.view()->number_of_digital_channels();
         bool offsets = false;
         for (size_t i = 0; i < nA; ++i)
-            offsets = offsets || view->a(i).has_offsets() || view->a(i).empty();
+            offsets = offsets || model_.view()->a(i).has_offsets() || model_.view()->a(i).empty();
         btnZero->SetVisible(offsets);
         btnXS->SetVisible(true);
         panelDigitalSliders->SetVisible(nD > 0);
 
-        const unsigned n = view->number_of_samples();
+        const unsigned n = model_.view()->number_of_samples();
         unsigned x0 = 0, xe = n;
         if (!sbX->GetEnabled()) {
             XY->SetXMax(span);
@@ -1195,7 +1138,7 @@ void TframeXYGraph::draw()
             XY->SetXMin(x0);
         }
 
-        const bool sections = btnXS->Tag != 0 && nA > 0;
+        const bool sections = options_.cross && nA > 0;
         // A reduced pass paints the whole picture anew when it ends; clearing it first
         // would only fill it twice.
         if (XY->GetReductionType() != rtSimple)
@@ -1218,14 +1161,14 @@ void TframeXYGraph::draw()
             TGraphicCheckBox* label = labels[static_cast<size_t>(i)];
             const auto u = static_cast<size_t>(i);
             if (u < nA) {
-                const ORV_ACQ_Analogue_Data& c = view->a(u);
+                const ORV_ACQ_Analogue_Data& c = model_.view()->a(u);
                 label->SetCaption(Str("A" + Convert::unsigned2str(static_cast<unsigned>(i + 1), 2) + ": " + c.name()));
                 label->SetHint(Str(c.description().empty() ? c.name() : c.description()) + QLatin1String(kLabelHint));
                 label->SetVisible(true);
                 label->SetEmpty(c.empty());
                 label->SetHasIntervals(c.intervals().size() != 0);
             } else if (u < nA + nD) {
-                const ORV_ACQ_Digital_Data& d = view->d(u - nA);
+                const ORV_ACQ_Digital_Data& d = model_.view()->d(u - nA);
                 std::string shown = d.name();
                 std::vector<std::string> groups;
                 if (Convert::regex_groups(shown, "axle(.)(.)", groups) && !groups.empty())
@@ -1243,9 +1186,9 @@ void TframeXYGraph::draw()
             if (!label->GetChecked() || label->GetEmpty() || u >= nA + nD)
                 continue;
             if (u < nA) {
-                const ORV_ACQ_Analogue_Data& c = view->a(u);
+                const ORV_ACQ_Analogue_Data& c = model_.view()->a(u);
                 // One offset, taken at the first sample in view, serves the whole trace.
-                const float off = btnZero->Tag != 0 && c.has_offsets() ? c.offset(x0) : 0.0f;
+                const float off = options_.zero && c.has_offsets() ? c.offset(x0) : 0.0f;
                 const std::span<const float> samples = c.samples();
                 const unsigned end = std::min<size_t>(xe, samples.size());
                 if (x0 < end) {
@@ -1257,7 +1200,7 @@ void TframeXYGraph::draw()
                 if (sections)
                     draw_cross_section(i, c, x0, xe, off);
             } else {
-                const ORV_ACQ_Digital_Data& d = view->d(u - nA);
+                const ORV_ACQ_Digital_Data& d = model_.view()->d(u - nA);
                 const float ymin = static_cast<float>(XY->GetYMin());
                 const float ymax = static_cast<float>(XY->GetYMax());
                 const float bottom =
@@ -1281,8 +1224,8 @@ void TframeXYGraph::draw()
             XS->EndUpdate();
         }
         draw_marked_points(points);
-        panelX->SetHint(Str("|" + work_event->acq_data.temp_and_volt().text("C")));
-        if (btnAxleMode->Tag != 0)
+        panelX->SetHint(Str("|" + model_.work()->acq_data.temp_and_volt().text("C")));
+        if (options_.axle_mode)
             draw_axle_bars();
         Fire(OnDrawn, this);
     } catch (const std::exception&) {
@@ -1339,14 +1282,14 @@ void TframeXYGraph::draw_axle_bars()
     const bool bare = chkBw->GetChecked();
     const auto weight = [bare](const ORV_Axle& axle) { return bare ? axle.bw : axle.cw; };
     float maxw = kLowestFloat;
-    for (const ORV_Vehicle& vehicle : work_event->weighed_vehicles)
+    for (const ORV_Vehicle& vehicle : model_.work()->weighed_vehicles)
         for (const ORV_Axle& axle : vehicle.axles)
             maxw = std::max(maxw, weight(axle));
     if (maxw > 0) {
         const double ymax = XY->GetYMax();
         // A lane's colours for normal and over-limit bars are the same, so whether a
         // vehicle or an axle is over its limit does not change the picture.
-        for (const ORV_Vehicle& vehicle : work_event->weighed_vehicles) {
+        for (const ORV_Vehicle& vehicle : model_.work()->weighed_vehicles) {
             canvas->GetBrush()->SetColor(lane_colours[vehicle.lane % 4]);
             for (const ORV_Axle& axle : vehicle.axles) {
                 const int x = XY->XToPixel(axle.t());
@@ -1359,7 +1302,7 @@ void TframeXYGraph::draw_axle_bars()
 
 void TframeXYGraph::draw_cross_section_line(const float& sample)
 {
-    if (!view || sample < 0 || !(sample < static_cast<float>(view->number_of_samples())))
+    if (!model_.view() || sample < 0 || !(sample < static_cast<float>(model_.view()->number_of_samples())))
         return;
     TCanvas* canvas = XS->GetGraphic()->GetCanvas();
     TPen* pen = canvas->GetPen();
@@ -1373,7 +1316,7 @@ void TframeXYGraph::draw_cross_section_line(const float& sample)
         pen->SetMode(mode);
         pen->SetColor(colour);
     });
-    const size_t nA = view->number_of_analogue_channels();
+    const size_t nA = model_.view()->number_of_analogue_channels();
     const auto k = static_cast<unsigned>(sample);
     const auto first = static_cast<unsigned>(static_cast<int64_t>(std::trunc(XY->GetXMin())));
     bool started = false;
@@ -1381,10 +1324,10 @@ void TframeXYGraph::draw_cross_section_line(const float& sample)
         const TGraphicCheckBox* label = labels[static_cast<size_t>(i)];
         if (!label->GetChecked() || label->GetEmpty())
             continue;
-        const ORV_ACQ_Analogue_Data& c = view->a(static_cast<size_t>(i));
+        const ORV_ACQ_Analogue_Data& c = model_.view()->a(static_cast<size_t>(i));
         if (k >= c.number_of_samples())
             continue;
-        const float off = btnZero->Tag != 0 && c.has_offsets() ? c.offset(first) : 0.0f;
+        const float off = options_.zero && c.has_offsets() ? c.offset(first) : 0.0f;
         const int px = XS->XToPixel(c[k] - off);
         const int py = XS->YToPixel(i);
         if (!started)
@@ -1397,11 +1340,11 @@ void TframeXYGraph::draw_cross_section_line(const float& sample)
 
 void TframeXYGraph::autozoom_view(const bool& all_frames, const bool& in_view, const bool& no_redraw_after)
 {
-    if (!view)
+    if (!model_.view())
         return;
     float hi = kLowestFloat;
     float lo = kHighestFloat;
-    const bool minus_offset = btnZero->Tag != 0;
+    const bool minus_offset = options_.zero;
     const auto take = [&](ORV_ACQ_Data& data) {
         for (size_t i = 0; i < data.number_of_analogue_channels() && i < labels.size(); ++i) {
             if (!labels[i]->GetChecked() || labels[i]->GetEmpty() || data.a(i).empty())
@@ -1412,16 +1355,16 @@ void TframeXYGraph::autozoom_view(const bool& all_frames, const bool& in_view, c
     };
     if (!all_frames) {
         if (!in_view) {
-            take(*view);
+            take(*model_.view());
         } else {
             std::unique_ptr<ORV_ACQ_Data> slice;
             try {
                 const double xmin = std::trunc(XY->GetXMin());
                 const auto first = static_cast<size_t>(std::max(xmin, 0.0));
                 size_t last = static_cast<size_t>(static_cast<unsigned>(static_cast<int64_t>(XY->GetXMax() - 1)));
-                if (last > view->number_of_samples() - 1)
-                    last = view->number_of_samples() - 1;
-                slice = std::make_unique<ORV_ACQ_Data>(view->slice(first, last));
+                if (last > model_.view()->number_of_samples() - 1)
+                    last = model_.view()->number_of_samples() - 1;
+                slice = std::make_unique<ORV_ACQ_Data>(model_.view()->slice(first, last));
             } catch (...) {
                 MessageDlg(QStringLiteral("Sorry, cannot find in-view range"), mtError, {mbOK});
                 return;
@@ -1431,7 +1374,7 @@ void TframeXYGraph::autozoom_view(const bool& all_frames, const bool& in_view, c
     } else {
         const int index = cboxView->GetItemIndex();
         const std::string name = StdStr(cboxView->GetText());
-        for (auto& frame : frames) {
+        for (auto& frame : model_.frames) {
             if (index <= 0) {
                 take(frame.first->acq_data);
             } else if (auto it = frame.first->diagnostics.find(name); it != frame.first->diagnostics.end()) {

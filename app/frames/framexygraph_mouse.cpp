@@ -1,6 +1,6 @@
 // The graph frame's scale labels, cursor read-out, mouse gestures and range label
 // commands.
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 
 #include "orv/orv_vehicle.h"
 #include "utils/convert.h"
@@ -61,26 +61,26 @@ int Percent(float v, float m)
 
 void TframeXYGraph::XYXScaleChange(TObject*)
 {
-    if (!view || view->timestamps().empty()) {
+    if (!model_.view() || model_.view()->timestamps().empty()) {
         lblGraphWidth->SetCaption(QStringLiteral("Width: <NO DATA>"));
         lblXMax->SetCaption(QStringLiteral("View: <NO DATA>"));
         lblTimestamp->SetCaption(QStringLiteral("Timestamp: <NO DATA>"));
         return;
     }
-    const Timestamp t0 = view->timestamp(Index(XY->GetXMin()), false);
-    const Timestamp t1 = view->timestamp(Index(XY->GetXMax()), false);
+    const Timestamp t0 = model_.view()->timestamp(Index(XY->GetXMin()), false);
+    const Timestamp t1 = model_.view()->timestamp(Index(XY->GetXMax()), false);
     Timestamp w = t1;
     w -= t0;
     lblGraphWidth->SetCaption(
         Str("Width: " + w.minute_string() + ":" + w.second_string() + "." + w.millisecond_string()));
     lblXMax->SetCaption(Str("View: " + TimeText(t0) + " .. " + TimeText(t1)));
     lblTimestamp->SetCaption(
-        Str("Event:   " + view->timestamp(0, false).date_time_string("-", "     ", ":", true, ".")));
+        Str("Event:   " + model_.view()->timestamp(0, false).date_time_string("-", "     ", ":", true, ".")));
 }
 
 void TframeXYGraph::XYYScaleChange(TObject*)
 {
-    if (!view)
+    if (!model_.view())
         return;
     lblYMax->SetFloat(XY->GetYMax());
     lblYMin->SetFloat(XY->GetYMin());
@@ -140,7 +140,7 @@ void TframeXYGraph::add_marker(int32_t kind, int32_t x, int32_t y)
 
 void TframeXYGraph::XYCoordsValid(TObject*)
 {
-    const bool data = view && !view->timestamps().empty();
+    const bool data = model_.view() && !model_.view()->timestamps().empty();
     lblX->SetVisible(data);
     lblY->SetVisible(data);
 }
@@ -158,7 +158,7 @@ void TframeXYGraph::XYCoordsInvalid(TObject*)
         drag_cursor.reset();
         XY->Perform(WM_SETCURSOR, 0, 0);
     }
-    if (!view)
+    if (!model_.view())
         return;
     select_none();
     last_cursor_x = FLT_MAX;
@@ -166,7 +166,7 @@ void TframeXYGraph::XYCoordsInvalid(TObject*)
     take_markers();
     lblX->SetVisible(false);
     lblY->SetVisible(false);
-    if (btnXS->Tag != 0 && cross_section_sample != kNoLine)
+    if (options_.cross && cross_section_sample != kNoLine)
         draw_cross_section_line(static_cast<float>(cross_section_sample));
     cross_section_sample = kNoLine;
     measuring = false;
@@ -176,7 +176,7 @@ void TframeXYGraph::XYCoordsInvalid(TObject*)
 
 void TframeXYGraph::XYCoordsChange(TObject*, double X, double Y)
 {
-    if (!view || !work_event || view->timestamps().empty() || X == static_cast<double>(FLT_MAX) ||
+    if (!model_.view() || !model_.work() || model_.view()->timestamps().empty() || X == static_cast<double>(FLT_MAX) ||
         Y == static_cast<double>(FLT_MAX))
         return;
     // Control pixels, as the mouse events and the markers have them.
@@ -184,18 +184,18 @@ void TframeXYGraph::XYCoordsChange(TObject*, double X, double Y)
     const int r = XY->YToPixel(Y) + static_cast<int>(XY->GetTopMargin());
     last_cursor_x = static_cast<float>(X);
     last_cursor_y = static_cast<float>(Y);
-    lblX->SetCaption(Str(TimeText(view->timestamp(Index(X), false))));
+    lblX->SetCaption(Str(TimeText(model_.view()->timestamp(Index(X), false))));
     lblY->SetCaption(FormatFloat(QStringLiteral("+0.000;-0.000"), Y));
     if (measuring && gesture_button == mbLeft) {
         measurement_readout(c, r);
         return;
     }
     const bool hint = timestamp_hint(c, r);
-    if (measuring || hint || X < 0 || X >= static_cast<double>(view->number_of_samples()))
+    if (measuring || hint || X < 0 || X >= static_cast<double>(model_.view()->number_of_samples()))
         return;
-    if (btnInfo->Tag != 0)
+    if (options_.info)
         channel_readout(X, Y);
-    if (btnVeh->Tag != 0)
+    if (options_.veh)
         vehicle_readout(X);
 }
 
@@ -206,8 +206,8 @@ void TframeXYGraph::measurement_readout(int c, int r)
     const TPLInfo s = markers[0];
     const unsigned a = Index(XY->PixelToX(std::min(c, s.x)));
     const unsigned b = Index(XY->PixelToX(std::max(c, s.x)));
-    const Timestamp ta = view->timestamp(a, false);
-    const Timestamp tb = view->timestamp(b, false);
+    const Timestamp ta = model_.view()->timestamp(a, false);
+    const Timestamp tb = model_.view()->timestamp(b, false);
     if (!(ta < tb))
         return;
     Timestamp dt = tb;
@@ -220,15 +220,15 @@ void TframeXYGraph::measurement_readout(int c, int r)
     const double secs = static_cast<double>(dt.time_value().sec()) + static_cast<double>(dt.usec()) * 0.000001;
     std::string text;
     for (unsigned lane = 0; lane < 16; ++lane)
-        if (work_event->speed.has_speeds(lane))
+        if (model_.work()->speed.has_speeds(lane))
             text += "Dx" + Convert::unsigned2str(lane + 1, 0) + ": " +
-                    G(sign * secs * static_cast<double>(work_event->speed.speed(lane)), 3) + "m,   ";
+                    G(sign * secs * static_cast<double>(model_.work()->speed.speed(lane)), 3) + "m,   ";
     const auto whole = static_cast<int64_t>(dt.time_value().sec());
     std::string minutes;
     if (whole >= 60)
         minutes = Convert::unsigned2str(static_cast<unsigned>(whole / 60), 2) + ":";
     text += "Dy: " + G(dy, 3) + ",   " + "Dt: " + minutes + dt.second_string() + "." + dt.millisecond_string() +
-            "s / " + G(static_cast<double>(view->sampling_rate()) / n, 3) + "Hz" + " / " +
+            "s / " + G(static_cast<double>(model_.view()->sampling_rate()) / n, 3) + "Hz" + " / " +
             Convert::unsigned2str(n, 0) + " samples";
     set_info_text(text);
 }
@@ -238,7 +238,7 @@ bool TframeXYGraph::timestamp_hint(int c, int r)
     const int below = XY->QWidget::height() - r;
     if (below < 0 || below > 8)
         return false;
-    for (const auto& [sample, stamp] : view->timestamps())
+    for (const auto& [sample, stamp] : model_.view()->timestamps())
         if (std::abs(XY->XToPixel(sample) + static_cast<int>(XY->GetLeftMargin()) - c) <= 8) {
             set_info_text(TimeText(stamp));
             return true;
@@ -250,18 +250,18 @@ void TframeXYGraph::channel_readout(double X, double Y)
 {
     const unsigned k = Index(X);
     const unsigned first = Index(XY->GetXMin());
-    const size_t nA = std::min<size_t>(view->number_of_analogue_channels(), labels.size());
+    const size_t nA = std::min<size_t>(model_.view()->number_of_analogue_channels(), labels.size());
     int best = -1;
     float best_d = 0, best_v = 0, best_off = 0;
     for (size_t i = 0; i < nA; ++i) {
         if (!labels[i]->GetChecked() || labels[i]->GetEmpty())
             continue;
-        const ORV_ACQ_Analogue_Data& ch = view->a(i);
+        const ORV_ACQ_Analogue_Data& ch = model_.view()->a(i);
         const unsigned count = ch.number_of_samples();
         // A channel shorter than the block has nothing under the cursor beyond its end.
         if (k >= count)
             continue;
-        const float off = btnZero->Tag != 0 && ch.has_offsets() ? ch.offset(std::min(first, count - 1)) : 0.0f;
+        const float off = options_.zero && ch.has_offsets() ? ch.offset(std::min(first, count - 1)) : 0.0f;
         const float v = ch[k] - off;
         const float d = std::fabs(static_cast<float>(Y) - v);
         if (best < 0 || d < best_d) {
@@ -275,7 +275,7 @@ void TframeXYGraph::channel_readout(double X, double Y)
         set_info_text("");
         return;
     }
-    ORV_ACQ_Analogue_Data& ch = view->a(static_cast<size_t>(best));
+    ORV_ACQ_Analogue_Data& ch = model_.view()->a(static_cast<size_t>(best));
     const float max = ch.max(false) - best_off;
     const float min = ch.min(false) - best_off;
     set_info_text(labels[static_cast<size_t>(best)]->GetCaption().toStdString() + ": " + G(best_v, 2) + " = " +
@@ -286,9 +286,9 @@ void TframeXYGraph::channel_readout(double X, double Y)
 
 std::vector<ORV_Vehicle>* TframeXYGraph::selection_list()
 {
-    if (!work_event)
+    if (!model_.work())
         return nullptr;
-    return work_event->weighed_vehicles.empty() ? &work_event->vehicles : &work_event->weighed_vehicles;
+    return model_.work()->weighed_vehicles.empty() ? &model_.work()->vehicles : &model_.work()->weighed_vehicles;
 }
 
 void TframeXYGraph::vehicle_readout(double X)
@@ -364,9 +364,9 @@ std::unique_ptr<CursorGuard> TframeXYGraph::set_cursor_guard(std::unique_ptr<Cur
 
 void TframeXYGraph::XYMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    if (!view || measuring || (Button != mbLeft && Button != mbRight))
+    if (!model_.view() || measuring || (Button != mbLeft && Button != mbRight))
         return;
-    if (btnXS->Tag != 0 && cross_section_sample != kNoLine) {
+    if (options_.cross && cross_section_sample != kNoLine) {
         draw_cross_section_line(static_cast<float>(cross_section_sample));
         cross_section_sample = kNoLine;
     }
@@ -395,14 +395,14 @@ void TframeXYGraph::XYMouseDown(TObject*, TMouseButton Button, TShiftState Shift
 
 void TframeXYGraph::XYMouseMove(TObject*, TShiftState, int X, int Y)
 {
-    if (!view)
+    if (!model_.view())
         return;
-    if (btnXS->Tag != 0 && !measuring) {
+    if (options_.cross && !measuring) {
         if (cross_section_sample != kNoLine)
             draw_cross_section_line(static_cast<float>(cross_section_sample));
         const double p = XY->PixelToX(X);
         // Only a sample of the block gets a line, and only such a line needs removing.
-        if (p >= 0 && p < static_cast<double>(view->number_of_samples())) {
+        if (p >= 0 && p < static_cast<double>(model_.view()->number_of_samples())) {
             draw_cross_section_line(static_cast<float>(p));
             cross_section_sample = static_cast<int>(p);
         } else {
@@ -480,7 +480,7 @@ void TframeXYGraph::XYMouseUp(TObject*, TMouseButton Button, TShiftState, int X,
         drag_cursor.reset();
         XY->Perform(WM_SETCURSOR, 0, 0);
     }
-    if (!view)
+    if (!model_.view())
         return;
     if (dragged) {
         dragged = false;
@@ -539,7 +539,7 @@ void TframeXYGraph::XYMouseUp(TObject*, TMouseButton Button, TShiftState, int X,
 void TframeXYGraph::lblYMaxMouseUp(TObject*, TMouseButton Button, TShiftState Shift, int, int)
 {
     const char* origin = "TframeXYGraph::lblYMaxMouseUp()";
-    if (!view || view->timestamps().empty()) {
+    if (!model_.view() || model_.view()->timestamps().empty()) {
         refuse(origin, "No data");
         return;
     }
@@ -559,7 +559,7 @@ void TframeXYGraph::lblYMaxMouseUp(TObject*, TMouseButton Button, TShiftState Sh
 void TframeXYGraph::lblYMinMouseUp(TObject*, TMouseButton Button, TShiftState, int, int)
 {
     const char* origin = "TframeXYGraph::lblYMinMouseUp()";
-    if (!view || view->timestamps().empty()) {
+    if (!model_.view() || model_.view()->timestamps().empty()) {
         refuse(origin, "No data");
         return;
     }
@@ -579,17 +579,17 @@ void TframeXYGraph::lblYMinMouseUp(TObject*, TMouseButton Button, TShiftState, i
 
 void TframeXYGraph::lblGraphWidthMouseUp(TObject*, TMouseButton Button, TShiftState Shift, int, int)
 {
-    if (!view) {
+    if (!model_.view()) {
         refuse("TframeXYGraph::lblGraphWidthMouseUp()", "No data");
         return;
     }
     if (Shift.Contains(ssShift) || Shift.Contains(ssCtrl) || Shift.Contains(ssAlt) ||
         (Button != mbLeft && Button != mbRight))
         return;
-    const unsigned n = view->number_of_samples();
+    const unsigned n = model_.view()->number_of_samples();
     span = n;
-    if (Button == mbLeft && work_event) {
-        auto& blocks = work_event->diagnostics;
+    if (Button == mbLeft && model_.work()) {
+        auto& blocks = model_.work()->diagnostics;
         auto block = blocks.find("il");
         if (cboxView->GetText() == QStringLiteral("weigh") || block == blocks.end())
             if (auto weigh = blocks.find("weigh"); weigh != blocks.end())

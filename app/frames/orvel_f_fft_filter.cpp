@@ -1,6 +1,7 @@
-#include "frames/orvel_f_fft_filter.h"
+#include "app/frames/orvel_f_fft_filter.h"
 
-#include "frames/orvel_f_framexygraph.h"
+#include "components/ulog.h"
+#include "app/frames/orvel_f_framexygraph.h"
 #include "utils/vectorutils.h"
 
 #include <algorithm>
@@ -10,6 +11,22 @@
 using namespace vcl;
 
 namespace {
+
+// Runs one step of the window; what it throws goes to the error log under `where`, as
+// the graph controls report theirs (severity 2, no message box), and no further.
+template <class Body>
+void Logged(const char* where, Body&& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        LogError(where, e.what(), 2, false, kLogDefaultFile);
+    } catch (const char* text) {
+        LogError(where, text, 2, false, kLogDefaultFile);
+    } catch (...) {
+        LogError(where, "unknown exception", 2, false, kLogDefaultFile);
+    }
+}
 
 // The smallest amplitude the log scale shows: 10^-5.
 constexpr double kLogFloor = 1e-5;
@@ -119,7 +136,6 @@ TframeFFTFilter::TframeFFTFilter(QWidget* AOwner) : TForm(AOwner)
     edtLPF->SetBounds(270, 1, 60, 21);
     updownF = new TUpDown(Panel1);
     updownF->SetName(QStringLiteral("updownF"));
-    updownF->Tag = 1;
     updownF->SetMin(-32768);
     updownF->SetMax(32767);
     updownF->SetBounds(330, 1, 16, 21);
@@ -180,7 +196,7 @@ TframeFFTFilter::~TframeFFTFilter()
 
 int TframeFFTFilter::steps_per_hertz() const
 {
-    return std::max(updownF->Tag, 1);
+    return std::max(cutoff_steps, 1);
 }
 
 double TframeFFTFilter::round_to_step(double f) const
@@ -199,7 +215,7 @@ void TframeFFTFilter::set_signal(const std::vector<float>& signal, const unsigne
         XYSignals->SetXMax(static_cast<double>(signal_samples.size()) / sampling_rate);
     }
     SetYRange(XYSignals, vu::min(signal_samples), vu::max(signal_samples));
-    try {
+    Logged("TframeFFTFilter.set_signal", [&] {
         filter_transform.fft(signal_samples, sampling_rate, 0.0f, ORV_FFT_Filter::kNoWindow,
                              ORV_FFT_Filter::kNoWindow);
         display_transform.fft(signal_samples, sampling_rate, 0.0f, ORV_FFT_Filter::kNoWindow,
@@ -207,16 +223,15 @@ void TframeFFTFilter::set_signal(const std::vector<float>& signal, const unsigne
         inverse_resolution = 1.0f / filter_transform.df();
         if (inverse_resolution == 1.0f) {
             lblResolution->SetCaption(QStringLiteral("Res.: 1 Hz"));
-            updownF->Tag = 1;
+            cutoff_steps = 1;
         } else {
             lblResolution->SetCaption(QStringLiteral("Res.: 1/") + FloatToStr(inverse_resolution) +
                                       QStringLiteral(" Hz"));
             // Less than one bin per hertz keeps a step of 1 Hz.
-            updownF->Tag = static_cast<int>(std::clamp(inverse_resolution, 1.0f, 1e9f));
+            cutoff_steps = static_cast<int>(std::clamp(inverse_resolution, 1.0f, 1e9f));
         }
         apply_cutoff();
-    } catch (...) {
-    }
+    });
 }
 
 void TframeFFTFilter::apply_cutoff()
@@ -231,7 +246,7 @@ void TframeFFTFilter::apply_cutoff()
 
 void TframeFFTFilter::draw_graphs()
 {
-    try {
+    Logged("TframeFFTFilter.draw_graphs", [&] {
         const std::vector<float> d = vu::lagged_difference(signal_samples, filtered_samples, 0);
         const float lo = std::min({vu::min(signal_samples), vu::min(filtered_samples), vu::min(d)});
         const float hi = std::max({vu::max(signal_samples), vu::max(filtered_samples), vu::max(d)});
@@ -264,8 +279,7 @@ void TframeFFTFilter::draw_graphs()
         for (size_t k = 1; k < p.size(); ++k)
             XYSpectrum->LineTo(static_cast<double>(k) * df, log ? Log10(p[k]) : p[k], 0);
         XYSpectrum->EndUpdate();
-    } catch (...) {
-    }
+    });
 }
 
 void TframeFFTFilter::edtLPFChange(TObject*)
@@ -279,13 +293,12 @@ void TframeFFTFilter::edtLPFChange(TObject*)
         return;
     }
     edtLPF->SetColor(clWindow);
-    try {
+    Logged("TframeFFTFilter.edtLPFChange", [&] {
         filter_transform.fft(signal_samples, sampling_rate, 0.0f, ORV_FFT_Filter::kNoWindow,
                              ORV_FFT_Filter::kNoWindow);
         apply_cutoff();
         draw_graphs();
-    } catch (...) {
-    }
+    });
 }
 
 void TframeFFTFilter::XYSpectrumMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int)
@@ -305,11 +318,10 @@ void TframeFFTFilter::XYSpectrumMouseUp(TObject*, TMouseButton Button, TShiftSta
 
 void TframeFFTFilter::updownFClick(TObject*, TUDBtnType Button)
 {
-    try {
+    Logged("TframeFFTFilter.updownFClick", [&] {
         const double step = 1.0 / steps_per_hertz();
         edtLPF->SetFloat(edtLPF->GetFloat() + (Button == btNext ? step : -step));
-    } catch (...) {
-    }
+    });
 }
 
 void TframeFFTFilter::show_position(double X, double Y)

@@ -1,6 +1,6 @@
-#include "frames/orvel_f_xygraphchannelselection.h"
+#include "app/frames/orvel_f_xygraphchannelselection.h"
 
-#include "frames/orvel_f_framexygraph.h"
+#include "app/frames/orvel_f_framexygraph.h"
 #include "utils/convert.h"
 #include "utils/regex_once.h"
 

@@ -6,7 +6,9 @@
 
 #include "components/uvaluestatictext.h"
 #include "components/uxymultigraph.h"
-#include "frames/graphiccheckbox.h"
+#include "app/frames/axle_edits.h"
+#include "app/frames/framexygraph_model.h"
+#include "app/frames/graphiccheckbox.h"
 #include "orv/orv_event.h"
 #include "vcl/actnlist.h"
 #include "vcl/buttons.h"
@@ -94,12 +96,9 @@ public:
     vcl::TActionList* actAdj;
 
     // --- data ------------------------------------------------------------------------
-    // The frames in arrival order: the frame's own event and its edited flag.
-    std::vector<std::pair<std::unique_ptr<ORV_Event>, bool>> frames;
-    // Working copy of the displayed frame's event; null without data.
-    std::unique_ptr<ORV_Event> work_event;
-    // The block shown, inside work_event; null without data.
-    ORV_ACQ_Data* view = nullptr;
+    // The frames, the working copy of the displayed one and the block in view.
+    XYGraphModel& model() { return model_; }
+    const XYGraphModel& model() const { return model_; }
     std::vector<TGraphicCheckBox*> labels;
     // Check state per view index and label.
     std::map<int, std::map<TGraphicCheckBox*, bool>> visibility;
@@ -296,16 +295,37 @@ public:
     // "Frame: [*]k/n" for the displayed frame.
     void update_frame_label();
 
+    // What follows an edit of the working copy.
+    struct EditFollowUp {
+        enum Notify { None, Vehicles, Weights };
+        bool clear_selection = false;
+        Notify notify = None;
+        bool rebuild_labels = false;
+        bool fit_y = false;
+        // Passed to OnVehiclesChanged.
+        bool alt = false;
+    };
+
+    // The options the speed buttons switch (each button's font shows its state).
+    struct Options {
+        bool zero = true;       // btnZero: traces less their offsets
+        bool veh = true;        // btnVeh: the vehicle bar
+        bool info = true;       // btnInfo: the info bar
+        bool cross = false;     // btnXS: the cross-section
+        bool emphasis = false;  // btnEmph: the hovered label's trace drawn thick
+        bool axle_mode = false; // btnAxleMode: axle editing
+    };
+    const Options& options() const { return options_; }
+    // The frame whose edits the working copy holds (-1: none yet).
+    int edited_frame() const { return edited_frame_; }
+
 private:
     void take_event(ORV_Event&& copy);
-    void build_logical_block(ORV_Event& event) const;
-    // Replaces the working copy; any selection into the old one goes.
-    void set_work_event(std::unique_ptr<ORV_Event> event);
-    // Makes a new working copy of the frame at the Position of sbFrame.
+    // Makes a new working copy of the frame at the Position of sbFrame; any selection
+    // into the old one goes.
     void renew_work_event();
-    // Chooses `view` from the combo box.
+    // Chooses the view from the combo box.
     void choose_view();
-    ORV_ACQ_Data* view_of(ORV_Event& event) const;
     void set_option(vcl::TSpeedButton* button, bool on);
     // Flips an option button and redraws.
     void toggle_option(vcl::TSpeedButton* button);
@@ -324,19 +344,27 @@ private:
     std::vector<ORV_Vehicle>* selection_list();
     // The availability check of the editing commands; refuses and returns false.
     bool can_edit(const char* origin, bool needs_cursor = false);
-    // Refuses unless every spacing of the vehicle passes the classification table.
-    bool spacings_pass(ORV_Vehicle& vehicle, const char* origin);
-    // The selected vehicle becomes the edited copy, with the flags added, if its
-    // spacings pass; otherwise it stays as it was.
-    bool replace_vehicle(ORV_Vehicle copy, const char* origin, uint32_t flags);
-    void finish_edit(bool clear_selection, int notify, bool rebuild_labels, bool fit_y, bool alt = false);
+    axle_edits::Rules edit_rules() const;
+    // Index of the selected axle in the selected vehicle.
+    unsigned selected_axle() const;
+    // Puts the edit's vehicle in place of the selected one and follows up; a refused
+    // edit is reported, an unchanged one does nothing. Returns whether it changed.
+    bool apply_edit(axle_edits::Result result, const char* origin, const EditFollowUp& then);
+    void finish_edit(const EditFollowUp& then);
+    // The option a button switches.
+    bool& option_of(vcl::TSpeedButton* button);
     void select_none();
     void split_axle(const char* origin, int parts);
     bool destroying_ = false;
+    Options options_;
+    int edited_frame_ = -1;
+    // The weight step (tonnes of calibrated weight) of each stepping action.
+    std::map<const vcl::TObject*, float> weight_steps_;
     // The pixel of the press that started the current gesture.
     int press_x_ = 0;
     int press_y_ = 0;
     // The vehicle that drag_vehicle copies, while it is still selected; only compared,
     // never dereferenced.
     const ORV_Vehicle* drag_source_ = nullptr;
+    XYGraphModel model_;
 };
