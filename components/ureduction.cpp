@@ -3,6 +3,10 @@
 #include "components/guard.h"
 #include "utils/throw.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -15,7 +19,70 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // An edge further than this many representable steps from its estimate means a range
 // for which the quotient itself is cheaper.
 constexpr int kEdgeSteps = 64;
+// Values Add keeps before it folds them into the run: a few kilobytes, in the
+// first-level cache.
+constexpr uint32_t kPendingRoom = 256;
+
+// FoldExtremes for values whose extremes are known: a zero extreme may stand for the
+// first zero of either sign.
+void Settle(const double* v, size_t n, double hi, double lo, double& max, double& min)
+{
+    auto firstZero = [&] {
+        for (size_t i = 0; i < n; ++i)
+            if (v[i] == 0)
+                return v[i];
+        return 0.0;
+    };
+    if (hi > max)
+        max = hi == 0 ? firstZero() : hi;
+    if (lo < min)
+        min = lo == 0 ? firstZero() : lo;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Per lane, max(a, acc) keeps acc unless a is larger, as `if (a > acc)` does.
+__attribute__((target("avx"))) void WideFold(const double* v, size_t n, double& max, double& min)
+{
+    __m256d hi0 = _mm256_set1_pd(-kInf), hi1 = hi0;
+    __m256d lo0 = _mm256_set1_pd(kInf), lo1 = lo0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256d a = _mm256_loadu_pd(v + i), b = _mm256_loadu_pd(v + i + 4);
+        hi0 = _mm256_max_pd(a, hi0), hi1 = _mm256_max_pd(b, hi1);
+        lo0 = _mm256_min_pd(a, lo0), lo1 = _mm256_min_pd(b, lo1);
+    }
+    alignas(32) double h[4], l[4];
+    _mm256_store_pd(h, _mm256_max_pd(hi0, hi1));
+    _mm256_store_pd(l, _mm256_min_pd(lo0, lo1));
+    double hi = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+    double lo = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+    for (; i < n; ++i) {
+        if (v[i] > hi)
+            hi = v[i];
+        if (v[i] < lo)
+            lo = v[i];
+    }
+    Settle(v, n, hi, lo, max, min);
+}
+#endif
 } // namespace
+
+void FoldExtremes(const double* v, size_t n, double& max, double& min)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx && n >= 16) {
+        WideFold(v, n, max, min);
+        return;
+    }
+#endif
+    for (size_t i = 0; i < n; ++i) {
+        if (v[i] > max)
+            max = v[i];
+        if (v[i] < min)
+            min = v[i];
+    }
+}
 
 void TSimpleReduction::Init(double XMin, double XMax, int NPoints)
 {
@@ -119,6 +186,13 @@ int32_t TSimpleReduction::InnerColumn(double X)
 
 void TSimpleReduction::AddElsewhere(double X, double Y)
 {
+    SettlePending();
+    if (FPendingRoom == 0 && FNPoints > 0) {
+        Guarded("TSimpleReduction.Add", [&] {
+            FPendingY.resize(kPendingRoom);
+            FPendingRoom = kPendingRoom;
+        });
+    }
     const int32_t n = FNPoints;
     if (n <= 0) {
         FPoints = static_cast<int32_t>(static_cast<uint32_t>(FPoints) + 1u);
@@ -143,8 +217,33 @@ void TSimpleReduction::AddElsewhere(double X, double Y)
     }
 }
 
+void TSimpleReduction::SettlePending()
+{
+    if (FPending == 0)
+        return;
+    FoldExtremes(FPendingY.data(), FPending, FRunMax, FRunMin);
+    FRunLast = FPendingY[FPending - 1];
+    FPoints = static_cast<int32_t>(static_cast<uint32_t>(FPoints) + FPending);
+    FPending = 0;
+}
+
+double TSimpleReduction::GetYMin() const
+{
+    double max = FRunMax, min = FRunMin;
+    FoldExtremes(FPendingY.data(), FPending, max, min);
+    return min < FYMin ? min : FYMin;
+}
+
+double TSimpleReduction::GetYMax() const
+{
+    double max = FRunMax, min = FRunMin;
+    FoldExtremes(FPendingY.data(), FPending, max, min);
+    return max > FYMax ? max : FYMax;
+}
+
 void TSimpleReduction::FileRun()
 {
+    SettlePending();
     if (FRunColumn < 0)
         return;
     // A column whose first value was no number keeps it as its extremes.
@@ -173,6 +272,11 @@ void TSimpleReduction::EndRun()
 // Out of line, so that the inline part of Add keeps nothing across a call.
 void TSimpleReduction::SwitchRun(int32_t Column, double X, double Y)
 {
+    SettlePending();
+    if (Column == FRunColumn) {
+        ExtendRun(Y);
+        return;
+    }
     FileRun();
     FRunColumn = Column; // Add sets the edges, AddToColumn has none
     if (FHereBefore[Column] == Used::no) {

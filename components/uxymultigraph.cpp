@@ -362,6 +362,7 @@ void TXYMultiGraph::SetNGraphs(int n)
     Run("TXYMultiGraph.SetNGraphs", [&] {
         if (n < 1 || n > MaxGraphs)
             ORV_THROW(Exception, kNGraphsOutOfRange);
+        SettleRun();
         FNGraphs = n - 1;
         GrowTraces(n);
         for (size_t i = n; i < FTraces.size(); ++i)
@@ -600,8 +601,14 @@ void TXYMultiGraph::DrawThinTraces()
     const size_t h = static_cast<size_t>(height);
     FMarks.assign(static_cast<size_t>(width) * h, 0);
     FInks.assign(1, ColorToQColor(clWhite).rgba());
+    // Per column, rows [FCover[2c], FCover[2c + 1]) are known to be marked already.
+    FCover.assign(2 * static_cast<size_t>(width), 0);
     uint16_t* marks = FMarks.data();
-    for (int i = 0; i <= FNGraphs; ++i) {
+    int32_t* cover = FCover.data();
+    // The last trace first: a trace marks only the pixels that no trace after it has
+    // marked, and skips the rows of a column known to be marked, so that steep traces
+    // that overlap write each pixel about once.
+    for (int i = FNGraphs; i >= 0; --i) {
         const Trace& trace = FTraces[i];
         if (!trace.pass.reduction)
             continue;
@@ -609,17 +616,44 @@ void TXYMultiGraph::DrawThinTraces()
         const auto mark = static_cast<uint16_t>(FInks.size() - 1);
         FPolyline.clear();
         trace.pass.reduction->ForEachPoint([&](double x, double y) { FPolyline.push_back({XPos(x), YPos(y)}); });
+        const auto markFree = [&](uint16_t* m, int32_t from, int32_t to) {
+            for (int32_t r = from; r < to; ++r)
+                m[r] = m[r] == 0 ? mark : m[r];
+        };
         ThinReducedTrace(FPolyline, [&](int x, int y, int w, int rows) {
             // In 64 bits: the ends of a run far outside must not wrap around.
             const auto x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(int64_t{x} + w, width);
-            const auto y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(int64_t{y} + rows, height);
+            const auto y0 = static_cast<int32_t>(std::max<int64_t>(y, 0));
+            const auto y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{y} + rows, height));
             if (y0 >= y1)
                 return;
-            for (int64_t c = x0; c < x1; ++c)
-                std::fill(marks + c * height + y0, marks + c * height + y1, mark);
+            for (int64_t c = x0; c < x1; ++c) {
+                uint16_t* m = marks + c * height;
+                int32_t& lo = cover[2 * c];
+                int32_t& hi = cover[2 * c + 1];
+                if (lo >= hi) {
+                    markFree(m, y0, y1);
+                    lo = y0;
+                    hi = y1;
+                    continue;
+                }
+                markFree(m, y0, std::min(y1, lo));
+                markFree(m, std::max(y0, hi), y1);
+                if (y0 <= hi && y1 >= lo) {
+                    lo = std::min(lo, y0);
+                    hi = std::max(hi, y1);
+                } else if (y1 - y0 > hi - lo) {
+                    lo = y0;
+                    hi = y1;
+                }
+            }
         });
-        FLastID = i;
     }
+    for (int i = FNGraphs; i >= 0; --i)
+        if (FTraces[i].pass.reduction) {
+            FLastID = i;
+            break;
+        }
     // Sixteen rows at a time, so that the marks are read in whole runs and the rows
     // written in order.
     const uint32_t* inks = FInks.data();
@@ -655,6 +689,7 @@ void TXYMultiGraph::LinesTo(double X, std::span<const float> Y, float Offset, in
     const size_t n = Y.size();
     size_t k = 0;
     while (k < n) {
+        SettleRun(); // LineTo below may have started a buffered run
         const double x = X + static_cast<double>(k);
         if (static_cast<unsigned>(ID) <= static_cast<unsigned>(FNGraphs)) {
             PassTrace& t = FTraces[ID].pass;
@@ -686,11 +721,13 @@ void TXYMultiGraph::LinesTo(double X, std::span<const float> Y, float Offset, in
         LineTo(x, v[k] - Offset, ID);
         ++k;
     }
+    SettleRun();
 }
 
 void TXYMultiGraph::Draw(DrawKind kind, double X, double Y, int ID)
 {
     static constexpr const char* kWhere[] = {"TXYMultiGraph.PutPixel", "TXYMultiGraph.MoveTo", "TXYMultiGraph.LineTo"};
+    SettleRun();
     Run(kWhere[kind], [&] {
         if (FGraphType != gtFixed)
             CheckBound(X);
@@ -854,6 +891,7 @@ void TXYMultiGraph::Scroll()
 
 void TXYMultiGraph::UpdateFastPath()
 {
+    SettleRun();
     FFast = FUpdating && FReductionType == rtSimple && FGraphType == gtFixed && FBinned;
     if (!FFast)
         for (Trace& trace : FTraces) {
@@ -907,17 +945,45 @@ bool TXYMultiGraph::MakeBinEdges()
     return std::is_sorted(FBinEdges.begin(), FBinEdges.end());
 }
 
-// Every LineTo that leaves its trace's run, and every one outside the fast path.
+// Folds the buffered run's values into its trace's run, as LineTo would have done
+// one by one, and ends the buffering.
+void TXYMultiGraph::SettleRun()
+{
+    if (FRunCount > 0) {
+        PassTrace& t = FTraces[FRunID].pass;
+        FoldExtremes(FRunValues, static_cast<size_t>(FRunCount), t.max, t.min);
+        t.last = FRunValues[FRunCount - 1];
+        FRunCount = 0;
+    }
+    FRunID = -1;
+    FRunLo = std::numeric_limits<double>::infinity();
+    FRunHi = -std::numeric_limits<double>::infinity();
+}
+
+// Every LineTo that leaves the buffered run, and every one outside the fast path. A
+// point that lands in a run with column edges starts buffering that run.
 void TXYMultiGraph::LineToElsewhere(double X, double Y, int ID)
 {
-    if (FFast && static_cast<size_t>(static_cast<unsigned>(ID)) < FTraces.size()) {
-        PassTrace& t = FTraces[ID].pass;
-        if (t.reduction) {
-            Reduce(t, X, Y);
-            return;
-        }
+    SettleRun();
+    if (!FFast || static_cast<unsigned>(ID) > static_cast<unsigned>(FNGraphs) || !FTraces[ID].pass.reduction) {
+        Draw(dkLine, X, Y, ID);
+        return;
     }
-    Draw(dkLine, X, Y, ID);
+    PassTrace& t = FTraces[ID].pass;
+    if (X >= t.lo && X < t.hi) {
+        if (Y > t.max)
+            t.max = Y;
+        if (Y < t.min)
+            t.min = Y;
+        t.last = Y;
+    } else {
+        Reduce(t, X, Y);
+    }
+    if (t.lo < t.hi) {
+        FRunID = ID;
+        FRunLo = t.lo;
+        FRunHi = t.hi;
+    }
 }
 
 void TXYMultiGraph::AddToReduction(int ID, double X, double Y)
@@ -981,6 +1047,7 @@ void TXYMultiGraph::StartRun(PassTrace& t, int32_t column, double X, double Y)
 
 void TXYMultiGraph::FileRuns()
 {
+    SettleRun();
     for (Trace& trace : FTraces)
         if (trace.pass.reduction)
             FileRun(trace.pass);
@@ -1018,6 +1085,7 @@ void TXYMultiGraph::BeginUpdate(long double, long double)
 {
     Run("TXYMultiGraph.BeginUpdate", [&] {
         TFrameImage::BeginUpdate();
+        SettleRun();
         FUpdating = true;
         for (Trace& trace : FTraces)
             trace.pass = PassTrace{};

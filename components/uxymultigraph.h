@@ -182,6 +182,7 @@ private:
     int32_t Bin(double X) const;
     void Reduce(PassTrace& t, double X, double Y);
     void LineToElsewhere(double X, double Y, int ID);
+    void SettleRun();
     bool MakeBinEdges();
     void FileRun(PassTrace& t);
     void StartRun(PassTrace& t, int32_t column, double X, double Y);
@@ -248,11 +249,23 @@ private:
     enum class BinEdges : uint8_t { stale, made, none };
     BinEdges FBinEdgesState = BinEdges::stale;
     std::vector<double> FBinEdges;
+    // The buffered run: while the points of trace FRunID stay in [FRunLo, FRunHi), the
+    // edges of its run's column, LineTo only stores their values here; they are folded
+    // into the trace's run in bulk when a point leaves the column, the buffer fills or
+    // anything else reads or changes the pass (SettleRun). FRunID is -1 and the
+    // interval empty while no run is buffered.
+    static constexpr int32_t kRunRoom = 256;
+    int32_t FRunID = -1;
+    int32_t FRunCount = 0;
+    double FRunLo = std::numeric_limits<double>::infinity();
+    double FRunHi = -std::numeric_limits<double>::infinity();
+    double FRunValues[kRunRoom];
     std::vector<PixelF> FPolyline;
     // DrawThinTraces: per pixel, column by column, the number of the last trace over it
-    // (0: none), and the colour of each number.
+    // (0: none), the colour of each number, and per column the rows known to be marked.
     std::vector<uint16_t> FMarks;
     std::vector<uint32_t> FInks;
+    std::vector<int32_t> FCover;
     std::vector<vcl::TPoint> FRun;
     std::vector<std::pair<double, double>> FRebin;
 
@@ -303,17 +316,10 @@ inline void TXYMultiGraph::Reduce(PassTrace& t, double X, double Y)
 inline void TXYMultiGraph::LineTo(double X, double Y, int ID)
 {
     // The path of every sample while a reduced pass runs: no pixel, no pen, no guard,
-    // and while the points stay in one column nothing but the run is read.
-    if (static_cast<unsigned>(ID) <= static_cast<unsigned>(FNGraphs)) {
-        PassTrace& t = FTraces[ID].pass;
-        if (X >= t.lo && X < t.hi) {
-            if (Y > t.max)
-                t.max = Y;
-            if (Y < t.min)
-                t.min = Y;
-            t.last = Y;
-            return;
-        }
+    // and while the points stay in one column nothing but the value is stored.
+    if (ID == FRunID && X >= FRunLo && X < FRunHi && FRunCount < kRunRoom) {
+        FRunValues[FRunCount++] = Y;
+        return;
     }
     LineToElsewhere(X, Y, ID);
 }

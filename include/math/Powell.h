@@ -4,9 +4,9 @@
 // promises a better set. A line minimisation brackets a minimum by golden-ratio expansion
 // with parabolic extrapolation (mnbrak) and locates it by Brent's method (brent).
 //
-// The objective is the owner's member
-//     float funcs(const std::vector<float>& parameters, const int& changed)
-// where changed is -1 when any parameter may have changed; in coordinate mode the line
+// The objective is any callable
+//     float (const std::vector<float>& parameters, const int& changed)
+// or an owner with such a member funcs; changed is -1 when any parameter may have changed; in coordinate mode the line
 // minimisation along direction i passes i (zero-based), so an objective whose directions
 // are the unit vectors may recompute only what depends on parameter i.
 //
@@ -229,7 +229,10 @@ private:
     // evaluation raised a floating-point fault.
     static float evaluate(T& owner, const std::vector<float>& parameters, const int& changed)
     {
-        return platform::fp_checked(owner.funcs(parameters, changed));
+        if constexpr (requires { owner.funcs(parameters, changed); })
+            return platform::fp_checked(owner.funcs(parameters, changed));
+        else
+            return platform::fp_checked(owner(parameters, changed));
     }
 
     void search(T& owner, std::vector<float>& p, std::vector<std::vector<float>>& xi, const float& ftol,

@@ -311,10 +311,22 @@ bool ORV_ACQ_Data::has_d(const std::string& name, const bool& regex) const
     return find_by_label(digital_, name, regex) != nullptr;
 }
 
+namespace {
+// Room for n more channels, grown geometrically: cores add channels one at a time, and an
+// exact reserve would move every channel on every call.
+template <typename Channels>
+void grow_for(Channels& channels, const unsigned& n)
+{
+    const size_t needed = channels.size() + n;
+    if (needed > channels.capacity())
+        channels.reserve(std::max(needed, 2 * channels.capacity()));
+}
+} // namespace
+
 uint32_t ORV_ACQ_Data::add_a(const unsigned& n)
 {
     const uint32_t first = number_of_analogue_channels();
-    analogue_.reserve(analogue_.size() + n);
+    grow_for(analogue_, n);
     for (unsigned i = 0; i < n; ++i)
         analogue_.emplace_back(n_samples_);
     return first;
@@ -323,7 +335,7 @@ uint32_t ORV_ACQ_Data::add_a(const unsigned& n)
 uint32_t ORV_ACQ_Data::add_d(const unsigned& n)
 {
     const uint32_t first = number_of_digital_channels();
-    digital_.reserve(digital_.size() + n);
+    grow_for(digital_, n);
     for (unsigned i = 0; i < n; ++i)
         digital_.emplace_back(n_samples_, 1.0f);
     return first;

@@ -147,8 +147,7 @@ int ORV_HxIl_Core::load_conf(const ORV_Conf& c)
 {
     return load_conf_frame(conf, c, signature("load_conf"), [&](Conf_Reader& r) {
         // Without a channel the signal would be a mean of nothing.
-        read_channels(r);
-        autogroup = c.getFloat("global", "autogroup__m", 0.0f);
+        read_channels_and_autogroup(r);
         if (c.getUnsigned("numerical", "calc_method", 2) != 2)
             r.refuse("Equidistant calculation method is not supported since Engine v5.21.21");
         options = ORV_IL::kModel;
@@ -354,22 +353,38 @@ int ORV_HxIl_Core::process_event()
 
 int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& range, bool& exceeded)
 {
-    const std::string sig = signature("process_event");
-    const std::string oru_sig = signature("process_oru");
     const std::string number = Convert::unsigned2str(interval_index + 1, 0);
-    const ORV_ACQ_Data& data = event->acq_data;
-    const float f = static_cast<float>(data.sampling_rate());
-    const unsigned n = data.number_of_samples();
-    const float l = interval.l();
-    const float r = interval.r();
-    const auto reject = [&](const std::string& text) {
-        log(orv_log::info, oru_sig, text + number, false);
-        return 0;
-    };
-
-    // Axles of the interval in time order; axles in one sample are all kept.
     std::multimap<unsigned, Axle_Ref> axles;
     std::set<unsigned> lanes;
+    if (!select_axles(interval, number, axles, lanes))
+        return 0;
+    form_groups(axles);
+    take_fit_signal(interval, range, exceeded);
+    if (!enough_signal(number))
+        return 0;
+    // The model line of the smallest lane.
+    const ORV_HxIl_Core_Parameters& P = default_il_parameters.at(*lanes.begin());
+    std::vector<float> p = start_line(P, axles.size());
+    if (!fit(p))
+        return failed_fit;
+    final_fit = true;
+    funcs(p, -1);
+    float norm = 0.0f;
+    if (!normalise(P, norm))
+        return failed_fit;
+    store_line(norm, number);
+    return 1;
+}
+
+bool ORV_HxIl_Core::select_axles(const Intrvl<float>& interval, const std::string& number,
+                                 std::multimap<unsigned, Axle_Ref>& axles, std::set<unsigned>& lanes)
+{
+    const std::string oru_sig = signature("process_oru");
+    const float l = interval.l();
+    const float r = interval.r();
+    const auto reject = [&](const std::string& text) { log(orv_log::info, oru_sig, text + number, false); };
+
+    // Axles of the interval in time order; axles in one sample are all kept.
     std::set<size_t> vehicles;
     bool rejected = false;
     for (size_t vi = 0; vi < list->size(); ++vi) {
@@ -408,18 +423,26 @@ int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& r
         }
     }
     if (rejected)
-        return 0;
-    if (axles.empty())
-        return reject("No axles in interval ");
-    if ((lanes.size() > 1 || vehicles.size() > 1) && !allow_MP)
-        return reject("MP not allowed in interval ");
+        return false;
+    if (axles.empty()) {
+        reject("No axles in interval ");
+        return false;
+    }
+    if ((lanes.size() > 1 || vehicles.size() > 1) && !allow_MP) {
+        reject("MP not allowed in interval ");
+        return false;
+    }
     for (auto it = axles.begin(); std::next(it) != axles.end(); ++it)
         if (std::next(it)->first == it->first) {
             log(orv_log::info, oru_sig, "Axles in one sample in interval " + number, false);
             break;
         }
+    return true;
+}
 
-    // Axle groups.
+void ORV_HxIl_Core::form_groups(const std::multimap<unsigned, Axle_Ref>& axles)
+{
+    const float f = static_cast<float>(event->acq_data.sampling_rate());
     groups.clear();
     std::vector<Axle_Ref> current;
     unsigned previous = 0;
@@ -435,6 +458,15 @@ int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& r
         previous = key;
     }
     groups.push_back(current);
+}
+
+void ORV_HxIl_Core::take_fit_signal(const Intrvl<float>& interval, const float& range, bool& exceeded)
+{
+    const ORV_ACQ_Data& data = event->acq_data;
+    const float f = static_cast<float>(data.sampling_rate());
+    const unsigned n = data.number_of_samples();
+    const float l = interval.l();
+    const float r = interval.r();
 
     // Local linear trend.
     ORV_Interpolating_Vector local = trend_line(Intrvl<unsigned>(0, n), {0.0f, 0.0f});
@@ -446,7 +478,6 @@ int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& r
         local = trend_line(span, trend_levels(head, tail, range, &global_trend, exceeded));
     }
 
-    // Fit positions and signal.
     fit_positions.clear();
     fit_signal.clear();
     // Each step reads sample trunc(x): the trends and the line are taken at its time.
@@ -455,38 +486,42 @@ int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& r
         fit_positions.push_back(t);
         fit_signal.push_back(signal[trunc_u(x)] - (global_trend.y(t, true) + local.y(t, true)));
     }
+}
 
-    // Amplitude.
+bool ORV_HxIl_Core::enough_signal(const std::string& number)
+{
     const float amplitude = fit_signal.empty() ? 0.0f : *std::max_element(fit_signal.begin(), fit_signal.end());
-    if (amplitude < min_amplitude) {
-        log(orv_log::info, oru_sig,
-            "Insufficient signal in interval " + number + ", " + Convert::float2str_g(amplitude, 6) + " < " +
-                Convert::float2str_g(min_amplitude, 6),
-            false);
-        return 0;
-    }
+    if (amplitude >= min_amplitude)
+        return true;
+    log(orv_log::info, signature("process_oru"),
+        "Insufficient signal in interval " + number + ", " + Convert::float2str_g(amplitude, 6) + " < " +
+            Convert::float2str_g(min_amplitude, 6),
+        false);
+    return false;
+}
 
-    // The model line of the smallest lane.
-    const ORV_HxIl_Core_Parameters& P = default_il_parameters.at(*lanes.begin());
+std::vector<float> ORV_HxIl_Core::start_line(const ORV_HxIl_Core_Parameters& P, const size_t& axle_count)
+{
     il = std::make_unique<ORV_IL>(P.left_boundary, P.left_support_positions, P.peak_position,
                                   P.right_support_positions, P.right_boundary, 0.01f, thickness, options,
                                   interp_method, P.left_derivative, P.right_derivative);
     const std::vector<ORV_IL::Parameter> variables = il->init_parameters(options, P.opt_points);
-
-    // Start vector.
     std::vector<float> p{1.0f};
     if (!fixed_ratio_mode())
         for (size_t g = 0; g + 1 < groups.size(); ++g)
-            p.push_back(Convert::to_unbounded(1.0f / float(axles.size()), ratio_range));
+            p.push_back(Convert::to_unbounded(1.0f / float(axle_count), ratio_range));
     for (const ORV_IL::Parameter& v : variables)
         p.push_back(v.first);
     if (optimise_axle_distance)
         p.push_back(Convert::to_unbounded(0.0f, stretch_range));
+    return p;
+}
+
+bool ORV_HxIl_Core::fit(std::vector<float>& p)
+{
     std::vector<std::vector<float>> directions(p.size(), std::vector<float>(p.size(), 0.0f));
     for (size_t i = 0; i < p.size(); ++i)
         directions[i][i] = 1.0f;
-
-    // Minimisation.
     evaluations = 0;
     final_fit = false;
     try {
@@ -496,30 +531,34 @@ int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& r
         powell.powell(*this, p, directions, chisqr_ftol, linmin_ftol, iterations, minimum, false);
     } catch (const std::exception& e) {
         il.reset();
-        log(orv_log::error, sig, std::string("Error in calculation: ") + e.what(), true);
-        return failed_fit;
+        log(orv_log::error, signature("process_event"), std::string("Error in calculation: ") + e.what(), true);
+        return false;
     }
+    return true;
+}
 
-    // Final evaluation.
-    final_fit = true;
-    funcs(p, -1);
-
-    // Normalisation between the innermost supports.
+bool ORV_HxIl_Core::normalise(const ORV_HxIl_Core_Parameters& P, float& norm)
+{
+    // Between the innermost supports.
     const float xa = P.left_support_positions.empty() ? P.left_boundary : *P.left_support_positions.rbegin();
     const float xb = P.right_support_positions.empty() ? P.right_boundary : *P.right_support_positions.begin();
     il->line.resample(static_cast<unsigned>((P.right_boundary - P.left_boundary) * 100.0f + 2.0f));
-    const float norm = std::fabs(il->line.integral(true, Intrvl<float>(xa, xb)));
+    norm = std::fabs(il->line.integral(true, Intrvl<float>(xa, xb)));
     if (!(norm > 0.0f) || !std::isfinite(norm)) {
         il.reset();
-        log(orv_log::notice, sig, "Negative IL norm, IL not normalised", false);
-        return failed_fit;
+        log(orv_log::notice, signature("process_event"), "Negative IL norm, IL not normalised", false);
+        return false;
     }
     il->line.scale_integral(1.0f, true, Intrvl<float>(xa, xb));
     if (norm >= 1e-30f)
         for (auto& [x, y] : il->model_point_map)
             y /= norm;
+    return true;
+}
 
-    // Outputs.
+void ORV_HxIl_Core::store_line(const float& norm, const std::string& number)
+{
+    const ORV_ACQ_Data& data = event->acq_data;
     std::set<size_t> owners;
     for (const std::vector<Axle_Ref>& g : groups)
         for (const Axle_Ref& a : g) {
@@ -554,7 +593,6 @@ int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& r
         (*oru())[oru_tag::append_lines].push_back(txt);
     }
     (*oru())[oru_tag::save].push_back(il.release());
-    return 1;
 }
 
 bool ORV_HxIl_Core::trend_channel() const

@@ -118,6 +118,26 @@ private:
     // One candidate interval: 1 when a line was stored, 0 when it was rejected,
     // failed_fit when its fit failed.
     int handle_interval(const Intrvl<float>& interval, const float& range, bool& exceeded);
+    // The steps of an interval. The axles of the interval and their lanes; false (logged)
+    // when its vehicles fail a test.
+    bool select_axles(const Intrvl<float>& interval, const std::string& number,
+                      std::multimap<unsigned, Axle_Ref>& axles, std::set<unsigned>& lanes);
+    // Axles closer than autogroup share a group.
+    void form_groups(const std::multimap<unsigned, Axle_Ref>& axles);
+    // The interval's samples less the global and local trends.
+    void take_fit_signal(const Intrvl<float>& interval, const float& range, bool& exceeded);
+    // The fit signal reaches min_amplitude; else logged.
+    bool enough_signal(const std::string& number);
+    // The model line of shape P under fit, and the start vector: total load, group
+    // ratios, line parameters, stretch.
+    std::vector<float> start_line(const ORV_HxIl_Core_Parameters& P, const size_t& axle_count);
+    // Minimises from p; false (logged, line dropped) when the minimiser throws.
+    bool fit(std::vector<float>& p);
+    // Scales the line to an absolute integral of 1 between its innermost supports; norm
+    // receives the factor. False (logged, line dropped) when the line has no area.
+    bool normalise(const ORV_HxIl_Core_Parameters& P, float& norm);
+    // The loads scaled by norm, the line's owners, and the line handed to the unit.
+    void store_line(const float& norm, const std::string& number);
     // The trend channel "sig'" is written.
     bool trend_channel() const;
     // A diagnostics block of the event's size with "sig" (and "sig'") filled and the

@@ -31,8 +31,6 @@
 #include <utility>
 #include <vector>
 
-template <class T>
-class Powell;
 class ORV_Event;
 class ORV_IL;
 class ORV_Vehicle;
@@ -46,73 +44,48 @@ public:
     ~ORV_HxWeigh_Core() override;
 
 private:
-    friend class Powell<ORV_HxWeigh_Core>;
-    // (vehicle index in the second list, axle index)
-    using Axle_Ref = std::pair<size_t, size_t>;
     // (strip, sample position)
     using Point = std::pair<uint32_t, float>;
+    struct Run;
+    struct Interval_Fit;
+    // What a weighing run leaves: its figure, its diagnostics block and the blocks of
+    // the objective's evaluations by interval and evaluation.
+    struct Weighing {
+        float cs = 0.0f;
+        ORV_ACQ_Data diags;
+        std::map<std::string, ORV_ACQ_Data> iteration_blocks;
+    };
 
     int load_conf(const ORV_Conf& c) override;
     void load_strip_conf();
     int process_event() override;
-    void weigh_vehicles(float& cs, bool& negative_loads, const bool& reconstruction_trial);
-    float funcs(const std::vector<float>& p, const int& direction);
+    // Weighs the event's second vehicle list.
+    Weighing weigh_vehicles(const bool& reconstruction_trial);
     // The combinations of the vehicles' reconstruction candidates, first vehicle's choice
     // varying slowest; illegal is set when a vehicle's rules are illegal.
     std::vector<std::vector<ORV_Vehicle>> reconstruction_combinations(const std::vector<ORV_Vehicle>& list,
                                                                       bool& illegal);
 
-    // A block of the diagnostics shape for an interval of `groups` load groups, with "sig"
-    // (a copy of block_template: a new block would read the clock).
-    ORV_ACQ_Data fresh_block(const size_t& groups, const std::string& sum_label,
-                             const std::string& sum_description) const;
-    // The channels every fresh block starts with: "sig", "diff", the sum, "on" and "ax".
-    void make_block_template();
-    void write_distribution(const float& a, const float& b, const unsigned& lane);
-    std::string iteration_key() const;
+    // The steps of a weighing run.
+    void mark_standing_vehicles(Run& run);
+    void find_intervals(Run& run) const;
+    bool take_signal(Run& run) const;
+    void weigh_interval(Run& run, const size_t& index, const bool& reconstruction_trial);
+    bool interval_single_strip(const std::set<unsigned>& lanes);
+    void interval_points(const Run& run, const float& a, const float& b, Interval_Fit& fit) const;
+    void minimise(Run& run, Interval_Fit& fit, std::vector<float>& p, float& minimum);
+    // The interval's channels in the run's block, with the final values of the fit.
+    void record_interval(Run& run, Interval_Fit& fit, const std::vector<float>& p) const;
+    void write_distribution(const Run& run, const float& a, const float& b, const unsigned& lane) const;
 
-    std::vector<const ORV_IL*> ils;
-    std::vector<std::vector<Axle_Ref>> load_groups;
     unsigned sampling_rate = 0;
-    std::map<std::string, ORV_ACQ_Data> iteration_diag_blocks;
-    ORV_ACQ_Data diags;
     bool reconstruction_diags = false;
     bool autostrips = false;
     bool autostrips_applied = false;
     bool use_only_for_mp = false;
-    bool single_strip = true;
-    std::vector<Point> points;
-    std::vector<float> values;
-    int32_t iteration = 0;
-    uint32_t interval_index = 0;
     bool iteration_diags = false;
     bool iteration_log = false;
-    bool final_evaluation = false;
-    bool start_diags = true;
     float chisqr_ftol = 0.01f;
     float linmin_ftol = 0.01f;
-    ORV_Event* event = nullptr;
-    Intervals<float> on_bridge;
     bool optimise_axle_distance = false;
-
-    // Working state of one weighing run: the usable weighing channels with their
-    // offsets and MP factors, the summed signal, and the influence-line values of every
-    // point and load-group axle while the axle positions are fixed.
-    struct Channel {
-        unsigned index;
-        std::vector<float> scaled; // (sample - offset at 0) x MP factor
-    };
-    struct Group_Axle {
-        size_t group;
-        size_t vehicle;
-        float t;
-        float v;
-        unsigned lane;
-    };
-    std::vector<Channel> usable;
-    std::vector<float> signal;
-    ORV_ACQ_Data block_template;
-    std::vector<Group_Axle> group_axles;
-    std::vector<float> il_values;
-    bool il_values_ready = false;
 };

@@ -12,13 +12,17 @@
 #include "orv/orv_vehicle_classes.h"
 #include "utils/convert.h"
 #include "utils/intervals.h"
+#include "workers/orv_weigh_steps.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <map>
+#include <span>
 
 namespace {
+
+using Axle_Ref = weigh_steps::Axle_Ref;
 
 // A straight line through two points, evaluated beyond them as well.
 struct Trend_Line {
@@ -59,23 +63,6 @@ unsigned trunc_u(const float& x)
 
 } // namespace
 
-// The interval being weighed: its ends and, with diagnostics, its channels in the
-// block, written in place.
-struct ORV_M1Weigh_Core::Interval_Work {
-    float l = 0.0f;
-    float r = 0.0f;
-    ORV_ACQ_Data* block = nullptr;
-    uint32_t first_row = 0;
-    size_t rows_per_strip = 0;
-    // Sample i of strip s's row j: 0 signal, 1 sum, 2 diff, 3 + k contribution k.
-    float& row(const unsigned& s, const size_t& j, const unsigned& i) const
-    {
-        return block->a(first_row + static_cast<uint32_t>(s * rows_per_strip + j))[i];
-    }
-    std::vector<float> loads;
-    bool negative = false;
-};
-
 ORV_M1Weigh_Core::ORV_M1Weigh_Core(const std::string& module_name, const std::string& chain_name)
     : ORV_Weigh_Core_Base(module_name, chain_name, "ORV_M1Weigh_Core", {.lane_strip_ils = true, .mp_time_factors = true})
 {
@@ -86,8 +73,7 @@ ORV_M1Weigh_Core::~ORV_M1Weigh_Core() = default;
 int ORV_M1Weigh_Core::load_conf(const ORV_Conf& c)
 {
     return load_conf_frame(conf, c, signature("load_conf"), [&](Conf_Reader& r) {
-        read_channels(r);
-        autogroup = c.getFloat("global", "autogroup__m", 0.0f);
+        read_channels_and_autogroup(r);
         read_default_il(r);
         read_reconstruction(r);
         strips_enabled = c.getBool("strips", "enabled", false);
@@ -127,10 +113,14 @@ void ORV_M1Weigh_Core::load_strip_conf()
     strip_factors_from_dists(sig);
 }
 
-void ORV_M1Weigh_Core::store_diags(ORV_Event& event, const std::string& name) const
+void ORV_M1Weigh_Core::store_diags(ORV_Event& event, const std::string& name, Weighing& weighing, const bool& keep)
 {
-    if (diags)
-        event.diagnostics.insert_or_assign(name, *diags);
+    if (!weighing.diags)
+        return;
+    if (keep)
+        event.diagnostics.insert_or_assign(name, *weighing.diags);
+    else
+        event.diagnostics.insert_or_assign(name, std::move(*weighing.diags));
 }
 
 // ---- one event ----------------------------------------------------------------------
@@ -199,20 +189,20 @@ int ORV_M1Weigh_Core::process_event()
     if (reconstruction_enabled && !reconstruct)
         log(orv_log::info, sig, "Missing reconstruct.conf, will not reconstruct", false);
 
-    bool trend_exceeded = false;
-    bool negative = false;
-    float cs = 0.0f;
+    // The latest weighing run.
+    Weighing w;
     if (diags_only) {
         event.weighed_vehicles = incoming;
-        weigh_vehicles(cs, trend_exceeded, negative, false);
-        store_diags(event, base);
+        w = weigh_vehicles(false);
+        store_diags(event, base, w, false);
     } else {
         event.weighed_vehicles = event.vehicles;
-        float cs0 = 0.0f;
-        bool negative0 = false;
-        weigh_vehicles(cs0, trend_exceeded, negative0, false);
+        w = weigh_vehicles(false);
+        const float cs0 = w.cs;
+        const bool negative0 = w.negative_loads;
         const std::vector<ORV_Vehicle> initial = event.weighed_vehicles;
-        store_diags(event, base);
+        // With reconstruction the first trial's block is the initial run's too.
+        store_diags(event, base, w, reconstruction);
 
         if (reconstruction) {
             const std::vector<ORV_Vehicle>& list_a = event.vehicles;
@@ -236,7 +226,7 @@ int ORV_M1Weigh_Core::process_event()
                     continue;
                 }
                 if (n == 0) {
-                    store_diags(event, run_name(0));
+                    store_diags(event, run_name(0), w, false);
                     log(orv_log::info, sig,
                         "Reconstruction: initial,  grp " + groups_of(list_a) + ", cs " + Convert::float2str_g(cs0, 4),
                         false);
@@ -249,9 +239,9 @@ int ORV_M1Weigh_Core::process_event()
                     trial_list.insert(trial_list.end(), list_a.begin() + static_cast<std::ptrdiff_t>(vi) + 1,
                                       list_a.end());
                     event.weighed_vehicles = trial_list;
-                    float trial_cs = 0.0f;
-                    bool trial_negative = false;
-                    weigh_vehicles(trial_cs, trend_exceeded, trial_negative, true);
+                    w = weigh_vehicles(true);
+                    const float trial_cs = w.cs;
+                    const bool trial_negative = w.negative_loads;
                     ++n;
                     const bool blocked = trial_negative && !negative0;
                     const bool on_figure = trial_cs < best && m != 0.0f && trial_cs < (1.0f - m) * ref;
@@ -260,7 +250,7 @@ int ORV_M1Weigh_Core::process_event()
                         best = trial_cs;
                         best_candidate = c;
                     }
-                    store_diags(event, run_name(n));
+                    store_diags(event, run_name(n), w, false);
                     std::string ending;
                     if (adopted)
                         ending = forced ? ", forcing" : ", considering";
@@ -289,9 +279,12 @@ int ORV_M1Weigh_Core::process_event()
                 // its result is in place.
                 if (final_list != trial_list) {
                     event.weighed_vehicles = final_list;
-                    weigh_vehicles(ref, trend_exceeded, negative, true);
+                    w = weigh_vehicles(true);
+                    ref = w.cs;
+                    store_diags(event, base, w, false);
+                } else if (const auto last = event.diagnostics.find(run_name(n)); last != event.diagnostics.end()) {
+                    event.diagnostics.insert_or_assign(base, last->second);
                 }
-                store_diags(event, base);
                 log(orv_log::info, sig,
                     "Reconstruction: final,   grp " + groups_of(event.weighed_vehicles) + ", cs " +
                         Convert::float2str_g(ref, 4) + " = " + std::to_string(percent_change(ref, cs0)) + "%",
@@ -307,51 +300,118 @@ int ORV_M1Weigh_Core::process_event()
     if (count != channels.size())
         for (ORV_Vehicle& v : event.weighed_vehicles)
             v.flags |= vehicle_flag::compensated;
-    if (trend_exceeded)
+    if (w.trend_exceeded)
         log(orv_log::info, sig, "One or more subtract linear trend max deltas exceeded", false);
     return 0;
 }
 
 // ---- one weighing run -----------------------------------------------------------------
 
-void ORV_M1Weigh_Core::influence_row(const Point& point, std::vector<float>& row, Interval_Work* work) const
+// The working state of one weighing run over the event's second vehicle list.
+struct ORV_M1Weigh_Core::Run {
+    Run(ORV_Event& e, const unsigned& sampling_rate)
+        : event(e), data(e.acq_data), vehicles(e.weighed_vehicles), rate(static_cast<float>(sampling_rate)),
+          n(e.acq_data.number_of_samples()), whole(0, n)
+    {
+    }
+
+    ORV_Event& event;
+    const ORV_ACQ_Data& data;
+    std::vector<ORV_Vehicle>& vehicles;
+    const float rate;
+    const unsigned n;
+    const Intrvl<unsigned> whole;
+    std::vector<bool> weighable;
+    std::set<unsigned> lanes;
+    unsigned highest = 0;
+    bool single_strip = true;
+    unsigned S = 1;
+    // The line of each lane and strip, and each lane's extent over its strips.
+    std::vector<std::vector<const ORV_IL*>> ils;
+    std::vector<Intrvl<float>> extent;
+    Intervals<float> on;
+    // Per strip: the signal (mean of the usable channels, strip shares applied), the
+    // channels' percentages and the signal's range.
+    std::vector<std::vector<float>> y;
+    std::vector<std::map<unsigned, unsigned>> percentages;
+    std::vector<float> delta;
+    unsigned usable = 0;
+    std::vector<Trend_Line> global;
+    bool local_on = false;
+    std::vector<ORV_Interpolating_Vector> global_vectors;
+    Weighing result;
+};
+
+// The interval being weighed: its ends, axles and load groups, its points, the fit's
+// loads and, with diagnostics, its channels in the block, written in place.
+struct ORV_M1Weigh_Core::Interval_Work {
+    float l = 0.0f;
+    float r = 0.0f;
+    weigh_steps::Interval_Axles found;
+    std::vector<std::vector<Axle_Ref>> groups;
+    std::vector<Trend_Line> local_trend;
+    // Every point of the interval, and those of the fit with their observations.
+    std::vector<Point> points;
+    std::vector<Point> fit_points;
+    std::vector<float> observations;
+    ORV_ACQ_Data* block = nullptr;
+    uint32_t first_row = 0;
+    size_t rows_per_strip = 0;
+    // The contributions go into the rows while the lines are drawn.
+    bool row_diags = false;
+    // Sample i of strip s's row j: 0 signal, 1 sum, 2 diff, 3 + k contribution k.
+    float& row(const unsigned& s, const size_t& j, const unsigned& i) const
+    {
+        return block->a(first_row + static_cast<uint32_t>(s * rows_per_strip + j))[i];
+    }
+    std::vector<float> loads;
+    float cs = 0.0f;
+    bool negative = false;
+};
+
+void ORV_M1Weigh_Core::influence_row(const Run& run, const Point& point, std::vector<float>& row,
+                                     const Interval_Work& work) const
 {
     const auto& [s, t] = point;
-    const float rate = static_cast<float>(sampling_rate);
-    for (size_t k = 0; k < load_groups.size(); ++k) {
+    const std::vector<ORV_Vehicle>& vehicles = run.vehicles;
+    const std::vector<std::vector<const ORV_IL*>>& ils = run.ils;
+    const float rate = run.rate;
+    const bool single_strip = run.single_strip;
+    const bool row_diags = work.row_diags;
+    const size_t G = work.groups.size();
+    for (size_t k = 0; k < G; ++k) {
         float r = 0.0f;
-        for (const auto& [vi, ai] : load_groups[k]) {
-            const ORV_Vehicle& vehicle = (*list_b)[vi];
+        for (const auto& [vi, ai] : work.groups[k]) {
+            const ORV_Vehicle& vehicle = vehicles[vi];
             const float x = vehicle.v() * (t - vehicle.axles[ai].t()) / rate;
             const float f = single_strip ? 1.0f : strip_factors[vehicle.lane][s];
             r += f * ils[vehicle.lane][s]->y(x);
         }
         row[k] = r;
-        if (row_diags && work != nullptr)
-            work->row(s, 3 + k, trunc_u(t)) = r;
+        if (row_diags)
+            work.row(s, 3 + k, trunc_u(t)) = r;
     }
 }
 
-void ORV_M1Weigh_Core::svdfit(const std::vector<Point>& points, const std::vector<float>& y,
-                              const std::vector<float>& sig, std::vector<float>& x, std::vector<std::vector<float>>& u,
-                              std::vector<std::vector<float>>& v, std::vector<float>& w, float& chisq,
-                              Interval_Work* work) const
+void ORV_M1Weigh_Core::svdfit(const Run& run, const Interval_Work& work, std::vector<float>& x, float& chisq) const
 {
-    const size_t columns = load_groups.size();
+    const std::vector<Point>& points = work.fit_points;
+    const std::vector<float>& y = work.observations;
+    const size_t columns = work.groups.size();
     // Rows of zeros below the points change no least-squares solution and keep the
     // decomposition square or taller.
     const size_t rows = std::max(points.size(), columns);
-    u.assign(rows, std::vector<float>(columns, 0.0f));
-    v.assign(columns, std::vector<float>(columns, 0.0f));
-    w.assign(columns, 0.0f);
+    std::vector<std::vector<float>> u(rows, std::vector<float>(columns, 0.0f));
+    std::vector<std::vector<float>> v(columns, std::vector<float>(columns, 0.0f));
+    std::vector<float> w(columns, 0.0f);
     x.assign(columns, 0.0f);
     std::vector<float> b(rows, 0.0f);
     std::vector<float> row(columns);
     for (size_t i = 0; i < points.size(); ++i) {
-        influence_row(points[i], row, work);
+        influence_row(run, points[i], row, work);
         for (size_t k = 0; k < columns; ++k)
-            u[i][k] = row[k] / sig[i];
-        b[i] = y[i] / sig[i];
+            u[i][k] = row[k];
+        b[i] = y[i];
     }
     svdcmp(u, static_cast<int32_t>(rows), static_cast<int32_t>(columns), w, v);
     float wmax = 0.0f;
@@ -364,98 +424,91 @@ void ORV_M1Weigh_Core::svdfit(const std::vector<Point>& points, const std::vecto
     svbksb(u, w, v, static_cast<int32_t>(rows), static_cast<int32_t>(columns), b, x);
     chisq = 0.0f;
     for (size_t i = 0; i < points.size(); ++i) {
-        influence_row(points[i], row, work);
+        influence_row(run, points[i], row, work);
         float model = 0.0f;
         for (size_t k = 0; k < columns; ++k)
             model += x[k] * row[k];
-        const float d = (y[i] - model) / sig[i];
+        const float d = y[i] - model;
         chisq += d * d;
     }
 }
 
-void ORV_M1Weigh_Core::weigh_vehicles(float& cs, bool& trend_exceeded, bool& negative_loads,
-                                      const bool& reconstruction_trial)
+ORV_M1Weigh_Core::Weighing ORV_M1Weigh_Core::weigh_vehicles(const bool& reconstruction_trial)
 {
-    ORV_Event& event = *event_data();
+    Run run(*event_data(), sampling_rate);
+    start_diags(run);
+    mark_standing_vehicles(run);
+    choose_strips(run);
+    take_lines(run);
+    find_intervals(run);
+    take_signals(run);
+    global_trends(run);
+    for (size_t i = 0; i < run.on.size(); ++i)
+        weigh_interval(run, i, reconstruction_trial);
+    weigh_steps::finish_rcs(run.vehicles);
+    return std::move(run.result);
+}
+
+void ORV_M1Weigh_Core::start_diags(Run& run) const
+{
+    if (no_diags)
+        return;
+    run.result.diags = std::make_unique<ORV_ACQ_Data>(sampling_rate, 1, 0, run.n, ORV_ACQ_Data::no_block_number);
+    run.result.diags->set_timestamps(run.data.timestamps());
+}
+
+void ORV_M1Weigh_Core::mark_standing_vehicles(Run& run)
+{
     const std::string sig = signature("weigh_vehicles");
-    trend_exceeded = false;
-    negative_loads = false;
-    const ORV_ACQ_Data& data = event.acq_data;
-    const unsigned n = data.number_of_samples();
-    const float rate = static_cast<float>(sampling_rate);
-    std::vector<ORV_Vehicle>& vehicles = event.weighed_vehicles;
-    list_b = &vehicles;
-
-    diags.reset();
-    if (!no_diags) {
-        diags = std::make_unique<ORV_ACQ_Data>(sampling_rate, 1, 0, n, ORV_ACQ_Data::no_block_number);
-        diags->set_timestamps(data.timestamps());
-    }
-
-    std::set<unsigned> lanes;
-    unsigned highest = 0;
-    std::vector<bool> weighable(vehicles.size(), true);
-    for (size_t i = 0; i < vehicles.size(); ++i) {
-        ORV_Vehicle& v = vehicles[i];
-        lanes.insert(v.lane);
-        highest = std::max(highest, v.lane);
+    run.weighable = weigh_steps::weighable(run.vehicles);
+    for (size_t i = 0; i < run.vehicles.size(); ++i) {
+        ORV_Vehicle& v = run.vehicles[i];
+        run.lanes.insert(v.lane);
+        run.highest = std::max(run.highest, v.lane);
         v.set_rcs(0.0f);
-        // Positions on the bridge follow from the speed: a vehicle standing still has none.
-        if (v.v() == 0.0f || !std::isfinite(v.v())) {
-            weighable[i] = false;
-            log(orv_log::info, sig,
-                "Vehicle " + std::to_string(i + 1) + " in lane " + std::to_string(v.lane + 1) +
-                    " has speed 0, not weighed",
-                false);
-        }
+        if (!run.weighable[i])
+            log(orv_log::info, sig, weigh_steps::standing_text(i, v), false);
     }
+}
 
-    single_strip = number_of_strips == 1 || strips.strips.size() < number_of_strips;
-    for (const unsigned lane : lanes) {
-        if (single_strip)
-            break;
-        // A lane beyond the rows of the strip factors has no factors either.
-        if (!dists || dists->distributions.count(lane) == 0 || lane >= strip_factors.size() ||
-            strip_factors[lane].size() < number_of_strips) {
-            single_strip = true;
-            log(orv_log::info, sig,
-                "Missing data for lane " + std::to_string(lane + 1) + " distribution, will not use strips", false);
-        }
+void ORV_M1Weigh_Core::choose_strips(Run& run)
+{
+    run.single_strip = number_of_strips == 1 || strips.strips.size() < number_of_strips;
+    unsigned lane = 0;
+    if (!run.single_strip &&
+        weigh_steps::lane_without_strip_factors(run.lanes, dists.get(), strip_factors, number_of_strips, lane)) {
+        run.single_strip = true;
+        log(orv_log::info, signature("weigh_vehicles"), weigh_steps::missing_strips_text(lane), false);
     }
-    const unsigned S = strips_in_use();
+    run.S = run.single_strip ? 1u : number_of_strips;
+}
 
-    ils.assign(size_t(highest) + 1, {});
-    std::vector<float> xmin(size_t(highest) + 1, FLT_MAX);
-    std::vector<float> xmax(size_t(highest) + 1, -FLT_MAX);
-    for (unsigned lane = 0; lane <= highest; ++lane) {
-        for (unsigned s = 0; s < S; ++s) {
+void ORV_M1Weigh_Core::take_lines(Run& run) const
+{
+    run.ils.assign(size_t(run.highest) + 1, {});
+    run.extent.assign(size_t(run.highest) + 1, Intrvl<float>(FLT_MAX, FLT_MAX));
+    for (unsigned lane = 0; lane <= run.highest; ++lane) {
+        float xmin = FLT_MAX;
+        float xmax = -FLT_MAX;
+        for (unsigned s = 0; s < run.S; ++s) {
             const ORV_IL* line = il_for(lane, s);
-            ils[lane].push_back(line);
-            xmin[lane] = std::min(xmin[lane], line->xL());
-            xmax[lane] = std::max(xmax[lane], line->xR());
+            run.ils[lane].push_back(line);
+            xmin = std::min(xmin, line->xL());
+            xmax = std::max(xmax, line->xR());
         }
-        if (lane == highest)
+        run.extent[lane] = Intrvl<float>(xmin, xmax);
+        if (lane == run.highest)
             break;
     }
+}
 
-    Intervals<float> on;
-    for (size_t i = 0; i < vehicles.size(); ++i) {
-        if (!weighable[i])
-            continue;
-        const ORV_Vehicle& v = vehicles[i];
-        for (const ORV_Axle& axle : v.axles) {
-            const float ta = axle.t();
-            const float a = ta + xmin[v.lane] / v.v() * rate;
-            const float b = ta + xmax[v.lane] / v.v() * rate;
-            on.add(v.v() >= 0.0f ? Intrvl<float>(a, b) : Intrvl<float>(b, a));
-        }
-    }
-    on.normalise();
-    on.clip(Intrvl<float>(0.0f, static_cast<float>(n)));
-
+void ORV_M1Weigh_Core::find_intervals(Run& run) const
+{
+    run.on = weigh_steps::on_bridge(run.vehicles, run.weighable, run.extent, run.rate, run.n);
+    ORV_ACQ_Data* diags = run.result.diags.get();
     if (diags) {
         diags->add_d(2);
-        diags->d(0).intervals() = on;
+        diags->d(0).intervals() = run.on;
         diags->d(0).set_label("on");
         diags->d(0).set_description("On bridge");
         diags->d(1).set_label("ax");
@@ -463,327 +516,291 @@ void ORV_M1Weigh_Core::weigh_vehicles(float& cs, bool& trend_exceeded, bool& neg
         diags->a(0).set_label("sig");
         diags->a(0).set_description("Sum of all signals");
     }
+}
 
-    // Strip signals, each sample once.
-    std::vector<std::vector<float>> values(data.number_of_analogue_channels());
-    unsigned usable = 0;
-    for (const unsigned ch : channels) {
+void ORV_M1Weigh_Core::take_signals(Run& run) const
+{
+    const unsigned n = run.n;
+    const unsigned S = run.S;
+    const ORV_ACQ_Data& data = run.data;
+    // Each usable channel's sample (less its offset, times its MP factor) goes straight
+    // into the strip signals.
+    const auto add = [&](std::vector<float>& ys, const unsigned& ch, const float* share) {
         const ORV_ACQ_Analogue_Data& a = data.a(ch);
-        if (!a.is_valid(true))
-            continue;
-        ++usable;
-        std::vector<float> v = a.v(false);
+        const std::span<const float> x = a.samples();
         const float o = a.offset(0);
         const float c = channel_mp_factors[ch];
-        for (float& x : v)
-            x = (x - o) * c;
-        values[ch] = std::move(v);
-    }
-    std::vector<std::map<unsigned, unsigned>> percentages(S);
-    std::vector<std::vector<float>> y(S, std::vector<float>(n, 0.0f));
-    std::vector<float> delta(S, 0.0f);
+        if (share)
+            for (unsigned i = 0; i < n; ++i)
+                ys[i] += *share * ((x[i] - o) * c);
+        else
+            for (unsigned i = 0; i < n; ++i)
+                ys[i] += (x[i] - o) * c;
+    };
+    const std::set<uint32_t> invalid = weigh_steps::invalid_channels(data, channels);
+    const auto usable = [&](const unsigned& ch) { return channels.count(ch) != 0 && invalid.count(ch + 1) == 0; };
+    run.usable = static_cast<unsigned>(channels.size() - invalid.size());
+    run.percentages.assign(S, {});
+    run.y.assign(S, std::vector<float>(n, 0.0f));
+    run.delta.assign(S, 0.0f);
     for (unsigned s = 0; s < S; ++s) {
-        std::vector<float>& ys = y[s];
-        if (single_strip) {
+        std::vector<float>& ys = run.y[s];
+        if (run.single_strip) {
             for (const unsigned ch : channels)
-                if (!values[ch].empty())
-                    for (unsigned i = 0; i < n; ++i)
-                        ys[i] += values[ch][i];
+                if (usable(ch))
+                    add(ys, ch, nullptr);
         } else {
             for (const auto& [ch, pct] : strips.strips[s]) {
-                percentages[s][ch] = pct;
-                if (ch < values.size() && !values[ch].empty()) {
+                run.percentages[s][ch] = pct;
+                if (ch < data.number_of_analogue_channels() && usable(ch)) {
                     const float share = 0.01f * static_cast<float>(pct);
-                    for (unsigned i = 0; i < n; ++i)
-                        ys[i] += share * values[ch][i];
+                    add(ys, ch, &share);
                 }
             }
         }
         float hi = 0.0f;
         float lo = 0.0f;
         for (float& v : ys) {
-            v /= static_cast<float>(usable);
+            v /= static_cast<float>(run.usable);
             hi = std::max(hi, v);
             lo = std::min(lo, v);
         }
-        delta[s] = hi - lo;
+        run.delta[s] = hi - lo;
     }
-    if (diags) {
+    if (run.result.diags) {
         std::vector<float> sum(n, 0.0f);
         for (unsigned s = 0; s < S; ++s)
             for (unsigned i = 0; i < n; ++i)
-                sum[i] += y[s][i];
-        diags->a(0).v(sum);
+                sum[i] += run.y[s][i];
+        run.result.diags->a(0).v(sum);
     }
+}
 
-    // The levels of two windows of each strip's signal (less a baseline), with the
-    // max-delta test.
-    const auto levels_of = [&](const unsigned& s, const Intrvl<unsigned>& w1, const Intrvl<unsigned>& w2,
-                               const ORV_Interpolating_Vector* baseline) {
-        std::pair<float, float> pp;
-        std::vector<float> lv = data.weighted_levels(channels, w1, w2, channel_mp_factors, pp,
-                                                     single_strip ? nullptr : &percentages[s], baseline);
-        if (subtract_linear_trend_max_delta != 0.0f) {
-            if (pp.first > subtract_linear_trend_max_delta * delta[s]) {
-                lv[0] = 0.0f;
-                trend_exceeded = true;
-            }
-            if (pp.second > subtract_linear_trend_max_delta * delta[s]) {
-                lv[1] = 0.0f;
-                trend_exceeded = true;
-            }
+std::vector<float> ORV_M1Weigh_Core::levels(Run& run, const unsigned& s, const Intrvl<unsigned>& w1,
+                                            const Intrvl<unsigned>& w2, const ORV_Interpolating_Vector* baseline) const
+{
+    std::pair<float, float> pp;
+    std::vector<float> lv = run.data.weighted_levels(channels, w1, w2, channel_mp_factors, pp,
+                                                     run.single_strip ? nullptr : &run.percentages[s], baseline);
+    if (subtract_linear_trend_max_delta != 0.0f) {
+        if (pp.first > subtract_linear_trend_max_delta * run.delta[s]) {
+            lv[0] = 0.0f;
+            run.result.trend_exceeded = true;
         }
-        return lv;
-    };
-    const Intrvl<unsigned> whole(0, n);
+        if (pp.second > subtract_linear_trend_max_delta * run.delta[s]) {
+            lv[1] = 0.0f;
+            run.result.trend_exceeded = true;
+        }
+    }
+    return lv;
+}
 
-    std::vector<Trend_Line> global(S, Trend_Line{0.0f, static_cast<float>(n), 0.0f, 0.0f});
+void ORV_M1Weigh_Core::global_trends(Run& run) const
+{
+    const unsigned n = run.n;
+    const unsigned S = run.S;
+    run.global.assign(S, Trend_Line{0.0f, static_cast<float>(n), 0.0f, 0.0f});
     const bool global_on = subtract_global_linear_trend_enabled && subtract_global_linear_trend > 0.0f;
     if (global_on) {
-        const float g = rate * subtract_global_linear_trend;
-        const Intrvl<unsigned> w1 = intersected(Intrvl<unsigned>(0, trunc_u(g)), whole);
+        const float g = run.rate * subtract_global_linear_trend;
+        const Intrvl<unsigned> w1 = intersected(Intrvl<unsigned>(0, trunc_u(g)), run.whole);
         const Intrvl<unsigned> w2 =
-            intersected(Intrvl<unsigned>(trunc_u(std::max(static_cast<float>(n) - g, 0.0f)), n), whole);
-        const Intrvl<unsigned> I = intersected(whole, Intrvl<unsigned>(mid(w1), mid(w2)));
+            intersected(Intrvl<unsigned>(trunc_u(std::max(static_cast<float>(n) - g, 0.0f)), n), run.whole);
+        const Intrvl<unsigned> I = intersected(run.whole, Intrvl<unsigned>(mid(w1), mid(w2)));
         for (unsigned s = 0; s < S; ++s) {
-            const std::vector<float> lv = levels_of(s, w1, w2, nullptr);
-            global[s] = {static_cast<float>(I.l()), static_cast<float>(I.l() + I.length()), lv[0], lv[1]};
+            const std::vector<float> lv = levels(run, s, w1, w2, nullptr);
+            run.global[s] = {static_cast<float>(I.l()), static_cast<float>(I.l() + I.length()), lv[0], lv[1]};
         }
-        if (diags) {
+        if (ORV_ACQ_Data* diags = run.result.diags.get()) {
             const uint32_t c = diags->add_a(1);
             diags->a(c).set_label("sig'");
             diags->a(c).set_description("Sum of all signals without global linear trend");
             std::vector<float> sum(n, 0.0f);
             for (unsigned s = 0; s < S; ++s)
                 for (unsigned i = 0; i < n; ++i)
-                    sum[i] += y[s][i] - global[s](static_cast<float>(i));
+                    sum[i] += run.y[s][i] - run.global[s](static_cast<float>(i));
             diags->a(c).v(sum);
         }
     }
-    std::vector<ORV_Interpolating_Vector> global_vectors;
-    const bool local_on = subtract_local_linear_trend_enabled && subtract_local_linear_trend > 0.0f;
-    if (local_on)
+    run.local_on = subtract_local_linear_trend_enabled && subtract_local_linear_trend > 0.0f;
+    if (run.local_on)
         for (unsigned s = 0; s < S; ++s)
-            global_vectors.push_back(global[s].vector());
-
-    float total = 0.0f;
-    std::vector<float> row;
-    std::vector<std::vector<float>> u;
-    std::vector<std::vector<float>> v;
-    std::vector<float> w;
-    for (size_t mi = 0; mi < on.size(); ++mi) {
-        const unsigned m = static_cast<unsigned>(mi + 1);
-        Interval_Work work;
-        work.l = on[mi].l();
-        work.r = on[mi].r();
-        const float l = work.l;
-        const float r = work.r;
-
-        // Axles of the interval by lane and time.
-        std::map<std::pair<unsigned, float>, Axle_Ref> index;
-        std::set<unsigned> interval_lanes;
-        std::set<size_t> interval_vehicles;
-        float vmax = -FLT_MAX;
-        for (size_t vi = 0; vi < vehicles.size(); ++vi) {
-            if (!weighable[vi])
-                continue;
-            const ORV_Vehicle& vehicle = vehicles[vi];
-            for (size_t ai = 0; ai < vehicle.axles.size(); ++ai) {
-                const float ta = vehicle.axles[ai].t();
-                if (ta < l || ta > r)
-                    continue;
-                index.insert_or_assign({vehicle.lane, ta}, Axle_Ref{vi, ai});
-                interval_lanes.insert(vehicle.lane);
-                interval_vehicles.insert(vi);
-                vmax = std::max(vmax, std::fabs(vehicle.v()));
-            }
-        }
-
-        load_groups.clear();
-        for (const unsigned lane : interval_lanes) {
-            std::vector<Axle_Ref> group;
-            float t_prev = 0.0f;
-            for (auto it = index.lower_bound({lane, -FLT_MAX}); it != index.end() && it->first.first == lane; ++it) {
-                const float ta = it->first.second;
-                if (!group.empty()) {
-                    const ORV_Vehicle& vehicle = vehicles[it->second.first];
-                    const float d = std::fabs(vehicle.v()) * (ta - t_prev) / rate;
-                    if (d > autogroup || (reconstruction_disables_autogroup && reconstruction_trial)) {
-                        load_groups.push_back(std::move(group));
-                        group.clear();
-                    }
-                }
-                group.push_back(it->second);
-                t_prev = ta;
-            }
-            if (!group.empty())
-                load_groups.push_back(std::move(group));
-        }
-        const size_t G = load_groups.size();
-
-        if (diags) {
-            diag_row_channel = diags->add_a(static_cast<unsigned>(S * (G + 3)));
-            const std::string ms = Convert::unsigned2str(m, 0);
-            const std::string prime = local_on ? "'" : "";
-            const std::string local = local_on ? " without local linear trend" : "";
-            work.block = diags.get();
-            work.first_row = diag_row_channel;
-            work.rows_per_strip = G + 3;
-            for (unsigned s = 0; s < S; ++s) {
-                const std::string tag = single_strip ? "" : "." + Convert::unsigned2str(s + 1, 0);
-                const std::string strip = single_strip ? "" : ", strip " + Convert::unsigned2str(s + 1, 0);
-                const uint32_t first = diag_row_channel + static_cast<uint32_t>(s * (G + 3));
-                const auto name = [&](const size_t& j, const std::string& label, const std::string& description) {
-                    diags->a(first + j).set_label(label);
-                    diags->a(first + j).set_description(description);
-                };
-                name(0, ms + tag + "sig" + prime, "Signal for interval " + ms + strip + local);
-                name(1, ms + tag + "sum", "Sum of ILs for interval " + ms + strip);
-                name(2, ms + tag + "diff", "Difference between sum of ILs and signal for interval " + ms + strip);
-                for (size_t k = 0; k < G; ++k) {
-                    const bool group = load_groups[k].size() > 1;
-                    const std::string kk = Convert::unsigned2str(static_cast<unsigned>(k + 1), 0);
-                    name(3 + k, ms + tag + (group ? "gr" : "ax") + kk,
-                         "Contribution of " + std::string(group ? "group" : "axle") + " " + kk + " for interval " +
-                             ms + strip);
-                }
-            }
-        }
-
-        std::vector<Trend_Line> local_trend(S, Trend_Line{0.0f, static_cast<float>(n), 0.0f, 0.0f});
-        if (local_on) {
-            const float lambda = rate * subtract_local_linear_trend;
-            const float nf = static_cast<float>(n);
-            const Intrvl<unsigned> l1(trunc_u(std::max(l - lambda, 0.0f)), trunc_u(std::max(l, 0.0f)));
-            const Intrvl<unsigned> l2(trunc_u(std::min(r, nf)), trunc_u(std::min(r + lambda, nf)));
-            const Intrvl<unsigned> J = intersected(whole, Intrvl<unsigned>(mid(l1), mid(l2)));
-            for (unsigned s = 0; s < S; ++s) {
-                const std::vector<float> lv = levels_of(s, l1, l2, &global_vectors[s]);
-                local_trend[s] = {static_cast<float>(J.l()), static_cast<float>(J.l() + J.length()), lv[0], lv[1]};
-            }
-        }
-
-        unsigned step = 1;
-        if (auto_timestep_enabled && vmax > 0.0f) {
-            step = static_cast<unsigned>(rate * auto_timestep_length / vmax);
-            if (step == 0)
-                step = 1;
-            log(orv_log::info, sig,
-                "Auto timestep is " + Convert::float2str_g(1000.0f * auto_timestep_length / vmax, 6) + "ms (" +
-                    std::to_string(step) + " samples)",
-                false);
-        }
-
-        std::vector<Point> points;
-        std::vector<Point> fit_points;
-        std::vector<float> observations;
-        std::vector<float> weights;
-        for (unsigned k = 0;; ++k) {
-            if (!(l + static_cast<float>(k) < r))
-                break;
-            // The step reads sample i: the trends and the lines are taken at its time,
-            // not at the fraction of the interval's start that the step carries.
-            const unsigned i = trunc_u(l + static_cast<float>(k));
-            const float t = static_cast<float>(i);
-            for (unsigned s = 0; s < S; ++s) {
-                points.emplace_back(s, t);
-                const float obs = y[s][i] - (global[s](t) + local_trend[s](t));
-                if (diags)
-                    work.row(s, 0, i) = obs;
-                if (i % step == 0) {
-                    fit_points.emplace_back(s, t);
-                    observations.push_back(obs);
-                    weights.push_back(1.0f);
-                }
-            }
-        }
-
-        row_diags = false;
-        std::vector<float> x(G, 0.0f);
-        float cs_m = 0.0f;
-        if (G == 0) {
-            // Nothing to fit: the interval adds nothing to the figure.
-            log(orv_log::info, sig, "No axle in interval " + std::to_string(m) + ", nothing to weigh", false);
-        } else if (!diags_only) {
-            svdfit(fit_points, observations, weights, x, u, v, w, cs_m, nullptr);
-        }
-        row.assign(G, 0.0f);
-        if (diags && G > 0) {
-            row_diags = true;
-            for (const Point& p : points)
-                influence_row(p, row, &work);
-            for (const auto& group : load_groups)
-                for (const auto& [vi, ai] : group) {
-                    const float ta = vehicles[vi].axles[ai].t();
-                    diags->d(1).intervals().add(Intrvl<float>(ta, ta + 1.0f));
-                }
-        }
-        total += cs_m;
-
-        float inverse_speeds = 0.0f;
-        for (size_t k = 0; k < G; ++k) {
-            for (const auto& [vi, ai] : load_groups[k]) {
-                ORV_Vehicle& vehicle = vehicles[vi];
-                if (!diags_only) {
-                    vehicle.axles[ai].bw = x[k];
-                    inverse_speeds += 1.0f / std::fabs(vehicle.v());
-                } else {
-                    x[k] = vehicle.axles[ai].bw;
-                }
-                if (x[k] < 0.0f) {
-                    negative_loads = true;
-                    work.negative = true;
-                    vehicle.flags |= vehicle_flag::negative_load;
-                }
-            }
-        }
-        const unsigned first_sample = trunc_u(l);
-        const unsigned end_sample = std::min(n, trunc_u(r) + 1);
-        if (diags)
-            for (unsigned s = 0; s < S; ++s)
-                for (size_t k = 0; k < G; ++k)
-                    for (unsigned i = first_sample; i < end_sample; ++i)
-                        work.row(s, 3 + k, i) *= x[k];
-
-        if (interval_vehicles.size() > 1)
-            for (const size_t vi : interval_vehicles)
-                vehicles[vi].flags |= vehicle_flag::multiple_presence;
-
-        if (diags) {
-            for (const auto& [s, t] : points) {
-                const unsigned i = trunc_u(t);
-                for (size_t j = 0; j < G; ++j)
-                    work.row(s, 1, i) += work.row(s, 3 + j, i);
-                work.row(s, 2, i) = work.row(s, 0, i) - work.row(s, 1, i);
-            }
-        }
-
-        if (!diags_only)
-            for (const auto& group : load_groups)
-                for (const auto& [vi, ai] : group)
-                    vehicles[vi].axles[ai].rcs = cs_m / std::fabs(vehicles[vi].v()) / inverse_speeds;
-
-        if (!diags_only && !reconstruction_trial && (write_dists || write_average_dists || write_dists_txt) &&
-            usable == channels.size())
-            write_distributions(work, event, std::vector<size_t>(interval_vehicles.begin(), interval_vehicles.end()),
-                                interval_lanes, m);
-    }
-
-    for (ORV_Vehicle& vehicle : vehicles)
-        vehicle.set_rcs(std::fabs(vehicle.v()) * vehicle.rcs());
-    cs = total;
-    list_b = nullptr;
+            run.global_vectors.push_back(run.global[s].vector());
 }
 
-void ORV_M1Weigh_Core::write_distributions(const Interval_Work& work, const ORV_Event& event,
-                                           const std::vector<size_t>& vehicles, const std::set<unsigned>& lanes,
-                                           const unsigned& m)
+void ORV_M1Weigh_Core::weigh_interval(Run& run, const size_t& index, const bool& reconstruction_trial)
+{
+    const unsigned m = static_cast<unsigned>(index + 1);
+    Interval_Work work;
+    work.l = run.on[index].l();
+    work.r = run.on[index].r();
+    work.found = weigh_steps::interval_axles(run.vehicles, run.weighable, work.l, work.r, true);
+    work.groups = weigh_steps::load_groups(work.found.axles, run.vehicles, run.rate,
+                                           {autogroup, reconstruction_disables_autogroup && reconstruction_trial});
+    const size_t G = work.groups.size();
+    name_interval_rows(run, work, m, G);
+    local_trends(run, work);
+    interval_points(run, work, time_step(run, work.found.vmax));
+
+    work.loads.assign(G, 0.0f);
+    if (G == 0) {
+        // Nothing to fit: the interval adds nothing to the figure.
+        log(orv_log::info, signature("weigh_vehicles"),
+            "No axle in interval " + std::to_string(m) + ", nothing to weigh", false);
+    } else if (!diags_only) {
+        svdfit(run, work, work.loads, work.cs);
+    }
+    if (run.result.diags && G > 0) {
+        std::vector<float> row(G, 0.0f);
+        work.row_diags = true;
+        for (const Point& p : work.points)
+            influence_row(run, p, row, work);
+        for (const auto& group : work.groups)
+            for (const auto& [vi, ai] : group) {
+                const float ta = run.vehicles[vi].axles[ai].t();
+                run.result.diags->d(1).intervals().add(Intrvl<float>(ta, ta + 1.0f));
+            }
+    }
+    run.result.cs += work.cs;
+    apply_loads(run, work);
+    weigh_steps::flag_multiple_presence(run.vehicles, work.found.vehicles);
+    if (!diags_only)
+        weigh_steps::share_rcs(run.vehicles, work.groups, work.cs);
+    if (!diags_only && !reconstruction_trial && (write_dists || write_average_dists || write_dists_txt) &&
+        run.usable == channels.size())
+        write_distributions(run, work, m);
+}
+
+void ORV_M1Weigh_Core::name_interval_rows(Run& run, Interval_Work& work, const unsigned& m, const size_t& G) const
+{
+    ORV_ACQ_Data* diags = run.result.diags.get();
+    if (!diags)
+        return;
+    const unsigned S = run.S;
+    const uint32_t first_row = diags->add_a(static_cast<unsigned>(S * (G + 3)));
+    const std::string ms = Convert::unsigned2str(m, 0);
+    const std::string prime = run.local_on ? "'" : "";
+    const std::string local = run.local_on ? " without local linear trend" : "";
+    work.block = diags;
+    work.first_row = first_row;
+    work.rows_per_strip = G + 3;
+    for (unsigned s = 0; s < S; ++s) {
+        const std::string tag = run.single_strip ? "" : "." + Convert::unsigned2str(s + 1, 0);
+        const std::string strip = run.single_strip ? "" : ", strip " + Convert::unsigned2str(s + 1, 0);
+        const uint32_t first = first_row + static_cast<uint32_t>(s * (G + 3));
+        const auto name = [&](const size_t& j, const std::string& label, const std::string& description) {
+            diags->a(first + j).set_label(label);
+            diags->a(first + j).set_description(description);
+        };
+        name(0, ms + tag + "sig" + prime, "Signal for interval " + ms + strip + local);
+        name(1, ms + tag + "sum", "Sum of ILs for interval " + ms + strip);
+        name(2, ms + tag + "diff", "Difference between sum of ILs and signal for interval " + ms + strip);
+        for (size_t k = 0; k < G; ++k) {
+            const bool group = work.groups[k].size() > 1;
+            const std::string kk = Convert::unsigned2str(static_cast<unsigned>(k + 1), 0);
+            name(3 + k, ms + tag + (group ? "gr" : "ax") + kk,
+                 "Contribution of " + std::string(group ? "group" : "axle") + " " + kk + " for interval " + ms +
+                     strip);
+        }
+    }
+}
+
+void ORV_M1Weigh_Core::local_trends(Run& run, Interval_Work& work) const
+{
+    const unsigned S = run.S;
+    work.local_trend.assign(S, Trend_Line{0.0f, static_cast<float>(run.n), 0.0f, 0.0f});
+    if (!run.local_on)
+        return;
+    const float lambda = run.rate * subtract_local_linear_trend;
+    const float nf = static_cast<float>(run.n);
+    const float l = work.l;
+    const float r = work.r;
+    const Intrvl<unsigned> l1(trunc_u(std::max(l - lambda, 0.0f)), trunc_u(std::max(l, 0.0f)));
+    const Intrvl<unsigned> l2(trunc_u(std::min(r, nf)), trunc_u(std::min(r + lambda, nf)));
+    const Intrvl<unsigned> J = intersected(run.whole, Intrvl<unsigned>(mid(l1), mid(l2)));
+    for (unsigned s = 0; s < S; ++s) {
+        const std::vector<float> lv = levels(run, s, l1, l2, &run.global_vectors[s]);
+        work.local_trend[s] = {static_cast<float>(J.l()), static_cast<float>(J.l() + J.length()), lv[0], lv[1]};
+    }
+}
+
+unsigned ORV_M1Weigh_Core::time_step(const Run& run, const float& vmax)
+{
+    if (!auto_timestep_enabled || !(vmax > 0.0f))
+        return 1;
+    unsigned step = static_cast<unsigned>(run.rate * auto_timestep_length / vmax);
+    if (step == 0)
+        step = 1;
+    log(orv_log::info, signature("weigh_vehicles"),
+        "Auto timestep is " + Convert::float2str_g(1000.0f * auto_timestep_length / vmax, 6) + "ms (" +
+            std::to_string(step) + " samples)",
+        false);
+    return step;
+}
+
+void ORV_M1Weigh_Core::interval_points(Run& run, Interval_Work& work, const unsigned& step) const
+{
+    for (unsigned k = 0;; ++k) {
+        if (!(work.l + static_cast<float>(k) < work.r))
+            break;
+        // The step reads sample i: the trends and the lines are taken at its time,
+        // not at the fraction of the interval's start that the step carries.
+        const unsigned i = trunc_u(work.l + static_cast<float>(k));
+        const float t = static_cast<float>(i);
+        for (unsigned s = 0; s < run.S; ++s) {
+            work.points.emplace_back(s, t);
+            const float obs = run.y[s][i] - (run.global[s](t) + work.local_trend[s](t));
+            if (work.block)
+                work.row(s, 0, i) = obs;
+            if (i % step == 0) {
+                work.fit_points.emplace_back(s, t);
+                work.observations.push_back(obs);
+            }
+        }
+    }
+}
+
+void ORV_M1Weigh_Core::apply_loads(Run& run, Interval_Work& work) const
+{
+    std::vector<float>& x = work.loads;
+    const size_t G = work.groups.size();
+    for (size_t k = 0; k < G; ++k) {
+        for (const auto& [vi, ai] : work.groups[k]) {
+            ORV_Vehicle& vehicle = run.vehicles[vi];
+            if (!diags_only)
+                vehicle.axles[ai].bw = x[k];
+            else
+                x[k] = vehicle.axles[ai].bw;
+            if (x[k] < 0.0f) {
+                run.result.negative_loads = true;
+                work.negative = true;
+                vehicle.flags |= vehicle_flag::negative_load;
+            }
+        }
+    }
+    if (!work.block)
+        return;
+    const unsigned first_sample = trunc_u(work.l);
+    const unsigned end_sample = std::min(run.n, trunc_u(work.r) + 1);
+    for (unsigned s = 0; s < run.S; ++s)
+        for (size_t k = 0; k < G; ++k)
+            for (unsigned i = first_sample; i < end_sample; ++i)
+                work.row(s, 3 + k, i) *= x[k];
+    for (const auto& [s, t] : work.points) {
+        const unsigned i = trunc_u(t);
+        for (size_t j = 0; j < G; ++j)
+            work.row(s, 1, i) += work.row(s, 3 + j, i);
+        work.row(s, 2, i) = work.row(s, 0, i) - work.row(s, 1, i);
+    }
+}
+
+void ORV_M1Weigh_Core::write_distributions(const Run& run, const Interval_Work& work, const unsigned& m)
 {
     if (work.negative)
         return;
     const std::string sig = signature("weigh_vehicles");
-    const ORV_ACQ_Data& data = event.acq_data;
-    const unsigned n = data.number_of_samples();
+    const ORV_ACQ_Data& data = run.data;
+    const unsigned n = run.n;
     const float length = work.r - work.l;
     if (!(length > 0.0f) || n == 0) {
         log(orv_log::info, sig, "Interval " + std::to_string(m) + " has no length, no distribution", false);
@@ -797,18 +814,11 @@ void ORV_M1Weigh_Core::write_distributions(const Interval_Work& work, const ORV_
             "Interval " + std::to_string(m) + " ends with the event, distribution up to its last sample", false);
         last = n - 1;
     }
-    const float rate = static_cast<float>(sampling_rate);
-    ORV_Distribution distribution;
-    for (const unsigned ch : channels) {
-        const ORV_ACQ_Analogue_Data& a = data.a(ch);
-        const float o = a.offset(0);
-        std::vector<float> samples = a.slice(first, last).v(false);
-        for (float& x : samples)
-            x -= o;
-        distribution.values[ch] = trapezoid_integral(vector_abs(samples), 1.0f / rate) / (length / rate);
-    }
+    const ORV_Distribution distribution = weigh_steps::interval_distribution(
+        data, channels, first, last, run.rate, weigh_steps::Spread::time_average, length);
 
     ORV_ORU& unit = *oru();
+    const std::set<unsigned>& lanes = work.found.lanes;
     const bool one_lane = lanes.size() == 1;
     if (one_lane && write_dists) {
         auto d = std::make_unique<ORV_Distributions>();
@@ -824,8 +834,8 @@ void ORV_M1Weigh_Core::write_distributions(const Interval_Work& work, const ORV_
         unit.put(oru_tag::add_to_average, std::move(d));
     }
     if (write_dists_txt) {
-        for (const size_t vi : vehicles) {
-            const ORV_Vehicle& vehicle = event.weighed_vehicles[vi];
+        for (const size_t vi : work.found.vehicles) {
+            const ORV_Vehicle& vehicle = run.vehicles[vi];
             const Timestamp& t = vehicle.vehicle_timestamp;
             const std::string time =
                 iso_timestamp ? t.date_time_string("-", "T", ":", true, ".") + "Z" : t.date_time_string(",", true);

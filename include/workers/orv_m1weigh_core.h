@@ -27,6 +27,7 @@
 class ORV_ACQ_Data;
 class ORV_Event;
 class ORV_IL;
+class ORV_Interpolating_Vector;
 class ORV_Vehicle;
 
 class ORV_M1Weigh_Core : public ORV_Weigh_Core_Base {
@@ -35,35 +36,55 @@ public:
     ~ORV_M1Weigh_Core() override;
 
 private:
-    // (vehicle index in the second list, axle index)
-    using Axle_Ref = std::pair<size_t, size_t>;
     // (strip, sample position)
     using Point = std::pair<unsigned, float>;
+    struct Run;
     struct Interval_Work;
+    // What a weighing run leaves: its figure, whether a trend exceeded its max delta or
+    // a load came out negative, and its diagnostics block (none with no_diags).
+    struct Weighing {
+        float cs = 0.0f;
+        bool trend_exceeded = false;
+        bool negative_loads = false;
+        std::unique_ptr<ORV_ACQ_Data> diags;
+    };
 
     int load_conf(const ORV_Conf& c) override;
     void load_strip_conf();
     int process_event() override;
-    void weigh_vehicles(float& cs, bool& trend_exceeded, bool& negative_loads, const bool& reconstruction_trial);
-    unsigned strips_in_use() const { return single_strip ? 1u : number_of_strips; }
-    void influence_row(const Point& point, std::vector<float>& row, Interval_Work* work) const;
-    void svdfit(const std::vector<Point>& points, const std::vector<float>& y, const std::vector<float>& sig,
-                std::vector<float>& x, std::vector<std::vector<float>>& u, std::vector<std::vector<float>>& v,
-                std::vector<float>& w, float& chisq, Interval_Work* work) const;
-    void write_distributions(const Interval_Work& work, const ORV_Event& event, const std::vector<size_t>& vehicles,
-                             const std::set<unsigned>& lanes, const unsigned& m);
-    void store_diags(ORV_Event& event, const std::string& name) const;
+    // Weighs the event's second vehicle list.
+    Weighing weigh_vehicles(const bool& reconstruction_trial);
 
-    std::vector<std::vector<const ORV_IL*>> ils;
-    std::vector<std::vector<Axle_Ref>> load_groups;
+    // The steps of a weighing run.
+    void start_diags(Run& run) const;
+    void mark_standing_vehicles(Run& run);
+    void choose_strips(Run& run);
+    void take_lines(Run& run) const;
+    void find_intervals(Run& run) const;
+    void take_signals(Run& run) const;
+    void global_trends(Run& run) const;
+    void weigh_interval(Run& run, const size_t& index, const bool& reconstruction_trial);
+    void name_interval_rows(Run& run, Interval_Work& work, const unsigned& m, const size_t& groups) const;
+    void local_trends(Run& run, Interval_Work& work) const;
+    unsigned time_step(const Run& run, const float& vmax);
+    void interval_points(Run& run, Interval_Work& work, const unsigned& step) const;
+    void apply_loads(Run& run, Interval_Work& work) const;
+
+    // The levels of two windows of strip s's signal (less a baseline), with the max-delta
+    // test.
+    std::vector<float> levels(Run& run, const unsigned& s, const Intrvl<unsigned>& w1, const Intrvl<unsigned>& w2,
+                              const ORV_Interpolating_Vector* baseline) const;
+    void influence_row(const Run& run, const Point& point, std::vector<float>& row, const Interval_Work& work) const;
+    void svdfit(const Run& run, const Interval_Work& work, std::vector<float>& x, float& chisq) const;
+    void write_distributions(const Run& run, const Interval_Work& work, const unsigned& m);
+    // The run's block under name, copied when keep (the block is stored again later),
+    // else moved.
+    static void store_diags(ORV_Event& event, const std::string& name, Weighing& weighing, const bool& keep);
+
     unsigned sampling_rate = 0;
-    std::unique_ptr<ORV_ACQ_Data> diags;
-    unsigned diag_row_channel = 0;
-    bool single_strip = true;
     std::vector<float> channel_mp_factors;
     bool diags_only = false;
     bool no_diags = false;
-    bool row_diags = false;
     bool auto_timestep_enabled = false;
     float auto_timestep_length = 0.0f;
     bool write_dists = false;
@@ -71,7 +92,4 @@ private:
     bool write_dists_txt = false;
     bool iso_timestamp = false;
     bool reweigh_vehicles = false;
-
-    // Working state of one weighing run: the event's vehicles being weighed.
-    std::vector<ORV_Vehicle>* list_b = nullptr;
 };

@@ -195,7 +195,7 @@ int ORV_Weigh_Core_Base::load_strip_channels(const ORV_Conf& c)
     return 0;
 }
 
-void ORV_Weigh_Core_Base::read_channels(Conf_Reader& r)
+void ORV_Weigh_Core_Base::read_channels_and_autogroup(Conf_Reader& r)
 {
     const std::vector<unsigned> listed = r.get_unsigned_vector("global", "channels");
     // A weighing without channels has nothing to sum.
@@ -204,6 +204,7 @@ void ORV_Weigh_Core_Base::read_channels(Conf_Reader& r)
     channels.clear();
     for (const unsigned ch : listed)
         channels.insert(ch - 1);
+    autogroup = r.conf.getFloat("global", "autogroup__m", 0.0f);
 }
 
 void ORV_Weigh_Core_Base::read_default_il(Conf_Reader& r)

@@ -86,8 +86,8 @@ protected:
     int load_mp_time_factors(const ORV_Conf& c);
     int load_strip_channels(const ORV_Conf& c);
 
-    // [global] channels, 1-based, required and not empty.
-    void read_channels(Conf_Reader& r);
+    // [global] channels, 1-based, required and not empty, and autogroup__m (default 0).
+    void read_channels_and_autogroup(Conf_Reader& r);
     // [default_il] xL__m and xR__m (required) make the default line while none is held.
     // An xR__m not above xL__m throws std::invalid_argument from the line's constructor.
     void read_default_il(Conf_Reader& r);

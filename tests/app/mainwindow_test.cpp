@@ -193,8 +193,8 @@ TEST_F(MainWindowTest, AnOpticalFileThatEndsEarlyLoadsItsWholeRowsAndSaysSo)
     auto w = Open({dir / "cut.txt", dir / "good.acqdata"});
     EXPECT_EQ(Messages(), std::vector<std::string>{"File " + (dir / "cut.txt") +
                                                    " ends early: its last line (line 3) is cut short and is left out"});
-    ASSERT_EQ(w->frameXYGraph->frames.size(), 2u);
-    EXPECT_EQ(w->frameXYGraph->frames[0].first->acq_data.number_of_samples(), 1u);
+    ASSERT_EQ(w->frameXYGraph->model().frames.size(), 2u);
+    EXPECT_EQ(w->frameXYGraph->model().frames[0].first->acq_data.number_of_samples(), 1u);
     EXPECT_TRUE(w->mnuExport->GetEnabled());
 }
 

@@ -269,3 +269,46 @@ TEST(ReductionColumns, MatchTheQuotientOnAMillionPoints)
 }
 
 } // namespace
+
+// Add keeps the values of a column aside and folds them in at once: columns of
+// thousands of points whose extremes are zeros of either sign, values that are no
+// numbers among them, give what filing each point gives, down to the sign of a zero;
+// the extremes and the count read before the end of the pass include them.
+TEST(ReductionColumns, LongRunsKeepTheFirstOfEqualExtremes)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int n = 7, perColumn = 3000;
+    TSimpleReduction reduction;
+    reduction.Reset();
+    reduction.Init(0, n, n);
+    QuotientReduction reference(0, n, n);
+    for (int k = 0; k < n * perColumn; ++k) {
+        const double x = static_cast<double>(k) / perColumn;
+        const int at = k % perColumn;
+        // Column by column: below zero with a -0 before a +0, above zero with a +0
+        // before a -0, then each the other way round.
+        const bool below = (k / perColumn) % 2 == 0;
+        const bool minusFirst = (k / perColumn) % 4 < 2 ? below : !below;
+        double y = below ? -1 - at % 5 : 1 + at % 5;
+        if (at == 520)
+            y = minusFirst ? -0.0 : 0.0;
+        else if (at == 531)
+            y = minusFirst ? 0.0 : -0.0;
+        else if (at % 61 == 7)
+            y = nan;
+        reduction.Add(x, y);
+        reference.Add(x, y);
+        if (k == n * perColumn - 10) {
+            EXPECT_EQ(reduction.GetPoints(), k + 1);
+            EXPECT_EQ(reduction.GetYMax(), 5);
+            EXPECT_EQ(reduction.GetYMin(), -5);
+        }
+    }
+    const Points got = ReadAll(reduction), want = reference.Read();
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].first, want[i].first) << i;
+        EXPECT_TRUE(got[i].second == want[i].second || (std::isnan(got[i].second) && std::isnan(want[i].second))) << i;
+        EXPECT_EQ(std::signbit(got[i].second), std::signbit(want[i].second)) << i;
+    }
+}

@@ -80,6 +80,37 @@ TEST(Powell, QuadraticConvergesToItsMinimum)
     EXPECT_EQ(owner.changed.front(), -1);
 }
 
+TEST(Powell, AnyCallableIsAnObjective)
+{
+    // A functor keeping its own data, as a fit holds its interval's samples; it sees the
+    // same points as an owner with funcs.
+    struct Fit {
+        std::vector<float> target;
+        int calls = 0;
+        float operator()(const std::vector<float>& p, const int&)
+        {
+            ++calls;
+            float s = 0.0f;
+            for (size_t i = 0; i < p.size(); ++i)
+                s += (p[i] - target[i]) * (p[i] - target[i]) * float(i + 1);
+            return s;
+        }
+    } fit{{1.5f, -0.5f}};
+    std::vector<float> p{0.0f, 0.0f};
+    int iter = 0;
+    float fret = 0.0f;
+    Powell<Fit> powell;
+    powell.powell(fit, p, unit(2), 1e-6f, 2e-4f, iter, fret, false);
+    EXPECT_NEAR(p[0], 1.5f, 1e-3f);
+    EXPECT_NEAR(p[1], -0.5f, 1e-3f);
+
+    Owner owner{[&](const std::vector<float>& q) { return fit(q, -1); }};
+    const Result r = minimise(owner, {0.0f, 0.0f});
+    EXPECT_EQ(r.p, p);
+    EXPECT_EQ(r.fret, fret);
+    EXPECT_EQ(r.iter, iter);
+}
+
 TEST(Powell, NothingToMoveEndsInTheFirstIteration)
 {
     struct Case {
