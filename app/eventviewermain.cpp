@@ -355,12 +355,11 @@ std::optional<ORV_Packed_Object> MapPackedObject(const std::string& path, std::o
     struct stat st{};
     void* bytes = MAP_FAILED;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        bytes = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        bytes = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     ::close(fd);
     if (bytes == MAP_FAILED)
         return std::nullopt;
     const auto length = static_cast<size_t>(st.st_size);
-    ::madvise(bytes, length, MADV_SEQUENTIAL);
     unmapping.emplace(length);
     // The data block unmaps the bytes when its last reference goes.
     ACE_Allocator* const blocks = ACE_Allocator::instance();
