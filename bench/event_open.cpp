@@ -167,9 +167,9 @@ void BM_UncompressFresh(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * packed.size());
 }
 
-BENCHMARK(BM_OpenEvent)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_Uncompress)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-BENCHMARK(BM_UncompressFresh)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_OpenEvent)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Uncompress)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UncompressFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

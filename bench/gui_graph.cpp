@@ -1,11 +1,15 @@
 // Redrawing the viewer's channel graph: 16 channels of 1,843,200 samples (an hour at
 // 512 Hz each) into a graph 800, 1,600 and 3,200 pixels wide, with reduction on,
-// against one plain pass over the same samples (the least any drawing of all samples
-// has to do).
+// against the floor of that work: the smallest and the largest value of every trace in
+// every pixel column, in one vectorised pass (column_floor.h).
 //
-// ReducedRedraw reports, besides its time:
-//   x_plain_pass     its fastest redraw over the fastest plain pass, the two timed in
-//                    turn in the same loop (aim: <= 3 at every width)
+// Two paths: BM_RedrawLineTo gives the graph one sample at a time (the FFT and filter
+// window's path and the graph's public point API), BM_RedrawLinesTo gives it each
+// trace whole (the graph frame's path).
+//
+// Each reports, besides its time:
+//   x_floor          its fastest redraw over the fastest floor pass, the two timed in
+//                    turn in the same loop (aim: <= 3 for LineTo, <= 2 for LinesTo)
 //   peak_heap_bytes  the most heap the first redraw held above what it started with
 //                    (the reductions of all channels; it follows the width, not the
 //                    number of samples)
@@ -25,9 +29,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <new>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "column_floor.h"
 #include "gui_bench_main.h"
 #include "heap_accounting.h"
 #include "seconds.h"
@@ -50,15 +56,15 @@ const std::vector<std::vector<float>>& Channels()
     return channels;
 }
 
-double PlainPass()
+float Floor(int width)
 {
-    double sum = 0;
-    for (const std::vector<float>& channel : Channels())
-        for (float v : channel)
-            sum += v;
-    return sum;
+    static std::vector<float> extremes;
+    return ColumnFloor(Channels(), 0, kSamples, static_cast<size_t>(width), extremes);
 }
 
+enum class Path { lineTo, linesTo };
+
+template <Path path>
 void Redraw(TXYMultiGraph& graph)
 {
     const auto& channels = Channels();
@@ -67,8 +73,11 @@ void Redraw(TXYMultiGraph& graph)
     for (int ch = 0; ch < kChannels; ++ch) {
         const std::vector<float>& s = channels[ch];
         graph.MoveTo(0, s[0], ch);
-        for (int k = 1; k < kSamples; ++k)
-            graph.LineTo(k, s[k], ch);
+        if constexpr (path == Path::lineTo)
+            for (int k = 1; k < kSamples; ++k)
+                graph.LineTo(k, s[k], ch);
+        else
+            graph.LinesTo(1.0, std::span<const float>(s).subspan(1), 0, ch);
     }
     graph.EndUpdate();
 }
@@ -90,15 +99,17 @@ bool ResetPeakRss()
     return static_cast<bool>(out);
 }
 
-void BM_PlainPass(benchmark::State& state)
+void BM_Floor(benchmark::State& state)
 {
     Channels();
+    const int width = static_cast<int>(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(PlainPass());
+        benchmark::DoNotOptimize(Floor(width));
     state.SetItemsProcessed(state.iterations() * kChannels * kSamples);
 }
 
-void BM_ReducedRedraw(benchmark::State& state)
+template <Path path>
+void BM_Redraw(benchmark::State& state)
 {
     Channels();
     const int width = static_cast<int>(state.range(0));
@@ -120,7 +131,7 @@ void BM_ReducedRedraw(benchmark::State& state)
         const long long rssBefore = ProcStatusBytes("VmRSS:");
         const long long heapBefore = heapNow.load();
         heapPeak.store(heapBefore);
-        Redraw(graph);
+        Redraw<path>(graph);
         const long long heap = heapPeak.load() - heapBefore;
         const long long rss = rssReset ? ProcStatusBytes("VmHWM:") - rssBefore : 0;
         return std::pair<double, double>(static_cast<double>(heap), static_cast<double>(rss));
@@ -128,20 +139,34 @@ void BM_ReducedRedraw(benchmark::State& state)
     state.counters["peak_heap_bytes"] = peakHeap;
     state.counters["peak_rss_bytes"] = peakRss;
 
-    double plain = 1e300;
+    double floor = 1e300;
     double redraw = 1e300;
     for (auto _ : state) {
-        plain = std::min(plain, Seconds([] { benchmark::DoNotOptimize(PlainPass()); }));
-        redraw = std::min(redraw, Seconds([&] { Redraw(graph); }));
+        floor = std::min(floor, ThreadSeconds([&] { benchmark::DoNotOptimize(Floor(width)); }));
+        redraw = std::min(redraw, ThreadSeconds([&] { Redraw<path>(graph); }));
     }
     state.SetItemsProcessed(state.iterations() * kChannels * kSamples);
 
-    if (state.iterations() > 0)
-        state.counters["x_plain_pass"] = redraw / plain;
+    if (state.iterations() > 0) {
+        state.counters["x_floor"] = redraw / floor;
+        state.counters["redraw_ms"] = redraw * 1e3;
+        state.counters["floor_ms"] = floor * 1e3;
+    }
 }
 
-BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReducedRedraw)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
+void BM_RedrawLineTo(benchmark::State& state)
+{
+    BM_Redraw<Path::lineTo>(state);
+}
+
+void BM_RedrawLinesTo(benchmark::State& state)
+{
+    BM_Redraw<Path::linesTo>(state);
+}
+
+BENCHMARK(BM_Floor)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawLineTo)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawLinesTo)->Arg(800)->Arg(1600)->Arg(3200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

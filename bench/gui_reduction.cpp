@@ -1,10 +1,11 @@
-// Per-pixel reduction of one long trace against one plain pass over the same samples.
+// Per-pixel reduction of one long trace against the floor of that work.
 //
-// 1,843,200 samples (an hour at 512 Hz) into 1,000 pixel columns. The plain pass adds
-// every sample in order, the least any drawing of all samples has to do.
+// 1,843,200 samples (an hour at 512 Hz) into 1,000 pixel columns. The floor is the
+// smallest and the largest value of every column in one vectorised pass
+// (column_floor.h), the least any drawing of all samples has to do.
 //
-// Reduction reports x_plain_pass: its fastest pass over the fastest plain pass, the
-// two timed in turn in the same loop. The aim is at most 3.
+// Reduction reports x_floor: its fastest pass over the fastest floor pass, the two
+// timed in turn in the same loop. The aim is at most 3.
 #include "components/ureduction.h"
 
 #include <benchmark/benchmark.h>
@@ -12,8 +13,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <span>
 #include <vector>
 
+#include "column_floor.h"
 #include "seconds.h"
 
 namespace {
@@ -32,12 +35,10 @@ const std::vector<float>& Samples()
     return samples;
 }
 
-double PlainPass()
+float Floor()
 {
-    double sum = 0;
-    for (float v : Samples())
-        sum += v;
-    return sum;
+    static std::vector<float> extremes;
+    return ColumnFloor(std::span<const std::vector<float>>(&Samples(), 1), 0, kSamples, kColumns, extremes);
 }
 
 void Reduce(TSimpleReduction& reduction)
@@ -50,11 +51,11 @@ void Reduce(TSimpleReduction& reduction)
     benchmark::DoNotOptimize(reduction.GetYMax());
 }
 
-void PlainPass(benchmark::State& state)
+void FloorPass(benchmark::State& state)
 {
     Samples();
     for (auto _ : state)
-        benchmark::DoNotOptimize(PlainPass());
+        benchmark::DoNotOptimize(Floor());
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
 
@@ -62,17 +63,17 @@ void Reduction(benchmark::State& state)
 {
     Samples();
     TSimpleReduction reduction;
-    double plain = 1e300;
+    double floor = 1e300;
     double reduced = 1e300;
     for (auto _ : state) {
-        plain = std::min(plain, Seconds([] { benchmark::DoNotOptimize(PlainPass()); }));
-        reduced = std::min(reduced, Seconds([&] { Reduce(reduction); }));
+        floor = std::min(floor, ThreadSeconds([] { benchmark::DoNotOptimize(Floor()); }));
+        reduced = std::min(reduced, ThreadSeconds([&] { Reduce(reduction); }));
     }
     state.SetItemsProcessed(state.iterations() * kSamples);
-    state.counters["x_plain_pass"] = reduced / plain;
+    state.counters["x_floor"] = reduced / floor;
 }
 
-BENCHMARK(PlainPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloorPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(Reduction)->Unit(benchmark::kMillisecond);
 
 } // namespace

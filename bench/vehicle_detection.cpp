@@ -1,13 +1,17 @@
-// The two vehicle detectors on the sample passage's shape with 16 strain channels (6 s
-// at 512 Hz, two lanes): from the axle-detector channels, and from the strain channels
-// with four ADMPs of four channels each, once by threshold sweep with plain averages
-// and once by extremum search with smoothing, both removals and autoshift. The counter
-// real_time_factor is the recorded duration divided by the time one unit of work took.
+// The two vehicle detectors, each on events of one passage (6 s at 512 Hz) and of the
+// same passage followed by quiet road, 4 and 16 times as long: from the axle-detector
+// channels of the sample passage, and from 16 strain channels of axle-detecting
+// measurement points (two lanes with two vehicles each, 1 s apart) with four ADMPs of
+// four channels each, once by threshold sweep with plain averages and segments and once
+// by extremum search with smoothing, both removals and autoshift. The counter
+// real_time_factor is the recorded duration divided by the time one unit of work took;
+// vehicles and planned are the vehicles found and those the passage holds.
 #include "workers/orv_core_factory.h"
 
 #include "orv/orv_conf.h"
 #include "orv/orv_event.h"
 #include "orv/orv_oru.h"
+#include "axle_strain_passage.h"
 #include "sample_passage.h"
 
 #include <benchmark/benchmark.h>
@@ -39,6 +43,13 @@ std::unique_ptr<ORV_Conf> ad_conf()
     return conf;
 }
 
+// Four ADMPs of four channels, two per lane, at the measurement points (x = 0). Set as
+// an engineer would for this traffic: the trigger lies above the noise (at most 1.5 %
+// of the largest axle's peak, 1.4 V) and below the lightest axle's peak (about 5 V); the
+// short average (0.3 m) smooths the noise within an axle's peak (1.2 m wide), the long
+// one (3 m) spans a peak and its surroundings; the segmentation threshold of the sweep
+// and the floor and hysteresis of the extremum search lie below a light car's share of
+// a truck's peak (about 8 %), since both follow the largest peak of the lane.
 std::unique_ptr<ORV_Conf> fad_conf(const bool& smoothing)
 {
     auto conf = std::make_unique<ORV_Conf>();
@@ -46,17 +57,17 @@ std::unique_ptr<ORV_Conf> fad_conf(const bool& smoothing)
     for (unsigned k = 0; k < 4; ++k) {
         const std::string s = "lane" + std::to_string(k / 2 + 1) + "_admp" + std::to_string(k % 2 + 1);
         conf->set(s, "ch", channels[k]);
-        conf->set(s, "x__m", "9");
-        conf->set(s, "trigger_above__V", "5");
-        conf->set(s, "average1__m", "0.6");
-        conf->set(s, "average2__m", "4");
+        conf->set(s, "x__m", "0");
+        conf->set(s, "trigger_above__V", "3");
+        conf->set(s, "average1__m", "0.3");
+        conf->set(s, "average2__m", "3");
         if (smoothing) {
             conf->set(s, "autoshift", "true");
             conf->set(s, "average1_type", "2");
             conf->set(s, "average2_type", "1");
             conf->set(s, "qmm_enabled", "true");
-            conf->set(s, "qmm_min_value__%", "30");
-            conf->set(s, "qmm_delta__%", "20");
+            conf->set(s, "qmm_min_value__%", "5");
+            conf->set(s, "qmm_delta__%", "3");
             conf->set(s, "subtract_global_linear_trend_enabled", "true");
             conf->set(s, "subtract_global_linear_trend__s", "0.5");
             conf->set(s, "subtract_envelope_enabled", "true");
@@ -68,21 +79,17 @@ std::unique_ptr<ORV_Conf> fad_conf(const bool& smoothing)
             conf->set(s, "ats_step__%", "10");
             conf->set(s, "ats_stop__%", "90");
             conf->set(s, "tpt_enabled", "true");
-            conf->set(s, "tpt_threshold__%", "10");
+            conf->set(s, "tpt_threshold__%", "5");
         }
     }
     conf->set_path("vehicle_fad.conf");
     return conf;
 }
 
-void run(benchmark::State& state, const std::string& type, std::unique_ptr<ORV_Conf> conf)
+// Runs the core on copies of the passage; the counters give the real-time factor and
+// the vehicles found against the vehicles planned (list A of the passage).
+void run(benchmark::State& state, const std::string& type, std::unique_ptr<ORV_Conf> conf, const ORV_Event& passage)
 {
-    orv_sample::Passage_Options options;
-    options.strain_channels = 16;
-    ORV_Event passage = orv_sample::passage(options);
-    // The detectors' own channels must not look like axle channels.
-    for (unsigned c = 0; c < passage.acq_data.number_of_digital_channels(); ++c)
-        passage.acq_data.d(c).set_label("ad" + std::to_string(c + 1));
     const auto core = orv_core::make(type, type, "main");
     {
         ORV_ORU first;
@@ -97,29 +104,42 @@ void run(benchmark::State& state, const std::string& type, std::unique_ptr<ORV_C
         vehicles = static_cast<const ORV_Event*>(unit.data())->vehicles.size();
         benchmark::DoNotOptimize(unit.objects);
     }
-    const double seconds = static_cast<double>(options.samples) / options.rate;
+    const double seconds =
+        static_cast<double>(passage.acq_data.number_of_samples()) / passage.acq_data.sampling_rate();
     state.counters["real_time_factor"] =
         benchmark::Counter(seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["vehicles"] = static_cast<double>(vehicles);
+    state.counters["planned"] = static_cast<double>(passage.vehicles.size());
 }
 
+// The sample passage made state.range(0) times longer (quiet after the vehicles).
 void BM_VehicleAd(benchmark::State& state)
 {
-    run(state, "vehicle_ad", ad_conf());
+    orv_sample::Passage_Options options;
+    options.strain_channels = 16;
+    options.samples *= static_cast<unsigned>(state.range(0));
+    ORV_Event passage = orv_sample::passage(options);
+    // The detectors' own channels must not look like axle channels.
+    for (unsigned c = 0; c < passage.acq_data.number_of_digital_channels(); ++c)
+        passage.acq_data.d(c).set_label("ad" + std::to_string(c + 1));
+    run(state, "vehicle_ad", ad_conf(), passage);
 }
-BENCHMARK(BM_VehicleAd)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VehicleAd)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
+// The two-lane detection passage made state.range(0) times longer.
 void BM_VehicleFadSweep(benchmark::State& state)
 {
-    run(state, "vehicle_fad", fad_conf(false));
+    run(state, "vehicle_fad", fad_conf(false),
+        Axle_Strain_Passage::two_lanes(static_cast<unsigned>(state.range(0))).event());
 }
-BENCHMARK(BM_VehicleFadSweep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VehicleFadSweep)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 void BM_VehicleFadSmoothedExtrema(benchmark::State& state)
 {
-    run(state, "vehicle_fad", fad_conf(true));
+    run(state, "vehicle_fad", fad_conf(true),
+        Axle_Strain_Passage::two_lanes(static_cast<unsigned>(state.range(0))).event());
 }
-BENCHMARK(BM_VehicleFadSmoothedExtrema)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VehicleFadSmoothedExtrema)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

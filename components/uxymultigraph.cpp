@@ -61,9 +61,55 @@ struct Extremes {
     float max, min;
 };
 
+#if defined(__x86_64__) || defined(__i386__)
+// The extremes of the values v[i] themselves in 256-bit lanes, with ExtremesOf's
+// operand order. Subtracting a finite offset rounds monotonically, so the extremes of
+// v[i] - offset are those of v[i] with the offset subtracted.
+__attribute__((target("avx"))) Extremes WideExtremesOf(const float* v, size_t n, float offset)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    __m256 hi0 = _mm256_set1_ps(-inf), hi1 = hi0, hi2 = hi0, hi3 = hi0;
+    __m256 lo0 = _mm256_set1_ps(inf), lo1 = lo0, lo2 = lo0, lo3 = lo0;
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256 a = _mm256_loadu_ps(v + i), b = _mm256_loadu_ps(v + i + 8);
+        const __m256 c = _mm256_loadu_ps(v + i + 16), d = _mm256_loadu_ps(v + i + 24);
+        hi0 = _mm256_max_ps(a, hi0), hi1 = _mm256_max_ps(b, hi1);
+        hi2 = _mm256_max_ps(c, hi2), hi3 = _mm256_max_ps(d, hi3);
+        lo0 = _mm256_min_ps(a, lo0), lo1 = _mm256_min_ps(b, lo1);
+        lo2 = _mm256_min_ps(c, lo2), lo3 = _mm256_min_ps(d, lo3);
+    }
+    for (; i + 8 <= n; i += 8) {
+        const __m256 a = _mm256_loadu_ps(v + i);
+        hi0 = _mm256_max_ps(a, hi0);
+        lo0 = _mm256_min_ps(a, lo0);
+    }
+    alignas(32) float h[8], l[8];
+    _mm256_store_ps(h, _mm256_max_ps(_mm256_max_ps(hi0, hi1), _mm256_max_ps(hi2, hi3)));
+    _mm256_store_ps(l, _mm256_min_ps(_mm256_min_ps(lo0, lo1), _mm256_min_ps(lo2, lo3)));
+    float hi = -inf, lo = inf;
+    for (int k = 0; k < 8; ++k) {
+        hi = std::max(hi, h[k]);
+        lo = std::min(lo, l[k]);
+    }
+    for (; i < n; ++i) {
+        if (v[i] > hi)
+            hi = v[i];
+        if (v[i] < lo)
+            lo = v[i];
+    }
+    return {hi - offset, lo - offset};
+}
+#endif
+
 Extremes ExtremesOf(const float* v, size_t n, float offset)
 {
     constexpr float inf = std::numeric_limits<float>::infinity();
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx && n >= 32 && std::isfinite(offset))
+        return WideExtremesOf(v, n, offset);
+#endif
     float hi = -inf, lo = inf;
     size_t i = 0;
 #if defined(__SSE2__)
@@ -428,13 +474,12 @@ void TXYMultiGraph::MovePenToLastPoint(int ID)
 }
 
 // A line from a to b, end pixel left out, with the parts far outside the image clipped
-// away (Liang-Barsky). The image pen ends at b.
-void TXYMultiGraph::Segment(PixelF a, PixelF b)
+// away (Liang-Barsky): line(from, to) with the rounded ends of what is left, if anything.
+template <class Line>
+void TXYMultiGraph::ClippedSegment(PixelF a, PixelF b, Line&& line) const
 {
-    TCanvas* canvas = ImageCanvas();
     if (Inside(a) && Inside(b)) {
-        canvas->MoveTo(RoundToPixel(a.x), RoundToPixel(a.y));
-        canvas->LineTo(RoundToPixel(b.x), RoundToPixel(b.y));
+        line(Point(RoundToPixel(a.x), RoundToPixel(a.y)), Point(RoundToPixel(b.x), RoundToPixel(b.y)));
         return;
     }
     const double lo[2] = {-kClipMargin, -kClipMargin};
@@ -456,10 +501,19 @@ void TXYMultiGraph::Segment(PixelF a, PixelF b)
         t1 = std::min(t1, tb);
         visible = t0 <= t1;
     }
-    if (visible) {
-        canvas->MoveTo(RoundToPixel(a.x + t0 * d[0]), RoundToPixel(a.y + t0 * d[1]));
-        canvas->LineTo(RoundToPixel(a.x + t1 * d[0]), RoundToPixel(a.y + t1 * d[1]));
-    }
+    if (visible)
+        line(Point(RoundToPixel(a.x + t0 * d[0]), RoundToPixel(a.y + t0 * d[1])),
+             Point(RoundToPixel(a.x + t1 * d[0]), RoundToPixel(a.y + t1 * d[1])));
+}
+
+// ClippedSegment drawn on the canvas; the image pen ends at b.
+void TXYMultiGraph::Segment(PixelF a, PixelF b)
+{
+    TCanvas* canvas = ImageCanvas();
+    ClippedSegment(a, b, [canvas](TPoint from, TPoint to) {
+        canvas->MoveTo(from.X, from.Y);
+        canvas->LineTo(to.X, to.Y);
+    });
     canvas->MoveTo(RoundToPixel(b.x), RoundToPixel(b.y));
 }
 
@@ -500,49 +554,86 @@ void TXYMultiGraph::Polyline(const std::vector<PixelF>& points)
     flush();
 }
 
-// A reduced trace drawn with a thin pen. The reduction gives four points per column,
-// all at the column's x, and the lines through them cover exactly the rows from the
-// column's highest to its lowest point: those rows are filled in place, and only the
-// lines between columns go to the canvas. The trace's last column is drawn line by
-// line, because its last point is left out; so is any column near points far outside.
-void TXYMultiGraph::ThinReducedTrace(const std::vector<PixelF>& points, TColor color)
+// The pixels of a reduced trace drawn with a thin pen, as runs of the canvas' thin
+// lines: run(x, y, w, h) for each horizontal or vertical run, not clipped to the image.
+// The reduction gives four points per column, all at the column's x, and the lines
+// through them cover exactly the rows from the column's highest to its lowest point:
+// one run. The trace's last column goes line by line, because its last point is left
+// out; so does any column near points far outside.
+template <class Runs>
+void TXYMultiGraph::ThinReducedTrace(const std::vector<PixelF>& points, Runs&& run) const
 {
-    TBitmap* image = GetGraphic();
-    const int width = image->GetWidth();
-    const int height = image->GetHeight();
-    uint32_t* row0 = height > 0 ? image->ScanLine(0) : nullptr;
-    const ptrdiff_t stride = height > 1 ? image->ScanLine(1) - row0 : 0;
-    const uint32_t ink = ColorToQColor(color).rgb();
+    const auto line = [&run](TPoint from, TPoint to) { ThinSegmentRuns(from, to, run); };
     const size_t n = points.size() - points.size() % 4;
     for (size_t k = 0; k < n; k += 4) {
         const PixelF* p = &points[k];
         const bool last = k + 4 == n;
-        if (!last && row0 && Inside(p[0]) && Inside(p[1]) && Inside(p[2]) && Inside(p[3])) {
-            const int x = RoundToPixel(p[0].x);
+        if (!last && Inside(p[0]) && Inside(p[1]) && Inside(p[2]) && Inside(p[3])) {
             int top = RoundToPixel(p[0].y), bottom = top;
             for (int i = 1; i < 4; ++i) {
                 const int row = RoundToPixel(p[i].y);
                 top = std::min(top, row);
                 bottom = std::max(bottom, row);
             }
-            top = std::max(top, 0);
-            bottom = std::min(bottom, height - 1);
-            if (x >= 0 && x < width)
-                for (uint32_t* q = row0 + top * stride + x; top <= bottom; ++top, q += stride)
-                    *q = ink;
+            run(RoundToPixel(p[0].x), top, 1, bottom - top + 1);
         } else {
-            Segment(p[0], p[1]);
-            Segment(p[1], p[2]);
-            Segment(p[2], p[3]);
+            ClippedSegment(p[0], p[1], line);
+            ClippedSegment(p[1], p[2], line);
+            ClippedSegment(p[2], p[3], line);
         }
-        if (last)
+        if (!last)
+            ClippedSegment(p[3], p[4], line);
+    }
+}
+
+// The thin traces of a reduced pass, each over those before it: every pixel takes the
+// colour of the last trace that covers it, white where none does. The traces mark their
+// numbers into a picture kept column by column, where a column's run is contiguous, and
+// one pass turns the marks into colours.
+void TXYMultiGraph::DrawThinTraces()
+{
+    TBitmap* image = GetGraphic();
+    const int width = image->GetWidth();
+    const int height = image->GetHeight();
+    if (width <= 0 || height <= 0)
+        return;
+    const size_t h = static_cast<size_t>(height);
+    FMarks.assign(static_cast<size_t>(width) * h, 0);
+    FInks.assign(1, ColorToQColor(clWhite).rgba());
+    uint16_t* marks = FMarks.data();
+    for (int i = 0; i <= FNGraphs; ++i) {
+        const Trace& trace = FTraces[i];
+        if (!trace.pass.reduction)
             continue;
-        // Between columns: the canvas' own pixels, written here without its calls.
-        if (row0 && Inside(p[3]) && Inside(p[4]))
-            PlotThinSegment(row0, stride, width, height, Point(RoundToPixel(p[3].x), RoundToPixel(p[3].y)),
-                            Point(RoundToPixel(p[4].x), RoundToPixel(p[4].y)), ink);
-        else
-            Segment(p[3], p[4]);
+        FInks.push_back(ColorToQColor(trace.color).rgba());
+        const auto mark = static_cast<uint16_t>(FInks.size() - 1);
+        FPolyline.clear();
+        trace.pass.reduction->ForEachPoint([&](double x, double y) { FPolyline.push_back({XPos(x), YPos(y)}); });
+        ThinReducedTrace(FPolyline, [&](int x, int y, int w, int rows) {
+            // In 64 bits: the ends of a run far outside must not wrap around.
+            const auto x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(int64_t{x} + w, width);
+            const auto y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(int64_t{y} + rows, height);
+            if (y0 >= y1)
+                return;
+            for (int64_t c = x0; c < x1; ++c)
+                std::fill(marks + c * height + y0, marks + c * height + y1, mark);
+        });
+        FLastID = i;
+    }
+    // Sixteen rows at a time, so that the marks are read in whole runs and the rows
+    // written in order.
+    const uint32_t* inks = FInks.data();
+    uint32_t* row0 = image->ScanLine(0);
+    const ptrdiff_t stride = height > 1 ? image->ScanLine(1) - row0 : 0;
+    constexpr int kBand = 16;
+    for (int y0 = 0; y0 < height; y0 += kBand) {
+        const int rows = std::min(kBand, height - y0);
+        for (int x = 0; x < width; ++x) {
+            const uint16_t* m = marks + static_cast<size_t>(x) * h + y0;
+            uint32_t* q = row0 + y0 * stride + x;
+            for (int r = 0; r < rows; ++r, q += stride)
+                *q = inks[m[r]];
+        }
     }
 }
 
@@ -579,6 +670,16 @@ void TXYMultiGraph::LinesTo(double X, std::span<const float> Y, float Offset, in
                     t.min = e.min == 0 ? FirstZero(v + k, m, Offset) : e.min;
                 t.last = v[end - 1] - Offset;
                 k = end;
+                continue;
+            }
+        }
+        if (FFast && FBinEdgesState == BinEdges::made && static_cast<unsigned>(ID) <= static_cast<unsigned>(FNGraphs)) {
+            // The next column: where LineTo would start the next run.
+            PassTrace& t = FTraces[ID].pass;
+            if (t.reduction && t.column >= 0 && t.column + 2 <= FColumns && t.hi == FBinEdges[t.column + 1] &&
+                x >= t.hi && x < FBinEdges[t.column + 2]) {
+                StartRun(t, t.column + 1, x, v[k] - Offset);
+                ++k;
                 continue;
             }
         }
@@ -1005,11 +1106,21 @@ void TXYMultiGraph::DrawReduced()
             image->OnChange = std::move(changed);
             PictureChanged(image);
         });
+        const bool thin = std::all_of(FTraces.begin(), FTraces.begin() + FNGraphs + 1,
+                                      [](const Trace& t) { return !t.pass.reduction || t.width <= 1; });
+        if (thin) {
+            DrawThinTraces();
+            return;
+        }
         canvas->GetBrush()->SetColor(clWhite);
         canvas->GetBrush()->SetStyle(bsSolid);
         canvas->FillRect(Rect(0, 0, image->GetWidth(), image->GetHeight()));
         canvas->GetPen()->SetMode(pmCopy);
         canvas->GetPen()->SetStyle(psSolid);
+        const int width = image->GetWidth();
+        const int height = image->GetHeight();
+        uint32_t* row0 = height > 0 ? image->ScanLine(0) : nullptr;
+        const ptrdiff_t stride = height > 1 ? image->ScanLine(1) - row0 : 0;
         for (int i = 0; i <= FNGraphs; ++i) {
             const Trace& trace = FTraces[i];
             TSimpleReduction* r = trace.pass.reduction;
@@ -1019,10 +1130,16 @@ void TXYMultiGraph::DrawReduced()
             canvas->GetPen()->SetWidth(trace.width);
             FPolyline.clear();
             r->ForEachPoint([&](double x, double y) { FPolyline.push_back({XPos(x), YPos(y)}); });
-            if (trace.width <= 1)
-                ThinReducedTrace(FPolyline, trace.color);
-            else
+            if (trace.width <= 1) {
+                // The canvas' own pixels, written here without its calls.
+                const uint32_t ink = ColorToQColor(trace.color).rgba();
+                if (row0)
+                    ThinReducedTrace(FPolyline, [&](int x, int y, int w, int rows) {
+                        FillPixels(row0, stride, width, height, x, y, w, rows, ink);
+                    });
+            } else {
                 Polyline(FPolyline);
+            }
             FLastID = i;
         }
     });

@@ -196,7 +196,11 @@ private:
     void LineToPixel(PixelF p);
     void MovePenToLastPoint(int ID);
     void Polyline(const std::vector<PixelF>& points);
-    void ThinReducedTrace(const std::vector<PixelF>& points, vcl::TColor color);
+    template <class Runs>
+    void ThinReducedTrace(const std::vector<PixelF>& points, Runs&& run) const;
+    void DrawThinTraces();
+    template <class Line>
+    void ClippedSegment(PixelF a, PixelF b, Line&& line) const;
     void Segment(PixelF a, PixelF b);
     bool Inside(PixelF p) const;
     void CheckID(int ID, int count) const;
@@ -245,6 +249,10 @@ private:
     BinEdges FBinEdgesState = BinEdges::stale;
     std::vector<double> FBinEdges;
     std::vector<PixelF> FPolyline;
+    // DrawThinTraces: per pixel, column by column, the number of the last trace over it
+    // (0: none), and the colour of each number.
+    std::vector<uint16_t> FMarks;
+    std::vector<uint32_t> FInks;
     std::vector<vcl::TPoint> FRun;
     std::vector<std::pair<double, double>> FRebin;
 

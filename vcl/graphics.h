@@ -16,8 +16,10 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <span>
 
@@ -169,6 +171,84 @@ private:
 };
 
 class TBitmap;
+
+// The pixels of a thin line from a to b, b left out, as runs: run(x, y, w, h) for
+// each horizontal (h = 1) or vertical (w = 1) run of w x h pixels. The pixels do not
+// depend on the direction of the line.
+template <class Run>
+void ThinSegmentRuns(TPoint a, TPoint b, Run&& run)
+{
+    const int dx = b.X - a.X;
+    const int dy = b.Y - a.Y;
+    const int ax = std::abs(dx);
+    const int ay = std::abs(dy);
+    const int sx = dx > 0 ? 1 : -1;
+    const int sy = dy > 0 ? 1 : -1;
+    if (ax == 0 && ay == 0)
+        return;
+    if (ay == 0) {
+        run(sx > 0 ? a.X : b.X + 1, a.Y, ax, 1);
+        return;
+    }
+    if (ax == 0) {
+        run(a.X, sy > 0 ? a.Y : b.Y + 1, 1, ay);
+        return;
+    }
+    if (ax >= ay) {
+        // x-major: horizontal runs
+        int d = 2 * ay - ax;
+        int x = a.X, y = a.Y, runStart = a.X;
+        for (int i = 0; i < ax; ++i) {
+            const int next = x + sx;
+            if (d > 0 || i == ax - 1) {
+                const int lo = std::min(runStart, x), hi = std::max(runStart, x);
+                run(lo, y, hi - lo + 1, 1);
+                runStart = next;
+            }
+            if (d > 0) {
+                y += sy;
+                d -= 2 * ax;
+            }
+            d += 2 * ay;
+            x = next;
+        }
+    } else if (ax == 1) {
+        // One step across, halfway down: the runs the loop below gives, at once.
+        const int half = ay / 2;
+        run(a.X, sy > 0 ? a.Y : a.Y - half, 1, half + 1);
+        if (half < ay - 1)
+            run(a.X + sx, sy > 0 ? a.Y + half + 1 : a.Y - (ay - 1), 1, ay - 1 - half);
+    } else {
+        int d = 2 * ax - ay;
+        int x = a.X, y = a.Y, runStart = a.Y;
+        for (int i = 0; i < ay; ++i) {
+            const int next = y + sy;
+            if (d > 0 || i == ay - 1) {
+                const int lo = std::min(runStart, y), hi = std::max(runStart, y);
+                run(x, lo, 1, hi - lo + 1);
+                runStart = next;
+            }
+            if (d > 0) {
+                x += sx;
+                d -= 2 * ay;
+            }
+            d += 2 * ax;
+            y = next;
+        }
+    }
+}
+
+// Writes ink into the pixels of the w x h pixels at (x, y) that lie inside a picture of
+// width x height pixels whose row y starts at rows + y * stride.
+inline void FillPixels(uint32_t* rows, ptrdiff_t stride, int width, int height, int x, int y, int w, int h,
+                       uint32_t ink)
+{
+    // In 64 bits: the ends of a run far outside must not wrap around.
+    const auto x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(int64_t{x} + w, width);
+    const auto y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(int64_t{y} + h, height);
+    for (int64_t row = y0; row < y1; ++row)
+        std::fill(rows + row * stride + x0, rows + row * stride + std::max(x0, x1), ink);
+}
 
 // Writes ink into the pixels of a thin line from a to b, b left out, that lie inside a
 // picture of width x height pixels whose row y starts at rows + y * stride: the

@@ -281,12 +281,16 @@ int32_t xcorr_lag(const std::vector<float>& a, const std::vector<float>& b)
     uint32_t n2 = 2;
     while (n2 < a.size())
         n2 *= 2;
-    std::vector<float> pa(a), pb(b);
+    // The padded copies and the result, kept for the next call of the same thread: an
+    // event's detection calls this many times over event-long signals, and fresh buffers
+    // that size would be faulted in anew on every call.
+    thread_local std::vector<float> pa, pb, result;
+    pa.assign(a.begin(), a.end());
+    pb.assign(b.begin(), b.end());
     pa.resize(n2, 0.0f);
     pb.resize(n2, 0.0f);
-    std::vector<float> result(2 * static_cast<size_t>(n2));
+    result.assign(2 * static_cast<size_t>(n2), 0.0f);
     correl(pb, pa, n2, result);
-    result.resize(n2);
     uint32_t best = 0;
     for (uint32_t i = 1; i < n2; ++i)
         if (result[i] > result[best])

@@ -61,6 +61,36 @@ Intervals<unsigned> intervals_above(const std::vector<float>& v, const float& le
 // element. Sums are accumulated in float in index order. n = 0 gives a copy.
 std::vector<float> moving_average(const std::vector<float>& x, const int& n, const bool& exclude_centre);
 
+namespace detail {
+
+// The abscissae and values irregular_interpolation can use; throws when they are not.
+template <class X>
+void check_polyline(const std::vector<X>& abscissae, const std::vector<float>& values)
+{
+    const size_t n = abscissae.size();
+    if (n < 2 || values.size() != n)
+        ORV_THROW(std::invalid_argument, "vu::irregular_interpolation()");
+    for (size_t i = 1; i < n; ++i)
+        if (!(abscissae[i] > abscissae[i - 1]))
+            ORV_THROW(std::invalid_argument, "vu::irregular_interpolation()");
+}
+
+// The polyline's value at x on segment i, or the end value beyond the abscissae.
+template <class X>
+float polyline_at(const X& x, const size_t& i, const std::vector<X>& abscissae, const std::vector<float>& values)
+{
+    const size_t n = abscissae.size();
+    if (x < abscissae[0])
+        return values[0];
+    if (x > abscissae[n - 1])
+        return values[n - 1];
+    const long double dx = static_cast<long double>(X(x - abscissae[i]));
+    const long double span = static_cast<long double>(X(abscissae[i + 1] - abscissae[i]));
+    return static_cast<float>(values[i] + (static_cast<long double>(values[i + 1]) - values[i]) * dx / span);
+}
+
+} // namespace detail
+
 // The value at x of the polyline through (abscissae[i], values[i]); the abscissae
 // (float or unsigned) must be at least two, strictly increasing and as many as the
 // values, else std::invalid_argument("vu::irregular_interpolation()"). Outside the
@@ -69,22 +99,40 @@ std::vector<float> moving_average(const std::vector<float>& x, const int& n, con
 template <class X>
 float irregular_interpolation(const X& x, const std::vector<X>& abscissae, const std::vector<float>& values)
 {
+    detail::check_polyline(abscissae, values);
     const size_t n = abscissae.size();
-    if (n < 2 || values.size() != n)
-        ORV_THROW(std::invalid_argument, "vu::irregular_interpolation()");
-    for (size_t i = 1; i < n; ++i)
-        if (!(abscissae[i] > abscissae[i - 1]))
-            ORV_THROW(std::invalid_argument, "vu::irregular_interpolation()");
-    if (x < abscissae[0])
-        return values[0];
-    if (x > abscissae[n - 1])
-        return values[n - 1];
     size_t i = 0;
-    while (i < n - 2 && (abscissae[i] > x || abscissae[i + 1] < x))
-        ++i;
-    const long double dx = static_cast<long double>(X(x - abscissae[i]));
-    const long double span = static_cast<long double>(X(abscissae[i + 1] - abscissae[i]));
-    return static_cast<float>(values[i] + (static_cast<long double>(values[i + 1]) - values[i]) * dx / span);
+    if (x >= abscissae[0] && x <= abscissae[n - 1])
+        while (i < n - 2 && (abscissae[i] > x || abscissae[i + 1] < x))
+            ++i;
+    return detail::polyline_at(x, i, abscissae, values);
+}
+
+// irregular_interpolation at each of xs, with the same results and the same refusal
+// (also for no xs). The segment found for one x is where the search for the next one
+// starts, so ascending xs cost one pass over the abscissae in all; an x below the one
+// before it searches from the start.
+template <class X>
+std::vector<float> irregular_interpolation(const std::vector<X>& xs, const std::vector<X>& abscissae,
+                                           const std::vector<float>& values)
+{
+    detail::check_polyline(abscissae, values);
+    const size_t n = abscissae.size();
+    std::vector<float> result(xs.size());
+    size_t i = 0;
+    X previous = abscissae[0];
+    for (size_t k = 0; k < xs.size(); ++k) {
+        const X& x = xs[k];
+        if (x >= abscissae[0] && x <= abscissae[n - 1]) {
+            if (x < previous)
+                i = 0;
+            while (i < n - 2 && (abscissae[i] > x || abscissae[i + 1] < x))
+                ++i;
+            previous = x;
+        }
+        result[k] = detail::polyline_at(x, i, abscissae, values);
+    }
+    return result;
 }
 
 } // namespace vu

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -102,6 +103,23 @@ void add_digital(ORV_ACQ_Data& block, const Intervals<float>& runs, const std::s
     channel.intervals() = runs;
     channel.set_label(label);
     channel.set_description(description);
+}
+
+// The signal reaches the ADMP's trigger: its largest sample is not below trigger_above
+// or its smallest not above trigger_below.
+bool triggers(const ORV_Vehicle_Fad_Core_Parameters& p, const float& largest_sample, const float& smallest_sample)
+{
+    return !(largest_sample < p.trigger_above && smallest_sample > p.trigger_below);
+}
+
+// The same for the samples [first, last); an empty range does not trigger.
+bool triggers(const ORV_Vehicle_Fad_Core_Parameters& p, std::vector<float>::const_iterator first,
+              const std::vector<float>::const_iterator& last)
+{
+    for (; first != last; ++first)
+        if (!(*first < p.trigger_above && *first > p.trigger_below))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -443,9 +461,10 @@ std::vector<float> ORV_Vehicle_Fad_Core::difference_signal(const ORV_Vehicle_Fad
                 knots_x.push_back(e.r());
                 knots_y.push_back(0.0f);
             }
-            std::vector<float> envelope(n);
+            std::vector<unsigned> samples(n);
             for (size_t i = 0; i < n; ++i)
-                envelope[i] = vu::irregular_interpolation(static_cast<unsigned>(i), knots_x, knots_y);
+                samples[i] = static_cast<unsigned>(i);
+            const std::vector<float> envelope = vu::irregular_interpolation(samples, knots_x, knots_y);
             for (size_t i = 0; i < n; ++i)
                 y[i] -= envelope[i];
         }
@@ -526,15 +545,29 @@ std::pair<unsigned, unsigned> ORV_Vehicle_Fad_Core::find_axles_ats(const ORV_Veh
     }
 
     ORV_ACQ_Digital_Data& axles = event.acq_data.d(k);
+    const float cutoff = static_cast<float>(p.ats_cutoff) * 1.0f - 1.0f;
     for (size_t g = 0; g < segments.size(); ++g) {
         const Intrvl<float> segment = segments[g];
-        const float ms = vu::max(vu::slice(s, static_cast<unsigned>(segment.l()), static_cast<unsigned>(segment.r())));
-        std::vector<float> votes(n, 0.0f);
+        // The segment's own samples l .. r: its thresholds, runs and votes stay within
+        // them (votes reach vote_spread samples beyond r).
+        const unsigned l = static_cast<unsigned>(segment.l());
+        const unsigned r = static_cast<unsigned>(segment.r());
+        // Thresholds that follow the segment's own maximum would cut noise as finely as
+        // a passage: a segment where the signal stays short of the trigger holds no
+        // vehicle and is not searched.
+        if (!triggers(p, signal.begin() + std::min<size_t>(l, signal.size()),
+                      signal.begin() + std::min<size_t>(size_t(r) + 1, signal.size())))
+            continue;
+        const std::vector<float> own = vu::slice(s, l, r + 1u);
+        const float ms = vu::max(vu::slice(s, l, r));
+        const unsigned reach = static_cast<unsigned>(std::min<uint64_t>(n, uint64_t(r) + vote_spread + 1u));
+        std::vector<float> votes(reach - l, 0.0f); // votes[i - l] for sample i
         unsigned threshold_number = 0;
         // Counted in 64 bits, so that a stop near the largest unsigned value still ends.
         for (uint64_t pct = p.ats_start; pct <= p.ats_stop; pct += p.ats_step) {
             const float threshold = static_cast<float>(pct) * 0.01f * ms;
-            Intervals<float> runs = ORV_ACQ_Data::threshold_intervals(s, threshold, 0.0f);
+            Intervals<float> runs = ORV_ACQ_Data::threshold_intervals(own, threshold, 0.0f);
+            runs += static_cast<float>(l);
             runs.clip(segment);
             if (diagnostics) {
                 ++threshold_number;
@@ -542,8 +575,8 @@ std::pair<unsigned, unsigned> ORV_Vehicle_Fad_Core::find_axles_ats(const ORV_Veh
                             prefix + "thre(" + std::to_string(pct) + "% = " + Convert::float2str_g(threshold, 2) +
                                 "V)");
             }
-            for (size_t r = 0; r < runs.size(); ++r) {
-                const Intrvl<float> run = runs[r];
+            for (size_t q = 0; q < runs.size(); ++q) {
+                const Intrvl<float> run = runs[q];
                 unsigned position;
                 if (p.use_max_diff) {
                     position = static_cast<unsigned>(run.l());
@@ -556,7 +589,7 @@ std::pair<unsigned, unsigned> ORV_Vehicle_Fad_Core::find_axles_ats(const ORV_Veh
                 for (uint64_t j = 0; j <= vote_spread; ++j) {
                     const uint64_t i = position + j;
                     if (i > 0 && i < n)
-                        votes[i] += 1.0f;
+                        votes[i - l] += 1.0f;
                 }
             }
             if (p.ats_step == 0) // refused by load_conf; one threshold then
@@ -565,17 +598,23 @@ std::pair<unsigned, unsigned> ORV_Vehicle_Fad_Core::find_axles_ats(const ORV_Veh
         if (diagnostics) {
             const float scale = static_cast<float>(p.ats_step) * 0.01f;
             const float base = static_cast<float>(p.ats_start) * 0.01f;
-            std::vector<float> sum(n);
-            for (unsigned i = 0; i < n; ++i)
-                sum[i] = votes[i] * scale + base;
+            std::vector<float> sum(n, base);
+            for (unsigned i = l; i < reach; ++i)
+                sum[i] = votes[i - l] * scale + base;
             ORV_ACQ_Analogue_Data& channel = diagnostics->a(diagnostics->add_a(1));
             channel.set_label(prefix + "sum");
             channel.v(sum);
         }
-        const Intervals<unsigned> peaks =
-            vu::intervals_above(votes, static_cast<float>(p.ats_cutoff) * 1.0f - 1.0f, 0.0f);
+        // Samples with at least ats_cutoff votes; with a cutoff of 0 every sample of
+        // the signal qualifies, which makes one axle at its start.
+        if (cutoff < 0.0f) {
+            add_mark(axles, 0);
+            ++count;
+            continue;
+        }
+        const Intervals<unsigned> peaks = vu::intervals_above(votes, cutoff, 0.0f);
         for (size_t i = 0; i < peaks.size(); ++i) {
-            add_mark(axles, peaks[i].l());
+            add_mark(axles, l + peaks[i].l());
             ++count;
         }
     }
@@ -593,11 +632,22 @@ std::pair<unsigned, unsigned> ORV_Vehicle_Fad_Core::find_axles_qmm(const ORV_Veh
     const float floor = p.qmm_min_value * m;
     ORV_ACQ_Digital_Data& axles = event.acq_data.d(k);
     unsigned count = 0;
-    for (const auto& [index, maximum] : find_extrema(s, delta))
-        if (maximum && s[index] >= floor) {
-            add_mark(axles, index);
-            ++count;
-        }
+    // A maximum is an axle when it is high enough and the signal reaches the trigger
+    // within its own stretch, between the extrema on either side of it (the signal's
+    // ends where there is none): floor and hysteresis follow the largest peak, and in a
+    // lane of light traffic they would take noise for axles.
+    const std::map<unsigned, bool> extrema = find_extrema(s, delta);
+    for (auto e = extrema.begin(); e != extrema.end(); ++e) {
+        const auto& [index, maximum] = *e;
+        if (!maximum || !(s[index] >= floor))
+            continue;
+        const size_t from = e == extrema.begin() ? 0 : std::prev(e)->first;
+        const size_t to = std::next(e) == extrema.end() ? signal.size() : size_t(std::next(e)->first) + 1;
+        if (!triggers(p, signal.begin() + std::min(from, signal.size()), signal.begin() + std::min(to, signal.size())))
+            continue;
+        add_mark(axles, index);
+        ++count;
+    }
     return {count, k};
 }
 
@@ -651,7 +701,7 @@ ORV_Vehicle_Fad_Core::choose_admp(const ORV_Event& event, const unsigned& lane,
 
         const float mx = vu::max(sum);
         const float mn = vu::min(sum);
-        if (mx < p.trigger_above && mn > p.trigger_below)
+        if (!triggers(p, mx, mn))
             continue;
         const float score = (mx - mn) * p.comparison_factor;
         if (score > best) {

@@ -456,6 +456,51 @@ TEST_F(GraphTest, ReducedPassShowsOnlyTheTracesDrawnInIt)
     EXPECT_TRUE(Logged().empty());
 }
 
+// Thin traces of a reduced pass are drawn together, each over those before it; a
+// thick trace among them has each trace drawn on its own in turn. A thick trace whose
+// points lie far above the image shows nothing, so both ways give one picture:
+// crossing traces, columns that jump, points far outside and beyond both ends.
+TEST_F(GraphTest, ThinReducedTracesOverlapAsWhenDrawnOneAfterAnother)
+{
+    Size(120, 90);
+    graph->SetNGraphs(5);
+    graph->SetReductionType(rtSimple);
+    graph->SetLineWidth(2, 4);
+    auto pass = [&](bool thick) {
+        graph->BeginUpdate(0, 0);
+        for (int t = 0; t < 4; ++t) {
+            graph->MoveTo(-30, 45, t);
+            for (int k = -29; k < 3000; ++k) {
+                const double x = k * 0.05;
+                double y = 45 + 40 * std::sin(x * (0.05 + 0.03 * t) + t) + 6 * std::sin(k * 0.9 + t);
+                if (k % 211 == 17 * t)
+                    y = (t % 2 ? -1 : 1) * 1e7; // far outside, above or below
+                graph->LineTo(x, y, t);
+            }
+        }
+        if (thick) {
+            graph->MoveTo(0, 1e7, 4);
+            graph->LineTo(119, 1e7, 4);
+        }
+        graph->EndUpdate();
+        return Rendered();
+    };
+    const QImage together = pass(false);
+    const QImage inTurn = pass(true);
+    // The grab's format may differ; the pixels may not.
+    EXPECT_EQ(together.convertToFormat(QImage::Format_RGB32), inTurn.convertToFormat(QImage::Format_RGB32));
+    int colours = 0;
+    for (TColor c : {graph->GetLineColor(0), graph->GetLineColor(1), graph->GetLineColor(2), graph->GetLineColor(3)}) {
+        bool found = false;
+        for (int y = 0; y < together.height() && !found; ++y)
+            for (int x = 0; x < together.width() && !found; ++x)
+                found = together.pixel(x, y) == Rgb(c);
+        colours += found;
+    }
+    EXPECT_EQ(colours, 4);
+    EXPECT_TRUE(Logged().empty());
+}
+
 // A reduced pass fed by LineTo, which keeps to each column's run by comparing x with
 // the column's edges, draws what the same points filed one by one give: points on
 // and beside every edge, beyond both ends, in runs and in jumps.

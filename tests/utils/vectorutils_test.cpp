@@ -264,6 +264,49 @@ TEST(VectorUtils, IrregularInterpolationRefusesTablesItCannotUse)
     }
 }
 
+// The values at many positions at once are the single calls' values, bit for bit,
+// whatever the order of the positions: ascending over every sample and knot, on the
+// knots themselves (where the segment to the left counts), repeated, falling back,
+// outside the abscissae and not a number.
+TEST(VectorUtils, IrregularInterpolationAtManyPositionsGivesTheSingleValues)
+{
+    const std::vector<unsigned> knots{3, 4, 9, 17, 18, 40};
+    const Floats values{0.0f, -2.5f, 7.25f, 0.1f, -0.3f, 0.0f};
+    std::vector<unsigned> samples(48);
+    for (unsigned i = 0; i < samples.size(); ++i)
+        samples[i] = i;
+    const std::vector<unsigned> jumping{17, 17, 4, 40, 39, 3, 0, 45, 9, 8, 18, 17, 2, 18};
+    for (const std::vector<unsigned>& at : {samples, jumping, std::vector<unsigned>{}}) {
+        const Floats got = vu::irregular_interpolation(at, knots, values);
+        ASSERT_EQ(got.size(), at.size());
+        for (size_t k = 0; k < at.size(); ++k)
+            EXPECT_EQ(got[k], vu::irregular_interpolation(at[k], knots, values)) << "at " << at[k];
+    }
+
+    const Floats float_knots{-1.0f, 0.5f, 0.75f, 2.0f};
+    const Floats float_values{0.0f, 3.0f, -1.0f, 1.0f};
+    const Floats positions{-2.0f, 0.5f, 0.6f, nan_f, 0.7f, 0.75f, 0.1f, 2.0f, 1e30f, 1.9f};
+    const Floats got = vu::irregular_interpolation(positions, float_knots, float_values);
+    ASSERT_EQ(got.size(), positions.size());
+    for (size_t k = 0; k < positions.size(); ++k) {
+        const float single = vu::irregular_interpolation(positions[k], float_knots, float_values);
+        if (std::isnan(single))
+            EXPECT_TRUE(std::isnan(got[k])) << k;
+        else
+            EXPECT_EQ(got[k], single) << k;
+    }
+
+    // Unusable knots are refused even with no position to evaluate.
+    for (const auto& [xs, ys] : {std::pair<Floats, Floats>{{1}, {1}}, {{1, 1}, {1, 2}}, {{1, 2}, {1}}}) {
+        try {
+            (void)vu::irregular_interpolation(Floats{}, xs, ys);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "vu::irregular_interpolation()");
+        }
+    }
+}
+
 } // namespace
 
 TEST(VectorUtils, IrregularInterpolation)

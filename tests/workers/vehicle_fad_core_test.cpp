@@ -6,6 +6,7 @@
 #include "orv/orv_event.h"
 #include "orv/orv_oru.h"
 
+#include "axle_strain_passage.h"
 #include "core_test_support.h"
 #include "detection_passage.h"
 
@@ -154,6 +155,51 @@ TEST(VehicleFadCore, FindsEveryAxleOfKnownPassages)
         EXPECT_EQ(block.d(5).name().substr(0, 5), "axle2");
         EXPECT_EQ(r.event->diagnostics.count("vehicle_fad"), 1u);
         EXPECT_EQ(r.event->confs.count("vehicle_fad"), 1u);
+    }
+}
+
+// Axle-detecting measurement points with noise of 1.5 % of the largest axle's peak: in
+// lane 1 a light car 1 s behind a five-axle truck, in lane 2 light traffic only, where
+// the noise comes to a tenth of the lane's largest peak; then 15 passages of quiet road.
+// Both searches, set as the vehicle detection benchmark sets them, find every axle and
+// nothing in the quiet stretch: neither the segments of the sweep nor the floor of the
+// extremum search, which follow the lane's own largest peak, take noise below the
+// trigger for axles.
+TEST(VehicleFadCore, FindsEveryAxleAndNoVehicleOnAQuietRoad)
+{
+    const std::vector<std::pair<std::string, std::string>> common = {
+        {"x__m", "0"}, {"trigger_above__V", "3"}, {"average1__m", "0.3"}, {"average2__m", "3"}};
+    const std::vector<std::pair<std::string, std::string>> sweep = {
+        {"tpt_enabled", "true"}, {"tpt_threshold__%", "5"}};
+    const std::vector<std::pair<std::string, std::string>> extrema = {
+        {"autoshift", "true"},
+        {"average1_type", "2"},
+        {"average2_type", "1"},
+        {"qmm_enabled", "true"},
+        {"qmm_min_value__%", "5"},
+        {"qmm_delta__%", "3"},
+        {"subtract_global_linear_trend_enabled", "true"},
+        {"subtract_global_linear_trend__s", "0.5"},
+        {"subtract_envelope_enabled", "true"},
+        {"subtract_envelope_below__%", "50"},
+        {"subtract_envelope_split__m", "10"}};
+    for (const bool smoothed : {false, true}) {
+        std::vector<std::pair<std::string, std::string>> keys = common;
+        for (const auto& key : smoothed ? extrema : sweep)
+            keys.push_back(key);
+        const std::vector<Conf_Entry> conf =
+            join({admp("lane1_admp1", "1,2,3,4", keys), admp("lane1_admp2", "5,6,7,8", keys),
+                  admp("lane2_admp1", "9,10,11,12", keys), admp("lane2_admp2", "13,14,15,16", keys)});
+        for (const unsigned length : {1u, 16u}) {
+            SCOPED_TRACE(std::string(smoothed ? "extremum search" : "threshold sweep") + ", " +
+                         std::to_string(length) + " passages");
+            ORV_Event event = Axle_Strain_Passage::two_lanes(length).event();
+            const std::vector<ORV_Vehicle> truth = std::move(event.vehicles);
+            event.vehicles.clear();
+            const Fad_Run r = run(std::move(event), conf);
+            EXPECT_TRUE(has_log(**r.unit, {}, false));
+            expect_vehicles(r.event->vehicles, truth, 2.0f, rate);
+        }
     }
 }
 
