@@ -16,15 +16,6 @@
 
 #include <QCoreApplication>
 
-#include <ace/Malloc_Allocator.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <new>
-#include <optional>
-
 using namespace vcl;
 
 TfrmEventViewerMain* frmEventViewerMain = nullptr;
@@ -326,79 +317,17 @@ bool TfrmEventViewerMain::LoadOptical(const std::string& path)
     return true;
 }
 
-namespace {
-
-// Gives a mapping of `length` bytes back to the system where a data block frees its
-// bytes.
-class Unmapping final : public ACE_New_Allocator {
-public:
-    explicit Unmapping(size_t length) : length_(length) {}
-    void free(void* p) override
-    {
-        if (p != nullptr)
-            ::munmap(p, length_);
-    }
-
-private:
-    size_t length_;
-};
-
-// The packed object of a file whose bytes stay in a read-only mapping of the file: a
-// compressed payload is inflated from the page cache and never copied onto the heap.
-// None where the file cannot be mapped or its bytes are no packed object; `unmapping`
-// must outlive the packed object.
-std::optional<ORV_Packed_Object> MapPackedObject(const std::string& path, std::optional<Unmapping>& unmapping)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st{};
-    void* bytes = MAP_FAILED;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-        bytes = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    ::close(fd);
-    if (bytes == MAP_FAILED)
-        return std::nullopt;
-    const auto length = static_cast<size_t>(st.st_size);
-    unmapping.emplace(length);
-    // The data block unmaps the bytes when its last reference goes.
-    ACE_Allocator* const blocks = ACE_Allocator::instance();
-    void* place = blocks->malloc(sizeof(ACE_Data_Block));
-    if (place == nullptr) {
-        ::munmap(bytes, length);
-        return std::nullopt;
-    }
-    auto* data = new (place) ACE_Data_Block(length, ACE_Message_Block::MB_DATA, static_cast<const char*>(bytes),
-                                            &*unmapping, nullptr, 0, blocks);
-    const Message_Block_Ptr block(new ACE_Message_Block(data));
-    block->wr_ptr(length);
-    try {
-        ORV_Packed_Object packed(block.get());
-        packed.set_path(Convert::forward_slashes(path));
-        return packed;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
 bool TfrmEventViewerMain::LoadPacked(const std::string& path)
 {
-    std::optional<Unmapping> unmapping;
     std::unique_ptr<ORV_Packed_Object> packed;
     try {
-        // The file store's read takes what cannot be mapped, and reports the faults.
-        if (std::optional<ORV_Packed_Object> mapped = MapPackedObject(path, unmapping))
-            packed = std::make_unique<ORV_Packed_Object>(std::move(*mapped));
-        else
-            packed = std::make_unique<ORV_Packed_Object>(ORV_FS(true).read_object(path));
+        packed = std::make_unique<ORV_Packed_Object>(ORV_FS(true).read_object(path));
     } catch (const std::exception& e) {
         ShowMessage(String::fromStdString("Cannot read file " + path + ": " + e.what()));
         return false;
     }
     try {
-        // The packed form (and the mapping) goes before the intake takes the data.
+        // The packed form goes before the intake takes the data.
         const std::string kind = packed->class_name();
         if (kind == "acqdata") {
             ORV_ACQ_Data data(*packed);
