@@ -327,7 +327,7 @@ bool TfrmEventViewerMain::LoadPacked(const std::string& path)
         return false;
     }
     try {
-        // The packed form goes before the intake copies the data.
+        // The packed form goes before the intake takes the data.
         const std::string kind = packed->class_name();
         if (kind == "acqdata") {
             ORV_ACQ_Data data(*packed);

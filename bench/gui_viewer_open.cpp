@@ -10,7 +10,8 @@
 //                       multiple of the event's sample bytes (16 x 1,843,200 x 4): the
 //                       frame's own event stays, and the working copy on display and the
 //                       frame's block of logical channels share its samples; the file's
-//                       packed form goes (aim: <= 1.5)
+//                       compressed form is inflated from a mapping of the file, never
+//                       copied onto the heap (aim: <= 1.5)
 #include "app/eventviewermain.h"
 #include "orv/orv_fs.h"
 #include "orv/orv_packed_object.h"

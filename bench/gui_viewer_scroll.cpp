@@ -66,7 +66,7 @@ void BM_ScrollOneScreen(benchmark::State& state)
     frame->add_event(MakeEvent());
     frame->XY->SetYMax(4);
     frame->XY->SetYMin(-4);
-    frame->span = span;
+    frame->set_span(span);
     frame->update_x_navigation(false, 0);
 
     // The samples of the block, for the floor pass over the window in view.

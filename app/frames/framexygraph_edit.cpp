@@ -33,13 +33,13 @@ axle_edits::Reach DragReach(TShiftState shift)
 
 bool TframeXYGraph::can_edit(const char* origin, bool needs_cursor)
 {
-    bool ok = !edit_locked && model_.view() && model_.work() && near_vehicle && near_axle;
+    bool ok = !edit_locked_ && model_.view() && model_.work() && near_vehicle_ && near_axle_;
     if (ok) {
-        const auto i = near_axle - near_vehicle->axles.data();
-        ok = i >= 0 && static_cast<size_t>(i) < near_vehicle->axles.size();
+        const auto i = near_axle_ - near_vehicle_->axles.data();
+        ok = i >= 0 && static_cast<size_t>(i) < near_vehicle_->axles.size();
     }
     if (ok && needs_cursor)
-        ok = last_cursor_x != FLT_MAX;
+        ok = last_cursor_x_ != FLT_MAX;
     if (!ok)
         refuse(origin, "No data");
     return ok;
@@ -47,12 +47,12 @@ bool TframeXYGraph::can_edit(const char* origin, bool needs_cursor)
 
 axle_edits::Rules TframeXYGraph::edit_rules() const
 {
-    return {first_axle_editable, vehicle_classes.get()};
+    return {first_axle_editable_, vehicle_classes_.get()};
 }
 
 unsigned TframeXYGraph::selected_axle() const
 {
-    return static_cast<unsigned>(near_axle - near_vehicle->axles.data());
+    return static_cast<unsigned>(near_axle_ - near_vehicle_->axles.data());
 }
 
 bool TframeXYGraph::apply_edit(axle_edits::Result result, const char* origin, const EditFollowUp& then)
@@ -67,15 +67,15 @@ bool TframeXYGraph::apply_edit(axle_edits::Result result, const char* origin, co
     // With the same number of axles the axles keep their place, and the selection
     // stays where it was.
     const unsigned i = selected_axle();
-    std::vector<ORV_Axle> axles = std::move(near_vehicle->axles);
+    std::vector<ORV_Axle> axles = std::move(near_vehicle_->axles);
     const bool same_count = axles.size() == result.vehicle.axles.size();
     if (same_count)
         std::copy(result.vehicle.axles.begin(), result.vehicle.axles.end(), axles.begin());
-    *near_vehicle = std::move(result.vehicle);
+    *near_vehicle_ = std::move(result.vehicle);
     if (same_count)
-        near_vehicle->axles = std::move(axles);
-    if (i < near_vehicle->axles.size())
-        near_axle = &near_vehicle->axles[i];
+        near_vehicle_->axles = std::move(axles);
+    if (i < near_vehicle_->axles.size())
+        near_axle_ = &near_vehicle_->axles[i];
     finish_edit(then);
     return true;
 }
@@ -95,7 +95,7 @@ void TframeXYGraph::finish_edit(const EditFollowUp& then)
         autozoom_view(false, false, false);
     else
         draw();
-    XYCoordsChange(XY, last_cursor_x, last_cursor_y);
+    XYCoordsChange(XY, last_cursor_x_, last_cursor_y_);
 }
 
 namespace {
@@ -110,14 +110,14 @@ void TframeXYGraph::actAdjDelExecute(TObject*)
 {
     const char* origin = "TframeXYGraph::actAdjDelExecute()";
     if (can_edit(origin))
-        apply_edit(axle_edits::delete_axle(*near_vehicle, selected_axle(), edit_rules()), origin, kAxlesChanged);
+        apply_edit(axle_edits::delete_axle(*near_vehicle_, selected_axle(), edit_rules()), origin, kAxlesChanged);
 }
 
 void TframeXYGraph::actAdjInsExecute(TObject*)
 {
     const char* origin = "TframeXYGraph::actAdjInsExecute()";
     if (can_edit(origin, true))
-        apply_edit(axle_edits::insert_axle(*near_vehicle, selected_axle(), last_cursor_x, edit_rules()), origin,
+        apply_edit(axle_edits::insert_axle(*near_vehicle_, selected_axle(), last_cursor_x_, edit_rules()), origin,
                    kAxlesChanged);
 }
 
@@ -126,14 +126,14 @@ void TframeXYGraph::actAdjLeftExecute(TObject*)
     const char* origin = "TframeXYGraph::actAdjLeftExecute()";
     // The move goes to the cursor, so it needs one as Insert does.
     if (can_edit(origin, true))
-        apply_edit(axle_edits::move_axle(*near_vehicle, selected_axle(), last_cursor_x, edit_rules()), origin,
+        apply_edit(axle_edits::move_axle(*near_vehicle_, selected_axle(), last_cursor_x_, edit_rules()), origin,
                    kAxlesChanged);
 }
 
 void TframeXYGraph::split_axle(const char* origin, int parts)
 {
     if (can_edit(origin))
-        apply_edit(axle_edits::split_axle(*near_vehicle, selected_axle(), parts, model_.view()->sampling_rate(), edit_rules()),
+        apply_edit(axle_edits::split_axle(*near_vehicle_, selected_axle(), parts, model_.view()->sampling_rate(), edit_rules()),
                    origin, kAxlesChanged);
 }
 
@@ -153,14 +153,14 @@ void TframeXYGraph::actAdjSplitVehicleExecute(TObject*)
     if (!can_edit(origin))
         return;
     auto [first, second] =
-        axle_edits::split_vehicle(*near_vehicle, near_gap, model_.work()->acq_data.sampling_rate(), edit_rules());
+        axle_edits::split_vehicle(*near_vehicle_, near_gap_, model_.work()->acq_data.sampling_rate(), edit_rules());
     if (first.kind == axle_edits::Result::Refused) {
         refuse(origin, first.refusal);
         return;
     }
     // The list that holds the selection is rebuilt: the first when the second is empty.
     std::vector<ORV_Vehicle>& list = *selection_list();
-    const ORV_Vehicle selected = *near_vehicle;
+    const ORV_Vehicle selected = *near_vehicle_;
     select_none();
     std::vector<ORV_Vehicle> rebuilt;
     for (ORV_Vehicle& vehicle : list) {
@@ -179,14 +179,14 @@ void TframeXYGraph::actAdjReweighExecute(TObject*)
 {
     const char* origin = "TframeXYGraph::actAdjReweighExecute()";
     if (can_edit(origin))
-        apply_edit(axle_edits::reweigh(*near_vehicle), origin, {false, EditFollowUp::Vehicles, true, true});
+        apply_edit(axle_edits::reweigh(*near_vehicle_), origin, {false, EditFollowUp::Vehicles, true, true});
 }
 
 void TframeXYGraph::actAdjEqualExecute(TObject*)
 {
     const char* origin = "TframeXYGraph::actAdjEqualExecute()";
     if (can_edit(origin))
-        apply_edit(axle_edits::equalise_group(*near_vehicle, selected_axle()), origin,
+        apply_edit(axle_edits::equalise_group(*near_vehicle_, selected_axle()), origin,
                    {false, EditFollowUp::Weights, true, true});
 }
 
@@ -195,7 +195,7 @@ void TframeXYGraph::actAdjUpExecute(TObject* Sender)
     const char* origin = "TframeXYGraph::actAdjUpExecute()";
     if (!can_edit(origin))
         return;
-    if (near_axle->cw == 0) {
+    if (near_axle_->cw == 0) {
         refuse(origin, "The selected axle does not have a calibrated weight");
         return;
     }
@@ -204,7 +204,7 @@ void TframeXYGraph::actAdjUpExecute(TObject* Sender)
         Beep();
         return;
     }
-    apply_edit(axle_edits::step_weight(*near_vehicle, selected_axle(), step->second), origin,
+    apply_edit(axle_edits::step_weight(*near_vehicle_, selected_axle(), step->second), origin,
                {false, EditFollowUp::Weights, false, true});
 }
 
@@ -216,14 +216,14 @@ void TframeXYGraph::btnAdjUndoClick(TObject*)
     }
     btnAdjUndo->SetEnabled(false);
     autozoom_view(false, false, false);
-    XYCoordsChange(XY, last_cursor_x, last_cursor_y);
+    XYCoordsChange(XY, last_cursor_x_, last_cursor_y_);
 }
 
 void TframeXYGraph::drag_time_step(float sample, TShiftState shift)
 {
     const char* origin = "TframeXYGraph::XYMouseMove()";
     if (can_edit(origin))
-        apply_edit(axle_edits::drag_axles(*near_vehicle, selected_axle(), sample, DragReach(shift), edit_rules()),
+        apply_edit(axle_edits::drag_axles(*near_vehicle_, selected_axle(), sample, DragReach(shift), edit_rules()),
                    origin, {false, EditFollowUp::Vehicles, true, false, shift.Contains(ssAlt)});
 }
 
@@ -237,6 +237,6 @@ void TframeXYGraph::drag_weight_step(float factor, const ORV_Vehicle& original, 
         refuse(origin, "No data");
         return;
     }
-    apply_edit(axle_edits::scale_weights(*near_vehicle, original, selected_axle(), factor, DragReach(shift)), origin,
+    apply_edit(axle_edits::scale_weights(*near_vehicle_, original, selected_axle(), factor, DragReach(shift)), origin,
                {false, EditFollowUp::Weights, true, false});
 }

@@ -100,12 +100,12 @@ void TframeXYGraph::draw_markers(const std::vector<TPLInfo>* list)
     pen->SetMode(pmXor);
     pen->SetColor(clWhite);
     if (list)
-        markers = *list;
+        markers_ = *list;
     const int left = XY->XToPixel(XY->GetXMin());
     const int right = XY->XToPixel(XY->GetXMax());
     const int top = XY->YToPixel(XY->GetYMax());
     const int bottom = XY->YToPixel(XY->GetYMin());
-    for (const TPLInfo& m : markers) {
+    for (const TPLInfo& m : markers_) {
         if (m.kind == 0) {
             canvas->Ellipse(m.x - 2, m.y - 2, m.x + 2, m.y + 2);
             continue;
@@ -127,13 +127,13 @@ std::vector<TPLInfo> TframeXYGraph::take_markers()
 {
     draw_markers();
     std::vector<TPLInfo> taken;
-    taken.swap(markers);
+    taken.swap(markers_);
     return taken;
 }
 
 void TframeXYGraph::add_marker(int32_t kind, int32_t x, int32_t y)
 {
-    markers.push_back(TPLInfo{kind, x, y});
+    markers_.push_back(TPLInfo{kind, x, y});
 }
 
 // --- cursor read-out -------------------------------------------------------------------
@@ -147,29 +147,29 @@ void TframeXYGraph::XYCoordsValid(TObject*)
 
 void TframeXYGraph::select_none()
 {
-    near_vehicle = nullptr;
-    near_axle = nullptr;
+    near_vehicle_ = nullptr;
+    near_axle_ = nullptr;
     drag_source_ = nullptr;
 }
 
 void TframeXYGraph::XYCoordsInvalid(TObject*)
 {
-    if (drag_cursor) {
-        drag_cursor.reset();
+    if (drag_cursor_) {
+        drag_cursor_.reset();
         XY->Perform(WM_SETCURSOR, 0, 0);
     }
     if (!model_.view())
         return;
     select_none();
-    last_cursor_x = FLT_MAX;
-    last_cursor_y = FLT_MAX;
+    last_cursor_x_ = FLT_MAX;
+    last_cursor_y_ = FLT_MAX;
     take_markers();
     lblX->SetVisible(false);
     lblY->SetVisible(false);
-    if (options_.cross && cross_section_sample != kNoLine)
-        draw_cross_section_line(static_cast<float>(cross_section_sample));
-    cross_section_sample = kNoLine;
-    measuring = false;
+    if (options_.cross && cross_section_sample_ != kNoLine)
+        draw_cross_section_line(static_cast<float>(cross_section_sample_));
+    cross_section_sample_ = kNoLine;
+    measuring_ = false;
     lblVeh->SetCaption(QString());
     lblInfo->SetCaption(QString());
 }
@@ -182,16 +182,16 @@ void TframeXYGraph::XYCoordsChange(TObject*, double X, double Y)
     // Control pixels, as the mouse events and the markers have them.
     const int c = XY->XToPixel(X) + static_cast<int>(XY->GetLeftMargin());
     const int r = XY->YToPixel(Y) + static_cast<int>(XY->GetTopMargin());
-    last_cursor_x = static_cast<float>(X);
-    last_cursor_y = static_cast<float>(Y);
+    last_cursor_x_ = static_cast<float>(X);
+    last_cursor_y_ = static_cast<float>(Y);
     lblX->SetCaption(Str(TimeText(model_.view()->timestamp(Index(X), false))));
     lblY->SetCaption(FormatFloat(QStringLiteral("+0.000;-0.000"), Y));
-    if (measuring && gesture_button == mbLeft) {
+    if (measuring_ && gesture_button_ == mbLeft) {
         measurement_readout(c, r);
         return;
     }
     const bool hint = timestamp_hint(c, r);
-    if (measuring || hint || X < 0 || X >= static_cast<double>(model_.view()->number_of_samples()))
+    if (measuring_ || hint || X < 0 || X >= static_cast<double>(model_.view()->number_of_samples()))
         return;
     if (options_.info)
         channel_readout(X, Y);
@@ -201,9 +201,9 @@ void TframeXYGraph::XYCoordsChange(TObject*, double X, double Y)
 
 void TframeXYGraph::measurement_readout(int c, int r)
 {
-    if (markers.empty())
+    if (markers_.empty())
         return;
-    const TPLInfo s = markers[0];
+    const TPLInfo s = markers_[0];
     const unsigned a = Index(XY->PixelToX(std::min(c, s.x)));
     const unsigned b = Index(XY->PixelToX(std::max(c, s.x)));
     const Timestamp ta = model_.view()->timestamp(a, false);
@@ -250,11 +250,11 @@ void TframeXYGraph::channel_readout(double X, double Y)
 {
     const unsigned k = Index(X);
     const unsigned first = Index(XY->GetXMin());
-    const size_t nA = std::min<size_t>(model_.view()->number_of_analogue_channels(), labels.size());
+    const size_t nA = std::min<size_t>(model_.view()->number_of_analogue_channels(), labels_.size());
     int best = -1;
     float best_d = 0, best_v = 0, best_off = 0;
     for (size_t i = 0; i < nA; ++i) {
-        if (!labels[i]->GetChecked() || labels[i]->GetEmpty())
+        if (!labels_[i]->GetChecked() || labels_[i]->GetEmpty())
             continue;
         const ORV_ACQ_Analogue_Data& ch = model_.view()->a(i);
         const unsigned count = ch.number_of_samples();
@@ -278,7 +278,7 @@ void TframeXYGraph::channel_readout(double X, double Y)
     ORV_ACQ_Analogue_Data& ch = model_.view()->a(static_cast<size_t>(best));
     const float max = ch.max(false) - best_off;
     const float min = ch.min(false) - best_off;
-    set_info_text(labels[static_cast<size_t>(best)]->GetCaption().toStdString() + ": " + G(best_v, 2) + " = " +
+    set_info_text(labels_[static_cast<size_t>(best)]->GetCaption().toStdString() + ": " + G(best_v, 2) + " = " +
                   Convert::int2str(Percent(best_v, max)) + "%" + "/" + Convert::int2str(Percent(best_v, min)) + "%" +
                   ", max: " + G(max, 2) + ", min:" + G(min, 2) + ", delta:" + G(max - min, 2) +
                   ", sample: " + Convert::unsigned2str(Index(X + 0.5), 0));
@@ -312,16 +312,16 @@ void TframeXYGraph::vehicle_readout(double X)
         lblVeh->SetCaption(QString());
         return;
     }
-    near_vehicle = vehicle;
-    near_axle = &vehicle->axles[k];
+    near_vehicle_ = vehicle;
+    near_axle_ = &vehicle->axles[k];
     const size_t N = vehicle->axles.size();
     const auto t = [&](size_t j) { return static_cast<double>(vehicle->axles[j].t()); };
     if (t(k) >= X && k > 0)
-        near_gap = static_cast<int>(k) - 1;
+        near_gap_ = static_cast<int>(k) - 1;
     else if (t(k) < X && k + 1 < N && t(k + 1) >= X)
-        near_gap = static_cast<int>(k);
+        near_gap_ = static_cast<int>(k);
     else
-        near_gap = static_cast<int>(N) - 1;
+        near_gap_ = static_cast<int>(N) - 1;
 
     const bool il = Convert::regex_match(cboxView->GetText().toStdString(), "^il");
     const auto weight = [il](float w, float b) {
@@ -337,13 +337,13 @@ void TframeXYGraph::vehicle_readout(double X)
             "  v:" + Convert::float2str_f(vehicle->v() * 3.6f, 1) + "km/h";
     line += "  GVW:" + weight(vehicle->gvw(), vehicle->bare_gvw());
     line += "  [W" + Convert::unsigned2str(static_cast<unsigned>(k + 1), 0) + ": " +
-            weight(near_axle->cw, near_axle->bw) + "]";
+            weight(near_axle_->cw, near_axle_->bw) + "]";
     // A vehicle may hold fewer spacings than axles: only a spacing it has is shown.
-    if (static_cast<size_t>(near_gap) + 1 < N && static_cast<size_t>(near_gap) < vehicle->axle_distance.size())
-        line += "  <A" + Convert::unsigned2str(static_cast<unsigned>(near_gap + 1), 0) + ": " +
-                Convert::float2str_f(vehicle->axle_distance[static_cast<size_t>(near_gap)], 2) + "m>";
+    if (static_cast<size_t>(near_gap_) + 1 < N && static_cast<size_t>(near_gap_) < vehicle->axle_distance.size())
+        line += "  <A" + Convert::unsigned2str(static_cast<unsigned>(near_gap_ + 1), 0) + ": " +
+                Convert::float2str_f(vehicle->axle_distance[static_cast<size_t>(near_gap_)], 2) + "m>";
     lblVeh->SetCaption(Str(line));
-    Fire(OnVehicleSelected, XY, near_vehicle);
+    Fire(OnVehicleSelected, XY, near_vehicle_);
 }
 
 void TframeXYGraph::btmMPfClick(TObject*) {}
@@ -364,31 +364,31 @@ std::unique_ptr<CursorGuard> TframeXYGraph::set_cursor_guard(std::unique_ptr<Cur
 
 void TframeXYGraph::XYMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y)
 {
-    if (!model_.view() || measuring || (Button != mbLeft && Button != mbRight))
+    if (!model_.view() || measuring_ || (Button != mbLeft && Button != mbRight))
         return;
-    if (options_.cross && cross_section_sample != kNoLine) {
-        draw_cross_section_line(static_cast<float>(cross_section_sample));
-        cross_section_sample = kNoLine;
+    if (options_.cross && cross_section_sample_ != kNoLine) {
+        draw_cross_section_line(static_cast<float>(cross_section_sample_));
+        cross_section_sample_ = kNoLine;
     }
-    armed = true;
-    gesture_button = Button;
-    if (btnAxleMode->GetVisible() && !edit_locked) {
-        drag_cursor = set_cursor_guard(std::move(drag_cursor), Button == mbLeft ? crSizeNS : crSizeWE);
+    armed_ = true;
+    gesture_button_ = Button;
+    if (btnAxleMode->GetVisible() && !edit_locked_) {
+        drag_cursor_ = set_cursor_guard(std::move(drag_cursor_), Button == mbLeft ? crSizeNS : crSizeWE);
         XY->Perform(WM_SETCURSOR, 0, 0);
     }
-    drag_x = static_cast<float>(X);
-    drag_y = static_cast<float>(Y);
+    drag_x_ = static_cast<float>(X);
+    drag_y_ = static_cast<float>(Y);
     press_x_ = X;
     press_y_ = Y;
-    press_shift = Shift;
-    dragged = false;
-    if (near_vehicle)
-        drag_vehicle = std::make_unique<ORV_Vehicle>(*near_vehicle);
+    press_shift_ = Shift;
+    dragged_ = false;
+    if (near_vehicle_)
+        drag_vehicle_ = std::make_unique<ORV_Vehicle>(*near_vehicle_);
     else
-        drag_vehicle.reset();
-    drag_source_ = near_vehicle;
+        drag_vehicle_.reset();
+    drag_source_ = near_vehicle_;
     draw_markers();
-    markers.clear();
+    markers_.clear();
     add_marker(0, X, Y);
     draw_markers();
 }
@@ -397,78 +397,78 @@ void TframeXYGraph::XYMouseMove(TObject*, TShiftState, int X, int Y)
 {
     if (!model_.view())
         return;
-    if (options_.cross && !measuring) {
-        if (cross_section_sample != kNoLine)
-            draw_cross_section_line(static_cast<float>(cross_section_sample));
+    if (options_.cross && !measuring_) {
+        if (cross_section_sample_ != kNoLine)
+            draw_cross_section_line(static_cast<float>(cross_section_sample_));
         const double p = XY->PixelToX(X);
         // Only a sample of the block gets a line, and only such a line needs removing.
         if (p >= 0 && p < static_cast<double>(model_.view()->number_of_samples())) {
             draw_cross_section_line(static_cast<float>(p));
-            cross_section_sample = static_cast<int>(p);
+            cross_section_sample_ = static_cast<int>(p);
         } else {
-            cross_section_sample = kNoLine;
+            cross_section_sample_ = kNoLine;
         }
     }
-    if (armed && (X != press_x_ || Y != press_y_))
-        dragged = true;
-    if (dragged) {
-        if (!Convert::regex_match(cboxView->GetText().toStdString(), "weigh(\\d?)$") || edit_locked) {
-            dragged = false;
+    if (armed_ && (X != press_x_ || Y != press_y_))
+        dragged_ = true;
+    if (dragged_) {
+        if (!Convert::regex_match(cboxView->GetText().toStdString(), "weigh(\\d?)$") || edit_locked_) {
+            dragged_ = false;
             return;
         }
-        if (static_cast<float>(X) == drag_x && static_cast<float>(Y) == drag_y)
+        if (static_cast<float>(X) == drag_x_ && static_cast<float>(Y) == drag_y_)
             return;
-        drag_x = static_cast<float>(X);
-        drag_y = static_cast<float>(Y);
-        if (gesture_button == mbRight) {
-            drag_time_step(static_cast<float>(XY->PixelToX(X)), press_shift);
-        } else if (!drag_vehicle || near_vehicle != drag_source_) {
+        drag_x_ = static_cast<float>(X);
+        drag_y_ = static_cast<float>(Y);
+        if (gesture_button_ == mbRight) {
+            drag_time_step(static_cast<float>(XY->PixelToX(X)), press_shift_);
+        } else if (!drag_vehicle_ || near_vehicle_ != drag_source_) {
             // The weights of the press scale only the vehicle they were taken from: once
             // the cursor selects another vehicle, or none, the drag leaves it alone.
-            if (!near_vehicle)
+            if (!near_vehicle_)
                 refuse("TframeXYGraph::XYMouseMove()", "No data");
         } else {
-            drag_weight_step(static_cast<float>(XY->PixelToY(Y) / XY->PixelToY(press_y_)), *drag_vehicle,
-                             press_shift);
+            drag_weight_step(static_cast<float>(XY->PixelToY(Y) / XY->PixelToY(press_y_)), *drag_vehicle_,
+                             press_shift_);
         }
         return;
     }
-    if (armed)
+    if (armed_)
         return;
     draw_markers();
-    if (!measuring || markers.empty()) {
-        if (markers.empty())
+    if (!measuring_ || markers_.empty()) {
+        if (markers_.empty())
             add_marker(1, X, Y);
         else
-            markers[0].x = X, markers[0].y = Y;
-    } else if (gesture_button == mbLeft) {
-        const TPLInfo s = markers[0];
-        if (markers.size() == 1) {
+            markers_[0].x = X, markers_[0].y = Y;
+    } else if (gesture_button_ == mbLeft) {
+        const TPLInfo s = markers_[0];
+        if (markers_.size() == 1) {
             add_marker(1, s.x, s.y);
             add_marker(1, s.x, s.y);
         }
-        markers[2].x = X;
-        markers[2].y = Y;
+        markers_[2].x = X;
+        markers_[2].y = Y;
     } else {
-        const TPLInfo s = markers[0];
-        if (markers.size() == 1) {
+        const TPLInfo s = markers_[0];
+        if (markers_.size() == 1) {
             add_marker(1, kNoLine, kNoLine);
             add_marker(1, kNoLine, kNoLine);
         }
         const int dx = std::abs(X - s.x);
         const int dy = std::abs(Y - s.y);
         if (dx > dy) {
-            if (markers[2].x == kNoLine) {
-                markers[1] = TPLInfo{1, s.x, kNoLine};
-                markers[2].y = kNoLine;
+            if (markers_[2].x == kNoLine) {
+                markers_[1] = TPLInfo{1, s.x, kNoLine};
+                markers_[2].y = kNoLine;
             }
-            markers[2].x = X;
+            markers_[2].x = X;
         } else {
-            if (markers[2].y == kNoLine) {
-                markers[1] = TPLInfo{1, kNoLine, s.y};
-                markers[2].x = kNoLine;
+            if (markers_[2].y == kNoLine) {
+                markers_[1] = TPLInfo{1, kNoLine, s.y};
+                markers_[2].x = kNoLine;
             }
-            markers[2].y = Y;
+            markers_[2].y = Y;
         }
     }
     draw_markers();
@@ -477,52 +477,52 @@ void TframeXYGraph::XYMouseMove(TObject*, TShiftState, int X, int Y)
 void TframeXYGraph::XYMouseUp(TObject*, TMouseButton Button, TShiftState, int X, int Y)
 {
     if (btnAxleMode->GetVisible()) {
-        drag_cursor.reset();
+        drag_cursor_.reset();
         XY->Perform(WM_SETCURSOR, 0, 0);
     }
     if (!model_.view())
         return;
-    if (dragged) {
-        dragged = false;
-        armed = false;
+    if (dragged_) {
+        dragged_ = false;
+        armed_ = false;
         return;
     }
-    if (armed) {
-        armed = false;
-        measuring = true;
+    if (armed_) {
+        armed_ = false;
+        measuring_ = true;
         return;
     }
-    if (!measuring)
+    if (!measuring_)
         return;
-    if (Button != gesture_button) {
+    if (Button != gesture_button_) {
         refuse("TframeXYGraph::XYMouseUp()", "Changed dragging button during drag");
         return;
     }
     // The gesture puts nothing on the clipboard, so it leaves the clipboard alone.
-    measuring = false;
+    measuring_ = false;
     if (Button == mbLeft) {
         take_markers();
         return;
     }
-    if (markers.empty())
+    if (markers_.empty())
         return;
-    const TPLInfo s = markers[0];
+    const TPLInfo s = markers_[0];
     const auto xl = static_cast<float>(XY->PixelToX(std::min(X, s.x)));
     const auto xr = static_cast<float>(XY->PixelToX(std::max(X, s.x)));
     const auto ylo = static_cast<float>(XY->PixelToY(std::max(Y, s.y)));
     const auto yhi = static_cast<float>(XY->PixelToY(std::min(Y, s.y)));
     if (xl == xr && ylo == yhi)
         return;
-    if (markers.size() == 3 && markers[2].x != kNoLine) {
+    if (markers_.size() == 3 && markers_[2].x != kNoLine) {
         if (xr - xl < 16) {
             refuse("TframeXYGraph::XYMouseUp()", "Cannot zoom to less than 16 samples");
             return;
         }
-        span = static_cast<unsigned>(xr - xl);
-        markers.clear();
+        span_ = static_cast<unsigned>(xr - xl);
+        markers_.clear();
         // A range that starts left of the block starts at its first sample.
         update_x_navigation(false, xl > 0 ? static_cast<unsigned>(xl) : 0u);
-    } else if (markers.size() == 3 && markers[2].y != kNoLine) {
+    } else if (markers_.size() == 3 && markers_[2].y != kNoLine) {
         if (yhi - ylo < 0.001f) {
             refuse("TframeXYGraph::XYMouseUp()", "Cannot zoom to less than 0.001V");
             return;
@@ -530,7 +530,7 @@ void TframeXYGraph::XYMouseUp(TObject*, TMouseButton Button, TShiftState, int X,
         XY->SetYMax(yhi);
         XY->SetYMin(ylo);
     }
-    markers.clear();
+    markers_.clear();
     draw();
 }
 
@@ -568,8 +568,8 @@ void TframeXYGraph::lblYMinMouseUp(TObject*, TMouseButton Button, TShiftState, i
         XY->SetYMax(XY->GetYMax() + static_cast<double>(s / 2));
         XY->SetYMin(XY->GetYMin() - static_cast<double>(s / 2));
     } else if (Button == mbRight) {
-        XY->SetYMax(default_y_range);
-        XY->SetYMin(-default_y_range);
+        XY->SetYMax(default_y_range_);
+        XY->SetYMin(-default_y_range_);
     } else {
         refuse(origin, "Invalid key(s) pressed");
         return;
@@ -587,7 +587,7 @@ void TframeXYGraph::lblGraphWidthMouseUp(TObject*, TMouseButton Button, TShiftSt
         (Button != mbLeft && Button != mbRight))
         return;
     const unsigned n = model_.view()->number_of_samples();
-    span = n;
+    span_ = n;
     if (Button == mbLeft && model_.work()) {
         auto& blocks = model_.work()->diagnostics;
         auto block = blocks.find("il");
@@ -601,7 +601,7 @@ void TframeXYGraph::lblGraphWidthMouseUp(TObject*, TMouseButton Button, TShiftSt
             const float r = on.r();
             const float lo = std::max(l - 51.0f, 0.0f);
             const float hi = std::min(r + 51.0f, static_cast<float>(block->second.number_of_samples()));
-            span = static_cast<unsigned>(hi - lo);
+            span_ = static_cast<unsigned>(hi - lo);
             update_x_navigation(false, static_cast<unsigned>(lo));
             draw();
             return;

@@ -368,7 +368,7 @@ TframeXYGraph::~TframeXYGraph()
 {
     destroying_ = true;
     BeginDestroy();
-    near_vehicle = nullptr;
+    near_vehicle_ = nullptr;
     model_.clear();
 }
 
@@ -388,16 +388,16 @@ void TframeXYGraph::choose_view()
 void TframeXYGraph::clear()
 {
     delete_frames();
-    for (size_t i = 0; i < labels.size(); ++i) {
-        labels[i]->SetVisible(false);
-        XY->SetLineColor(labels[i]->GetFont()->GetColor(), static_cast<int>(i));
-        XS->SetLineColor(labels[i]->GetFont()->GetColor(), static_cast<int>(i));
+    for (size_t i = 0; i < labels_.size(); ++i) {
+        labels_[i]->SetVisible(false);
+        XY->SetLineColor(labels_[i]->GetFont()->GetColor(), static_cast<int>(i));
+        XS->SetLineColor(labels_[i]->GetFont()->GetColor(), static_cast<int>(i));
     }
-    span = default_span;
+    span_ = default_span_;
     XY->SetXMin(0);
-    XY->SetXMax(span);
-    XY->SetYMax(default_y_range);
-    XY->SetYMin(-default_y_range);
+    XY->SetXMax(span_);
+    XY->SetYMax(default_y_range_);
+    XY->SetYMin(-default_y_range_);
     XY->Clear();
     btnZero->SetVisible(false);
     btnXS->SetVisible(false);
@@ -453,7 +453,7 @@ void TframeXYGraph::AddAcqData(ORV_ACQ_Data&& data)
 
 void TframeXYGraph::take_event(ORV_Event&& copy)
 {
-    FlagGuard quiet(no_redraw);
+    FlagGuard quiet(no_redraw_);
     model_.add(std::move(copy));
     const int previousMax = sbFrame->GetMax();
     try {
@@ -471,15 +471,15 @@ void TframeXYGraph::take_event(ORV_Event&& copy)
             btnAdjUndo->SetEnabled(false);
             edited_frame_ = 0;
             build_labels();
-            span = model_.view()->number_of_samples();
+            span_ = model_.view()->number_of_samples();
             XY->SetXMin(0);
-            XY->SetXMax(span);
+            XY->SetXMax(span_);
             update_x_navigation(false);
-            no_redraw = false;
+            no_redraw_ = false;
             if (chkAutoY->GetChecked())
                 autozoom_view(false, false, true);
             draw();
-            no_redraw = true;
+            no_redraw_ = true;
         }
 
         sbFrame->SetEnabled(false);
@@ -494,9 +494,9 @@ void TframeXYGraph::take_event(ORV_Event&& copy)
         update_view_list();
         choose_view();
         build_labels();
-        span = model_.view()->number_of_samples();
+        span_ = model_.view()->number_of_samples();
         XY->SetXMin(0);
-        XY->SetXMax(span);
+        XY->SetXMax(span_);
         update_x_navigation(false);
     } catch (...) {
         // Nothing of a failed intake stays: the frame goes, the display shows what it
@@ -512,7 +512,7 @@ void TframeXYGraph::take_event(ORV_Event&& copy)
         }
         throw;
     }
-    no_redraw = false;
+    no_redraw_ = false;
     lblFrame->SetCaption(QStringLiteral("Frame: %1/%2").arg(sbFrame->GetPosition() + 1).arg(sbFrame->GetMax() + 1));
     Fire(OnFramesChanged, this);
 }
@@ -523,8 +523,8 @@ void TframeXYGraph::commit_edits()
         return;
     if (edited_frame_ >= 0 && model_.commit(static_cast<size_t>(edited_frame_))) {
         Fire(OnEventCommitted, this, model_.work());
-        if (near_vehicle)
-            Fire(OnVehicleSelected, this, near_vehicle);
+        if (near_vehicle_)
+            Fire(OnVehicleSelected, this, near_vehicle_);
         update_frame_label();
     }
     btnAdjUndo->SetEnabled(false);
@@ -561,7 +561,7 @@ void TframeXYGraph::lblFrameDblClick(TObject*)
     build_labels();
     update_frame_label();
     autozoom_view(true, false, true);
-    span = model_.view()->number_of_samples();
+    span_ = model_.view()->number_of_samples();
     update_x_navigation(false);
     Fire(OnFramesChanged, this);
 }
@@ -613,8 +613,8 @@ std::vector<std::string> TframeXYGraph::view_lines()
         return lines;
     std::vector<std::string> rows = model_.view()->text_table(0, true, false, false, true, false, 1);
     std::string header = "t";
-    for (int i = 0; i < XY->GetNGraphs() && static_cast<size_t>(i) < labels.size(); ++i) {
-        const TGraphicCheckBox* label = labels[static_cast<size_t>(i)];
+    for (int i = 0; i < XY->GetNGraphs() && static_cast<size_t>(i) < labels_.size(); ++i) {
+        const TGraphicCheckBox* label = labels_[static_cast<size_t>(i)];
         if (!label->GetVisible())
             continue;
         // "A01: w01 left" gives "A01:w01"; a channel without a name an empty cell.
@@ -645,16 +645,15 @@ void TframeXYGraph::build_labels()
         return;
     const size_t nA = model_.view()->number_of_analogue_channels();
     const size_t wanted = nA + model_.view()->number_of_digital_channels();
-    while (labels.size() < wanted) {
-        const int n = static_cast<int>(labels.size());
+    while (labels_.size() < wanted) {
+        const int n = static_cast<int>(labels_.size());
         auto* label = new TGraphicCheckBox(ScrollBox1);
         label->SetName(QStringLiteral("cb%1").arg(n));
-        label->Tag = n + 1;
         label->SetBounds(0, 14 * n - ScrollBox1->GetVertPosition(), 140, 13);
         label->SetCaption(label->GetName());
         label->SetChecked(true);
         TFont* font = label->GetFont();
-        font->SetColor(label_colours[static_cast<size_t>(n) % label_colours.size()]);
+        font->SetColor(label_colours_[static_cast<size_t>(n) % label_colours_.size()]);
         font->SetHeight(-11);
         font->SetName(QStringLiteral("MS Sans Serif"));
         font->SetStyle({});
@@ -665,15 +664,15 @@ void TframeXYGraph::build_labels()
         };
         label->OnMouseEnter = [this](TObject* s) { CheckBox1MouseEnter(s); };
         label->OnMouseLeave = [this](TObject* s) { CheckBox1MouseLeave(s); };
-        labels.push_back(label);
-        XY->SetNGraphs(static_cast<int>(labels.size()));
-        XS->SetNGraphs(static_cast<int>(labels.size()));
+        labels_.push_back(label);
+        XY->SetNGraphs(static_cast<int>(labels_.size()));
+        XS->SetNGraphs(static_cast<int>(labels_.size()));
         XY->SetLineColor(font->GetColor(), n);
         XS->SetLineColor(font->GetColor(), n);
     }
-    auto& states = visibility[cboxView->GetItemIndex()];
-    for (size_t i = 0; i < labels.size(); ++i) {
-        TGraphicCheckBox* label = labels[i];
+    auto& states = visibility_[cboxView->GetItemIndex()];
+    for (size_t i = 0; i < labels_.size(); ++i) {
+        TGraphicCheckBox* label = labels_[i];
         const TNotifyEvent click = std::move(label->OnClick);
         label->OnClick = nullptr;
         const auto entry = states.find(label);
@@ -691,6 +690,26 @@ void TframeXYGraph::build_labels()
     }
 }
 
+int TframeXYGraph::trace_of(const TGraphicCheckBox* label) const
+{
+    const auto found = std::find(labels_.begin(), labels_.end(), label);
+    return found == labels_.end() ? -1 : static_cast<int>(found - labels_.begin());
+}
+
+bool TframeXYGraph::checked_in_view(int view, const TGraphicCheckBox* label) const
+{
+    const auto states = visibility_.find(view);
+    if (states == visibility_.end())
+        return false;
+    const auto state = states->second.find(const_cast<TGraphicCheckBox*>(label));
+    return state != states->second.end() && state->second;
+}
+
+void TframeXYGraph::set_vehicle_classes(std::unique_ptr<ORV_Vehicle_Classes> classes)
+{
+    vehicle_classes_ = std::move(classes);
+}
+
 void TframeXYGraph::apply_channel_selection()
 {
     apply_channel_selection_dialog(*this);
@@ -699,13 +718,13 @@ void TframeXYGraph::apply_channel_selection()
 void TframeXYGraph::CheckBox1Click(TObject* Sender)
 {
     auto* label = dynamic_cast<TGraphicCheckBox*>(Sender);
-    if (!model_.view() || applying_selection || !label)
+    if (!model_.view() || applying_selection_ || !label)
         return;
-    visibility[cboxView->GetItemIndex()][label] = label->GetChecked();
+    visibility_[cboxView->GetItemIndex()][label] = label->GetChecked();
     if (label->GetEmpty())
         return;
     // A toggle by hand: the view's selection dialog offers all channels next time.
-    if (const auto d = channel_selections.find(StdStr(cboxView->GetText())); d != channel_selections.end() && d->second)
+    if (const auto d = channel_selections_.find(StdStr(cboxView->GetText())); d != channel_selections_.end() && d->second)
         d->second->select_all();
     draw();
 }
@@ -726,7 +745,7 @@ void TframeXYGraph::emphasise(TObject* Sender, bool on)
     if (!model_.view() || !model_.work() || !options_.emphasis || !label)
         return;
     label->SetEmphasised(on);
-    XY->SetLineWidth(on ? 5 : 1, label->Tag - 1);
+    XY->SetLineWidth(on ? 5 : 1, trace_of(label));
     draw();
 }
 
@@ -751,17 +770,17 @@ void TframeXYGraph::CheckBox1MouseUp(TObject* Sender, TMouseButton Button, TShif
 
 void TframeXYGraph::check_all_or_none()
 {
-    FlagGuard applying(applying_selection);
-    auto& states = visibility[cboxView->GetItemIndex()];
+    FlagGuard applying(applying_selection_);
+    auto& states = visibility_[cboxView->GetItemIndex()];
     bool changed = false;
-    for (TGraphicCheckBox* label : labels)
+    for (TGraphicCheckBox* label : labels_)
         if (!label->GetEmpty() && label->GetVisible() && !label->GetChecked()) {
             label->SetChecked(true);
             states[label] = true;
             changed = true;
         }
     if (!changed)
-        for (TGraphicCheckBox* label : labels)
+        for (TGraphicCheckBox* label : labels_)
             if (!label->GetEmpty()) {
                 label->SetChecked(false);
                 states[label] = false;
@@ -775,10 +794,10 @@ std::vector<float> TframeXYGraph::checked_analogue_sum() const
     bool first = true;
     if (!model_.view())
         return sum;
-    for (TGraphicCheckBox* label : labels) {
+    for (size_t c = 0; c < labels_.size(); ++c) {
+        const TGraphicCheckBox* label = labels_[c];
         if (!label->GetVisible() || label->GetEmpty() || !label->GetChecked() || label->GetCaption().startsWith(u'D'))
             continue;
-        const auto c = static_cast<size_t>(label->Tag - 1);
         if (c >= model_.view()->number_of_analogue_channels())
             continue;
         const std::vector<float> v = model_.view()->a(c).v(options_.zero);
@@ -813,7 +832,7 @@ void TframeXYGraph::sbFrameChange(TObject* Sender)
     update_frame_label();
     if (chkAutoY->GetChecked())
         autozoom_view(false, false, true);
-    span = model_.view()->number_of_samples();
+    span_ = model_.view()->number_of_samples();
     unsigned position = kNoPosition;
     if (chkAutoX->GetChecked()) {
         auto& named = model_.work()->diagnostics;
@@ -829,7 +848,7 @@ void TframeXYGraph::sbFrameChange(TObject* Sender)
             const float r = on[on.size() - 1].r();
             const float lo = std::max(l - 51.0f, 0.0f);
             const float hi = std::min(r + 51.0f, static_cast<float>(block->second.number_of_samples()));
-            span = static_cast<unsigned>(hi - lo);
+            span_ = static_cast<unsigned>(hi - lo);
             position = static_cast<unsigned>(lo);
         }
     }
@@ -839,12 +858,12 @@ void TframeXYGraph::sbFrameChange(TObject* Sender)
 
 void TframeXYGraph::cboxViewChange(TObject* Sender)
 {
-    if (updating_views || !model_.work())
+    if (updating_views_ || !model_.work())
         return;
     choose_view();
     if (Convert::regex_match(StdStr(cboxView->GetText()), "^weigh")) {
-        const bool locked = edit_locked;
-        const bool first = first_axle_editable;
+        const bool locked = edit_locked_;
+        const bool first = first_axle_editable_;
         set_axle_mode(locked, first);
     } else {
         if (options_.axle_mode)
@@ -863,7 +882,7 @@ void TframeXYGraph::update_view_list()
 {
     if (!model_.view() || !model_.work())
         return;
-    FlagGuard updating(updating_views);
+    FlagGuard updating(updating_views_);
     const String remembered = cboxView->GetText();
     cboxView->ClearItems();
     cboxView->AddItem(QStringLiteral("acqdata"));
@@ -881,31 +900,31 @@ void TframeXYGraph::update_x_navigation(bool reset_span, unsigned position)
     if (!model_.view())
         return;
     if (reset_span)
-        span = default_span;
+        span_ = default_span_;
     sbFrame->SetEnabled(sbFrame->GetMax() != 0);
     const unsigned n = model_.view()->number_of_samples();
-    if (n < span) {
+    if (n < span_) {
         sbX->SetEnabled(false);
         return;
     }
     {
-        FlagGuard updating(updating_x);
-        const int max = static_cast<int>(n - span);
+        FlagGuard updating(updating_x_);
+        const int max = static_cast<int>(n - span_);
         int pos = max;
         if (position != kNoPosition && static_cast<int>(position) < max)
             pos = static_cast<int>(position);
         sbX->SetParams(pos, 0, max);
-        sbX->SetSmallChange(static_cast<int>(std::max(span / 4, 1u)));
-        sbX->SetLargeChange(static_cast<int>(span));
+        sbX->SetSmallChange(static_cast<int>(std::max(span_ / 4, 1u)));
+        sbX->SetLargeChange(static_cast<int>(span_));
         sbX->SetEnabled(true);
     }
-    if (!no_redraw)
+    if (!no_redraw_)
         draw();
 }
 
 void TframeXYGraph::sbXChange(TObject*)
 {
-    if (!model_.view() || updating_x)
+    if (!model_.view() || updating_x_)
         return;
     draw();
 }
@@ -1018,7 +1037,7 @@ void TframeXYGraph::reset_cross_section_axes()
 void TframeXYGraph::XSClick(TObject*)
 {
     std::string text;
-    for (const auto& [index, range] : cross_section) {
+    for (const auto& [index, range] : cross_section_) {
         if (!text.empty())
             text += ";";
         text += Convert::unsigned2str(index, 0) + ";" + Convert::float2str_g(range.first - range.second, 6);
@@ -1084,8 +1103,8 @@ void TframeXYGraph::btnAxleModeClick(TObject* Sender)
 
 void TframeXYGraph::set_axle_mode(const bool& locked, const bool& first_axle)
 {
-    edit_locked = locked;
-    first_axle_editable = first_axle;
+    edit_locked_ = locked;
+    first_axle_editable_ = first_axle;
     if (btnAxleMode->GetVisible())
         return;
     int found = -1;
@@ -1095,7 +1114,7 @@ void TframeXYGraph::set_axle_mode(const bool& locked, const bool& first_axle)
     if (found < 0)
         return;
     cboxView->SetItemIndex(found);
-    const bool bars = vehicle_classes && vehicle_classes->group_max_distance() != 0 ? true : locked;
+    const bool bars = vehicle_classes_ && vehicle_classes_->group_max_distance() != 0 ? true : locked;
     btnAxleMode->SetVisible(bars);
     btnAdjUndo->SetVisible(bars && !locked);
     chkBw->SetVisible(bars);
@@ -1110,11 +1129,11 @@ void TframeXYGraph::set_axle_mode(const bool& locked, const bool& first_axle)
 
 void TframeXYGraph::draw()
 {
-    if (!model_.view() || !model_.work() || model_.view()->timestamps().empty() || no_redraw)
+    if (!model_.view() || !model_.work() || model_.view()->timestamps().empty() || no_redraw_)
         return;
     // Every drawing ends a gesture and its overlay.
     take_markers();
-    measuring = false;
+    measuring_ = false;
     try {
         const size_t nA = model_.view()->number_of_analogue_channels();
         const size_t nD = model_.view()->number_of_digital_channels();
@@ -1128,11 +1147,11 @@ void TframeXYGraph::draw()
         const unsigned n = model_.view()->number_of_samples();
         unsigned x0 = 0, xe = n;
         if (!sbX->GetEnabled()) {
-            XY->SetXMax(span);
+            XY->SetXMax(span_);
             XY->SetXMin(0);
         } else {
             x0 = static_cast<unsigned>(sbX->GetPosition());
-            xe = x0 + span;
+            xe = x0 + span_;
             XY->SetXMin(0);
             XY->SetXMax(xe);
             XY->SetXMin(x0);
@@ -1151,14 +1170,14 @@ void TframeXYGraph::draw()
             XS->SetYMin(static_cast<double>(nA - 1) + 0.5);
             XS->Clear();
             XS->BeginUpdate(0, 0);
-            cross_section.clear();
+            cross_section_.clear();
         } else {
             closeSections.dismiss();
         }
         // Marked points per trace: ordered by position, then value, duplicates dropped.
         std::map<unsigned, std::set<std::pair<float, float>>> points;
-        for (int i = 0; i < XY->GetNGraphs() && static_cast<size_t>(i) < labels.size(); ++i) {
-            TGraphicCheckBox* label = labels[static_cast<size_t>(i)];
+        for (int i = 0; i < XY->GetNGraphs() && static_cast<size_t>(i) < labels_.size(); ++i) {
+            TGraphicCheckBox* label = labels_[static_cast<size_t>(i)];
             const auto u = static_cast<size_t>(i);
             if (u < nA) {
                 const ORV_ACQ_Analogue_Data& c = model_.view()->a(u);
@@ -1241,14 +1260,14 @@ void TframeXYGraph::draw_cross_section(int trace, const ORV_ACQ_Analogue_Data& c
     const float max = s.max(false);
     const float min = s.min(false);
     const double row = trace;
-    XS->GetGraphic()->GetCanvas()->GetPen()->SetColor(labels[static_cast<size_t>(trace)]->GetColor());
+    XS->GetGraphic()->GetCanvas()->GetPen()->SetColor(labels_[static_cast<size_t>(trace)]->GetColor());
     XS->MoveTo(max - off, row - 0.25, trace);
     XS->LineTo(max - off, row + 0.25, trace);
     XS->MoveTo(min - off, row - 0.25, trace);
     XS->LineTo(min - off, row + 0.25, trace);
     XS->MoveTo(max - off, row, trace);
     XS->LineTo(min - off, row, trace);
-    cross_section[static_cast<unsigned>(trace)] = {max, min};
+    cross_section_[static_cast<unsigned>(trace)] = {max, min};
 }
 
 void TframeXYGraph::draw_marked_points(const std::map<unsigned, std::set<std::pair<float, float>>>& points)
@@ -1290,7 +1309,7 @@ void TframeXYGraph::draw_axle_bars()
         // A lane's colours for normal and over-limit bars are the same, so whether a
         // vehicle or an axle is over its limit does not change the picture.
         for (const ORV_Vehicle& vehicle : model_.work()->weighed_vehicles) {
-            canvas->GetBrush()->SetColor(lane_colours[vehicle.lane % 4]);
+            canvas->GetBrush()->SetColor(lane_colours_[vehicle.lane % 4]);
             for (const ORV_Axle& axle : vehicle.axles) {
                 const int x = XY->XToPixel(axle.t());
                 canvas->Rectangle(x - 3, XY->YToPixel(weight(axle) / maxw * ymax * 0.5), x + 3, XY->YToPixel(0));
@@ -1320,8 +1339,8 @@ void TframeXYGraph::draw_cross_section_line(const float& sample)
     const auto k = static_cast<unsigned>(sample);
     const auto first = static_cast<unsigned>(static_cast<int64_t>(std::trunc(XY->GetXMin())));
     bool started = false;
-    for (int i = 0; i < XY->GetNGraphs() && static_cast<size_t>(i) < std::min(nA, labels.size()); ++i) {
-        const TGraphicCheckBox* label = labels[static_cast<size_t>(i)];
+    for (int i = 0; i < XY->GetNGraphs() && static_cast<size_t>(i) < std::min(nA, labels_.size()); ++i) {
+        const TGraphicCheckBox* label = labels_[static_cast<size_t>(i)];
         if (!label->GetChecked() || label->GetEmpty())
             continue;
         const ORV_ACQ_Analogue_Data& c = model_.view()->a(static_cast<size_t>(i));
@@ -1346,8 +1365,8 @@ void TframeXYGraph::autozoom_view(const bool& all_frames, const bool& in_view, c
     float lo = kHighestFloat;
     const bool minus_offset = options_.zero;
     const auto take = [&](ORV_ACQ_Data& data) {
-        for (size_t i = 0; i < data.number_of_analogue_channels() && i < labels.size(); ++i) {
-            if (!labels[i]->GetChecked() || labels[i]->GetEmpty() || data.a(i).empty())
+        for (size_t i = 0; i < data.number_of_analogue_channels() && i < labels_.size(); ++i) {
+            if (!labels_[i]->GetChecked() || labels_[i]->GetEmpty() || data.a(i).empty())
                 continue;
             hi = std::max(hi, data.a(i).max(minus_offset));
             lo = std::min(lo, data.a(i).min(minus_offset));

@@ -99,48 +99,56 @@ public:
     // The frames, the working copy of the displayed one and the block in view.
     XYGraphModel& model() { return model_; }
     const XYGraphModel& model() const { return model_; }
-    std::vector<TGraphicCheckBox*> labels;
-    // Check state per view index and label.
-    std::map<int, std::map<TGraphicCheckBox*, bool>> visibility;
-    const std::vector<vcl::TColor> label_colours{vcl::clBlue,   vcl::clGreen, vcl::clRed,  vcl::clFuchsia,
-                                                 vcl::clPurple, vcl::clTeal,  vcl::clOlive};
-    const std::vector<vcl::TColor> lane_colours{vcl::clRed, vcl::clYellow, vcl::clLime, vcl::clAqua};
-    const unsigned default_span = 5120;
-    const float default_y_range = 10.24f;
-    unsigned span = 5120;
-    bool no_redraw = false;
-    bool updating_views = false;
-    bool updating_x = false;
-    bool applying_selection = false;
+    // The channel labels, one per trace in trace order.
+    const std::vector<TGraphicCheckBox*>& labels() const { return labels_; }
+    // The trace a label shows (-1: not one of the labels).
+    int trace_of(const TGraphicCheckBox* label) const;
+    // The check state kept for a label in the view of that index (false: none kept).
+    bool checked_in_view(int view, const TGraphicCheckBox* label) const;
     // The channel selection dialogs, one per view name (owned as components).
-    std::map<std::string, TfrmXYGraphChannelSelection*> channel_selections;
-    std::map<unsigned, std::pair<float, float>> cross_section;
-    // Classification table for drawing and axle editing; the host may set it (owned).
-    std::unique_ptr<ORV_Vehicle_Classes> vehicle_classes;
+    const std::map<std::string, TfrmXYGraphChannelSelection*>& channel_selections() const
+    {
+        return channel_selections_;
+    }
+    bool applying_selection() const { return applying_selection_; }
+    // Samples across the graph.
+    unsigned span() const { return span_; }
+    void set_span(unsigned span) { span_ = span; }
+    bool no_redraw() const { return no_redraw_; }
+    // The cross-section of the last drawing: per trace, its least and most value in view.
+    const std::map<unsigned, std::pair<float, float>>& cross_section() const { return cross_section_; }
+    // Classification table for drawing and axle editing; the host may set it.
+    ORV_Vehicle_Classes* vehicle_classes() const { return vehicle_classes_.get(); }
+    void set_vehicle_classes(std::unique_ptr<ORV_Vehicle_Classes> classes);
     // The selection in the working copy: the axle nearest to the cursor, its vehicle
     // and the spacing of that vehicle the cursor lies in (axle count - 1: none). Reset
     // whenever the working copy's content is replaced.
-    ORV_Vehicle* near_vehicle = nullptr;
-    ORV_Axle* near_axle = nullptr;
-    int near_gap = 0;
-    // Cursor position of the last read-out (sample, value); FLT_MAX off the graph.
-    float last_cursor_x = FLT_MAX;
-    float last_cursor_y = FLT_MAX;
-    // Mouse gestures on the graph.
-    std::vector<TPLInfo> markers;
-    bool armed = false;
-    bool measuring = false;
-    vcl::TMouseButton gesture_button = vcl::mbLeft;
-    int cross_section_sample = kNoLine;
-    bool dragged = false;
-    float drag_x = 0;
-    float drag_y = 0;
-    vcl::TShiftState press_shift;
-    std::unique_ptr<ORV_Vehicle> drag_vehicle;
-    std::unique_ptr<vcl::CursorGuard> drag_cursor;
+    ORV_Vehicle* near_vehicle() const { return near_vehicle_; }
+    ORV_Axle* near_axle() const { return near_axle_; }
+    int near_gap() const { return near_gap_; }
+    void select_vehicle(ORV_Vehicle* vehicle) { near_vehicle_ = vehicle; }
+    // Sample of the cursor's last read-out; FLT_MAX off the graph.
+    float last_cursor_x() const { return last_cursor_x_; }
+    void set_last_cursor_x(float x) { last_cursor_x_ = x; }
+    // The marker overlay drawn now.
+    const std::vector<TPLInfo>& markers() const { return markers_; }
+    // A measurement (a press-drag with the left or right button) is on.
+    bool measuring() const { return measuring_; }
+    vcl::TMouseButton gesture_button() const { return gesture_button_; }
+    void set_measuring(bool on, vcl::TMouseButton button)
+    {
+        measuring_ = on;
+        gesture_button_ = button;
+    }
+    // Replaces the overlay's list without drawing.
+    void set_markers(std::vector<TPLInfo> list) { markers_ = std::move(list); }
+    // A drag of the current gesture moved the selection.
+    bool dragged() const { return dragged_; }
     // Axle mode flags (stored by set_axle_mode).
-    bool edit_locked = true;
-    bool first_axle_editable = false;
+    bool edit_locked() const { return edit_locked_; }
+    void set_edit_locked(bool locked) { edit_locked_ = locked; }
+    bool first_axle_editable() const { return first_axle_editable_; }
+    void set_first_axle_editable(bool editable) { first_axle_editable_ = editable; }
 
     // --- notifications (the viewer assigns none) -------------------------------------
     vcl::TNotifyEvent OnDrawn;
@@ -320,6 +328,10 @@ public:
     int edited_frame() const { return edited_frame_; }
 
 private:
+    // The channel selection dialog keeps the labels' check states.
+    friend void show_channel_selection(TframeXYGraph& frame);
+    friend void apply_channel_selection_dialog(TframeXYGraph& frame);
+
     void take_event(ORV_Event&& copy);
     // Makes a new working copy of the frame at the Position of sbFrame; any selection
     // into the old one goes.
@@ -355,6 +367,42 @@ private:
     bool& option_of(vcl::TSpeedButton* button);
     void select_none();
     void split_axle(const char* origin, int parts);
+    std::vector<TGraphicCheckBox*> labels_;
+    // Check state per view index and label.
+    std::map<int, std::map<TGraphicCheckBox*, bool>> visibility_;
+    const std::vector<vcl::TColor> label_colours_{vcl::clBlue,   vcl::clGreen, vcl::clRed,  vcl::clFuchsia,
+                                                  vcl::clPurple, vcl::clTeal,  vcl::clOlive};
+    const std::vector<vcl::TColor> lane_colours_{vcl::clRed, vcl::clYellow, vcl::clLime, vcl::clAqua};
+    const unsigned default_span_ = 5120;
+    const float default_y_range_ = 10.24f;
+    unsigned span_ = 5120;
+    bool no_redraw_ = false;
+    bool updating_views_ = false;
+    bool updating_x_ = false;
+    bool applying_selection_ = false;
+    std::map<std::string, TfrmXYGraphChannelSelection*> channel_selections_;
+    std::map<unsigned, std::pair<float, float>> cross_section_;
+    std::unique_ptr<ORV_Vehicle_Classes> vehicle_classes_;
+    ORV_Vehicle* near_vehicle_ = nullptr;
+    ORV_Axle* near_axle_ = nullptr;
+    int near_gap_ = 0;
+    // Cursor position of the last read-out (sample, value); FLT_MAX off the graph.
+    float last_cursor_x_ = FLT_MAX;
+    float last_cursor_y_ = FLT_MAX;
+    // Mouse gestures on the graph.
+    std::vector<TPLInfo> markers_;
+    bool armed_ = false;
+    bool measuring_ = false;
+    vcl::TMouseButton gesture_button_ = vcl::mbLeft;
+    int cross_section_sample_ = kNoLine;
+    bool dragged_ = false;
+    float drag_x_ = 0;
+    float drag_y_ = 0;
+    vcl::TShiftState press_shift_;
+    std::unique_ptr<ORV_Vehicle> drag_vehicle_;
+    std::unique_ptr<vcl::CursorGuard> drag_cursor_;
+    bool edit_locked_ = true;
+    bool first_axle_editable_ = false;
     bool destroying_ = false;
     Options options_;
     int edited_frame_ = -1;

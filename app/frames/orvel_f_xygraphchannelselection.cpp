@@ -176,23 +176,23 @@ void TfrmXYGraphChannelSelection::btnCancelClick(TObject*)
 void show_channel_selection(TframeXYGraph& frame)
 {
     const std::string key = ViewKey(frame);
-    auto found = frame.channel_selections.find(key);
-    if (found == frame.channel_selections.end() || !found->second) {
+    auto found = frame.channel_selections_.find(key);
+    if (found == frame.channel_selections_.end() || !found->second) {
         auto* made = new TfrmXYGraphChannelSelection(&frame);
         made->SetCaption(QString::fromStdString(key) + QStringLiteral(" channel selection"));
-        found = frame.channel_selections.insert_or_assign(key, made).first;
+        found = frame.channel_selections_.insert_or_assign(key, made).first;
     }
     TfrmXYGraphChannelSelection* const dialog = found->second;
     dialog->channel_names.clear();
-    for (TGraphicCheckBox* label : frame.labels)
+    for (TGraphicCheckBox* label : frame.labels_)
         if (label->GetVisible() && !label->GetEmpty())
             dialog->channel_names.push_back(label->GetCaption().section(u'|', 0, 0).toStdString());
     if (dialog->ShowModal() != mrOk)
         return;
-    frame.applying_selection = true;
-    const auto applied = qScopeGuard([&] { frame.applying_selection = false; });
-    auto& states = frame.visibility[frame.cboxView->GetItemIndex()];
-    for (TGraphicCheckBox* label : frame.labels)
+    frame.applying_selection_ = true;
+    const auto applied = qScopeGuard([&] { frame.applying_selection_ = false; });
+    auto& states = frame.visibility_[frame.cboxView->GetItemIndex()];
+    for (TGraphicCheckBox* label : frame.labels_)
         if (label->GetVisible() && !label->GetEmpty()) {
             const bool checked = dialog->matches(label->GetCaption().toStdString());
             label->SetChecked(checked);
@@ -203,13 +203,13 @@ void show_channel_selection(TframeXYGraph& frame)
 
 void apply_channel_selection_dialog(TframeXYGraph& frame)
 {
-    const auto found = frame.channel_selections.find(ViewKey(frame));
-    if (found == frame.channel_selections.end() || !found->second)
+    const auto found = frame.channel_selections_.find(ViewKey(frame));
+    if (found == frame.channel_selections_.end() || !found->second)
         return;
-    frame.applying_selection = true;
-    const auto applied = qScopeGuard([&] { frame.applying_selection = false; });
-    auto& states = frame.visibility[frame.cboxView->GetItemIndex()];
-    for (TGraphicCheckBox* label : frame.labels)
+    frame.applying_selection_ = true;
+    const auto applied = qScopeGuard([&] { frame.applying_selection_ = false; });
+    auto& states = frame.visibility_[frame.cboxView->GetItemIndex()];
+    for (TGraphicCheckBox* label : frame.labels_)
         if (!label->GetEmpty() && !label->GetHasIntervals()) {
             const bool checked = found->second->matches(label->GetCaption().toStdString());
             label->SetChecked(checked);

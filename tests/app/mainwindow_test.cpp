@@ -16,6 +16,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,27 @@ TEST_F(MainWindowTest, FilesOnTheCommandLineLoadInOrderAndAutozoomOnce)
     EXPECT_TRUE(ui.messages.empty());
 }
 
+// A packed file, compressed or not, event or block, opens with exactly its samples.
+TEST_F(MainWindowTest, APackedFileOpensWithItsSamples)
+{
+    const ORV_ACQ_Data block = MakeBlock(3, 70000);
+    for (const bool compress : {true, false})
+        for (const char* name : {"big.event", "big.acqdata"}) {
+            const std::string file = dir / ((compress ? "z" : "p") + std::string(name));
+            if (std::string(name) == "big.event")
+                fs.write_packed_object(file, ORV_Packed_Object(ORV_Event(block), compress), false, compress);
+            else
+                fs.write_packed_object(file, ORV_Packed_Object(block, compress), false, compress);
+            auto w = Open({file});
+            ASSERT_EQ(w->frameXYGraph->model().frames.size(), 1u) << file;
+            const ORV_ACQ_Data& shown = w->frameXYGraph->model().frames[0].first->acq_data;
+            ASSERT_EQ(shown.number_of_analogue_channels(), 3u) << file;
+            for (unsigned c = 0; c < 3; ++c)
+                EXPECT_TRUE(std::ranges::equal(shown.a(c).samples(), block.a(c).samples())) << file << " channel " << c;
+            EXPECT_TRUE(ui.messages.empty()) << file;
+        }
+}
+
 TEST_F(MainWindowTest, FileOpenLoadsTheChosenFiles)
 {
     fs.write_object(dir / "one.acqdata", MakeBlock(1, 50), false);
@@ -148,12 +172,14 @@ TEST_F(MainWindowTest, EachFailingFileShowsItsMessageAndMovesNothing)
     put_file(dir / "junk.event", "not a packed object");
     put_file(dir / "junk.nacq", "no header");
     put_file(dir / "word.txt", "Timestamp A B C\n01/01/2010 00:00:00 1 x1 3\n");
+    ASSERT_EQ(::mkfifo((dir / "pipe.event").c_str(), 0600), 0);
     const struct {
         std::string file;
         std::string message; // a prefix
     } cases[] = {
         {dir / "missing.event", "Cannot read file " + (dir / "missing.event") + ": "},
         {dir / "junk.event", "Cannot read file " + (dir / "junk.event") + ": "},
+        {dir / "pipe.event", "Cannot read file " + (dir / "pipe.event") + ": "},
         {dir / "junk.nacq", "ERROR: Cannot read file junk.nacq"},
         {dir / "missing.txt", "Cannot open file " + (dir / "missing.txt")},
         {dir / "word.txt", "Cannot convert x1 to number"},

@@ -126,14 +126,14 @@ protected:
     {
         const char* captions[] = {"A1: s1", "A2: a2", "A3: A3", "A4: w4", "A5: w5|x1"};
         for (size_t i = 0; i < 5; ++i)
-            frame->labels[i]->SetCaption(QString::fromLatin1(captions[i]));
+            frame->labels()[i]->SetCaption(QString::fromLatin1(captions[i]));
     }
 
     std::vector<bool> Checked() const
     {
         std::vector<bool> states;
         for (size_t i = 0; i < 5; ++i)
-            states.push_back(frame->labels[i]->GetChecked());
+            states.push_back(frame->labels()[i]->GetChecked());
         return states;
     }
 
@@ -174,8 +174,8 @@ TEST_F(SelectionFromFrame, OkChecksExactlyTheMatchingLabelsAndCancelChangesNothi
     EXPECT_EQ(caption, view + " channel selection");
     EXPECT_EQ(listed, (std::vector<std::string>{"A1: s1", "A2: a2"}));
     EXPECT_EQ(Checked(), (std::vector<bool>{true, true, false, false, false}));
-    EXPECT_FALSE(frame->visibility[0][frame->labels[3]]);
-    EXPECT_FALSE(frame->applying_selection);
+    EXPECT_FALSE(frame->checked_in_view(0, frame->labels()[3]));
+    EXPECT_FALSE(frame->applying_selection());
 
     // Cancel leaves the labels, but the dialog keeps the preset it was left on.
     Caption();
@@ -186,7 +186,7 @@ TEST_F(SelectionFromFrame, OkChecksExactlyTheMatchingLabelsAndCancelChangesNothi
         return dialog.GetModalResult();
     });
     EXPECT_EQ(Checked(), (std::vector<bool>{true, true, false, false, false}));
-    EXPECT_EQ(frame->channel_selections.size(), 1u) << "one dialog per view name";
+    EXPECT_EQ(frame->channel_selections().size(), 1u) << "one dialog per view name";
     EXPECT_EQ(seen->radiogroupSelect->GetItemIndex(), 0);
 }
 
@@ -212,7 +212,7 @@ TEST_F(SelectionFromFrame, AToggleByHandMakesTheNextOpeningSelectAll)
         return dialog.GetModalResult();
     });
     Caption();
-    frame->labels[3]->Click();
+    frame->labels()[3]->Click();
     EXPECT_EQ(seen->pending_preset, 0);
 
     std::vector<std::string> listed;
@@ -237,11 +237,11 @@ TEST_F(SelectionFromFrame, AnotherFrameGetsTheViewsSelectionApplied)
     });
     frame->add_event(FiveChannels());
     Caption();
-    frame->labels[0]->Click(); // by hand: checked again
-    ASSERT_TRUE(frame->visibility[0][frame->labels[0]]);
+    frame->labels()[0]->Click(); // by hand: checked again
+    ASSERT_TRUE(frame->checked_in_view(0, frame->labels()[0]));
     frame->sbFrame->SetPosition(1);
-    EXPECT_FALSE(frame->labels[0]->GetChecked());
-    EXPECT_FALSE(frame->visibility[0][frame->labels[0]]);
-    EXPECT_TRUE(frame->visibility[0][frame->labels[3]]);
-    EXPECT_TRUE(frame->visibility[0][frame->labels[4]]);
+    EXPECT_FALSE(frame->labels()[0]->GetChecked());
+    EXPECT_FALSE(frame->checked_in_view(0, frame->labels()[0]));
+    EXPECT_TRUE(frame->checked_in_view(0, frame->labels()[3]));
+    EXPECT_TRUE(frame->checked_in_view(0, frame->labels()[4]));
 }

@@ -73,7 +73,7 @@ protected:
     // Shows `samples_per_pixel` samples per pixel from sample 0.
     void XScale(double samples_per_pixel)
     {
-        frame->span = static_cast<unsigned>((XY()->GetImageWidth() - 1) * samples_per_pixel);
+        frame->set_span(static_cast<unsigned>((XY()->GetImageWidth() - 1) * samples_per_pixel));
         frame->update_x_navigation(false, 0);
     }
     // `value_per_pixel` per pixel row, the top row showing `top`.
@@ -123,7 +123,7 @@ TEST_F(FrameMouseTest, CursorShowsTimeAndSignedValueAndLeavingHidesThem)
     QTest::mouseMove(window.windowHandle(), QPoint(1, 1));
     EXPECT_FALSE(frame->lblX->GetVisible());
     EXPECT_FALSE(frame->lblY->GetVisible());
-    EXPECT_EQ(frame->last_cursor_x, FLT_MAX);
+    EXPECT_EQ(frame->last_cursor_x(), FLT_MAX);
 }
 
 TEST_F(FrameMouseTest, MeasurementReadsDistanceValueTimeAndFrequency)
@@ -147,12 +147,11 @@ TEST_F(FrameMouseTest, MeasurementOfMoreThanAMinuteShowsTheWholeInterval)
 {
     frame->model().work()->speed.speed(0) = 20;
     frame->model().work()->speed.speeds(0).insert(20);
-    frame->measuring = true;
-    frame->gesture_button = mbLeft;
+    frame->set_measuring(true, mbLeft);
     XY()->SetXMin(0);
     XY()->SetXMax(61.5 * 512 * 2);
     const int s = XY()->XToPixel(0);
-    frame->markers = {TPLInfo{0, s, 10}};
+    frame->set_markers({TPLInfo{0, s, 10}});
     frame->XYCoordsChange(XY(), XY()->PixelToX(XY()->XToPixel(61.5 * 512)), 0);
     const std::string text = Text(frame->lblInfo);
     EXPECT_NE(text.find("Dt: 01:01."), std::string::npos) << text;
@@ -226,8 +225,8 @@ TEST_F(FrameMouseTest, VehicleLineDescribesTheNearestAxleAndTheSpacingOfTheCurso
     frame->XYCoordsChange(XY(), 1090, 0);
     EXPECT_EQ(Text(frame->lblVeh),
               "13:45:31.250  s2/3  ln:1  cls:61  grp:12  v:81.4km/h  GVW:35.67t  [W2: 10.20t]  <A1: 3.45m>");
-    EXPECT_EQ(frame->near_axle, &frame->model().work()->weighed_vehicles[1].axles[1]);
-    EXPECT_EQ(frame->near_gap, 0);
+    EXPECT_EQ(frame->near_axle(), &frame->model().work()->weighed_vehicles[1].axles[1]);
+    EXPECT_EQ(frame->near_gap(), 0);
 
     for (int i = 0; i < frame->cboxView->GetCount(); ++i)
         if (frame->cboxView->GetItem(i) == QStringLiteral("il"))
@@ -261,16 +260,16 @@ TEST_F(FrameMouseTest, TimeRangeBelowSixteenSamplesBeepsAndAboveZoomsToItsWholeS
     Move(narrow, 52);
     Click(Qt::RightButton, narrow, 52);
     EXPECT_EQ(Beeps(), before + 1) << "15.9 samples";
-    EXPECT_EQ(frame->span, static_cast<unsigned>((XY()->GetImageWidth() - 1) * 0.1));
+    EXPECT_EQ(frame->span(), static_cast<unsigned>((XY()->GetImageWidth() - 1) * 0.1));
 
     frame->draw();
     Click(Qt::RightButton, 100, 50);
     Move(wide, 52);
     Click(Qt::RightButton, wide, 52);
     EXPECT_EQ(Beeps(), before + 1);
-    EXPECT_EQ(frame->span, 16u) << "16.7 samples";
+    EXPECT_EQ(frame->span(), 16u) << "16.7 samples";
     EXPECT_NEAR(XY()->GetXMin(), start, 1.0);
-    EXPECT_FALSE(frame->measuring);
+    EXPECT_FALSE(frame->measuring());
 }
 
 TEST_F(FrameMouseTest, ValueRangeBelowAThousandthBeepsAndAboveApplies)
@@ -298,9 +297,9 @@ TEST_F(FrameMouseTest, SecondClickWithTheOtherButtonBeepsAndTheGestureGoesOn)
     const size_t before = Beeps();
     Click(Qt::RightButton, 150, 60);
     EXPECT_EQ(Beeps(), before + 1);
-    EXPECT_TRUE(frame->measuring);
+    EXPECT_TRUE(frame->measuring());
     Click(Qt::LeftButton, 150, 60);
-    EXPECT_FALSE(frame->measuring);
+    EXPECT_FALSE(frame->measuring());
     EXPECT_EQ(ui.clipboard, QStringLiteral("kept")) << "a gesture writes nothing, so it clears nothing";
 }
 
@@ -315,10 +314,10 @@ TEST_F(FrameMouseTest, MarkersInvertThePictureAndLeaveItAsItWas)
     Press(Qt::LeftButton, 120, 70);
     Release(Qt::LeftButton, 120, 70);
     Move(200, 90);
-    EXPECT_EQ(frame->markers.size(), 3u);
+    EXPECT_EQ(frame->markers().size(), 3u);
     EXPECT_NE(Picture(), clean);
     Click(Qt::LeftButton, 200, 90);
-    EXPECT_TRUE(frame->markers.empty());
+    EXPECT_TRUE(frame->markers().empty());
     EXPECT_EQ(Picture(), clean) << "the measurement's markers are gone byte for byte";
     const std::vector<TPLInfo> list{{1, 10, 10}, {0, 30, 30}};
     frame->draw_markers(&list);
@@ -366,11 +365,11 @@ TEST_F(FrameMouseTest, WidthLabelZoomsToTheVehicleOnTheBridge)
     il.d(0).intervals().add(Intrvl<float>(1000, 3000));
     frame->model().work()->diagnostics["il"] = il;
     QTest::mouseClick(frame->lblGraphWidth, Qt::LeftButton);
-    EXPECT_EQ(frame->span, 2102u);
+    EXPECT_EQ(frame->span(), 2102u);
     EXPECT_DOUBLE_EQ(XY()->GetXMin(), 949);
     EXPECT_DOUBLE_EQ(XY()->GetXMax(), 3051);
     QTest::mouseClick(frame->lblGraphWidth, Qt::RightButton);
-    EXPECT_EQ(frame->span, 5120u);
+    EXPECT_EQ(frame->span(), 5120u);
     EXPECT_DOUBLE_EQ(XY()->GetXMin(), 0);
 }
 
@@ -408,7 +407,7 @@ protected:
     {
         FrameMouseTest::SetUp();
         told.Listen(frame);
-        frame->vehicle_classes = GroupingClasses("1.0");
+        frame->set_vehicle_classes(GroupingClasses("1.0"));
         frame->set_axle_mode(false, false);
         ASSERT_EQ(frame->cboxView->GetText(), QStringLiteral("weigh"));
         ASSERT_TRUE(frame->btnAxleMode->GetVisible());
@@ -484,7 +483,7 @@ TEST_F(FrameDragTest, RightDragMovesTheAxleItsGroupOrItAndTheLaterOnes)
         EXPECT_EQ(Vehicle().flags, 0x80081u);
         EXPECT_TRUE(frame->btnAdjUndo->GetEnabled());
         EXPECT_EQ(told.alt, std::vector<bool>(2, c.keys == Qt::AltModifier)) << "one change per step";
-        EXPECT_FALSE(frame->measuring) << "a drag starts no measurement";
+        EXPECT_FALSE(frame->measuring()) << "a drag starts no measurement";
         frame->actAdjUndo->Execute();
         ASSERT_EQ(Vehicle(), original);
     }
@@ -502,7 +501,7 @@ TEST_F(FrameDragTest, TimeDragRefusalsAndViewsThatDoNotDrag)
     EXPECT_EQ(Vehicle(), original);
     EXPECT_FALSE(frame->btnAdjUndo->GetEnabled());
 
-    frame->first_axle_editable = true;
+    frame->set_first_axle_editable(true);
     Drag(Qt::RightButton, {}, {Column(500), y}, {{Column(500) - 20, y}});
     EXPECT_NEAR(Vehicle().axles[0].t0, XY()->PixelToX(Column(500) - 20), 1e-3);
     EXPECT_EQ(Vehicle().flags, 0x180081u);
@@ -515,7 +514,7 @@ TEST_F(FrameDragTest, TimeDragRefusalsAndViewsThatDoNotDrag)
         frame->actAdjUndo->Execute();
     }
     ShowView("weigh");
-    frame->edit_locked = true;
+    frame->set_edit_locked(true);
     const size_t beeps = Beeps();
     // Each release starts a measurement instead, which a drawing ends.
     Drag(Qt::RightButton, {}, {Column(1000), y}, {{Column(1000) + 20, y}});
@@ -608,7 +607,7 @@ TEST_F(FrameDragTest, GraphShowsResizeArrowsWhileADragCanEditAndItsCrossOtherwis
     frame->draw();
 
     // Locked, a press keeps the cross.
-    frame->edit_locked = true;
+    frame->set_edit_locked(true);
     ui.cursors.clear();
     Enter(x, y);
     Press(Qt::RightButton, x, y);
@@ -633,15 +632,15 @@ protected:
         event.weighed_vehicles = {v};
         frame->add_event(std::move(event));
         // A grouping distance of 1 m lets the 1.35 m of an axle split pass.
-        frame->vehicle_classes = GroupingClasses("1.0");
-        frame->edit_locked = false;
-        frame->first_axle_editable = true;
+        frame->set_vehicle_classes(GroupingClasses("1.0"));
+        frame->set_edit_locked(false);
+        frame->set_first_axle_editable(true);
         Select(1000);
     }
     void Select(float x)
     {
         frame->XYCoordsChange(frame->XY, x, 0);
-        ASSERT_NE(frame->near_axle, nullptr);
+        ASSERT_NE(frame->near_axle(), nullptr);
     }
     ORV_Vehicle& Vehicle() { return frame->model().work()->weighed_vehicles.at(0); }
     std::vector<float> T0()
@@ -692,7 +691,7 @@ TEST_F(FrameEditTest, SplittingWithoutTableOrSpeedIsRefused)
     Vehicle().set_v(0, 1);
     const size_t before = Beeps();
     frame->actAdjSplit2->Execute();
-    frame->vehicle_classes.reset();
+    frame->set_vehicle_classes(nullptr);
     Vehicle().set_v(10, 1);
     frame->actAdjSplit3->Execute();
     EXPECT_EQ(Beeps(), before + 2);
@@ -748,7 +747,7 @@ TEST_F(FrameEditTest, InsertCopiesAnAxleToTheCursor)
         SCOPED_TRACE(c.cursor);
         Vehicle() = start;
         frame->btnAdjUndo->SetEnabled(false);
-        frame->first_axle_editable = c.first_option;
+        frame->set_first_axle_editable(c.first_option);
         told.refusals.clear();
         Select(c.cursor);
         frame->actAdjIns->Execute();
@@ -772,9 +771,9 @@ TEST_F(FrameEditTest, InsertCopiesAnAxleToTheCursor)
     // Without a table no spacing passes; without a cursor there is nowhere to insert.
     Vehicle() = start;
     Select(1400);
-    frame->vehicle_classes.reset();
+    frame->set_vehicle_classes(nullptr);
     frame->actAdjIns->Execute();
-    frame->last_cursor_x = FLT_MAX;
+    frame->set_last_cursor_x(FLT_MAX);
     frame->actAdjIns->Execute();
     EXPECT_EQ(told.refusals, (std::vector<std::string>{"Axle distance too small", "No data"}));
     EXPECT_EQ(Vehicle(), start);
@@ -792,12 +791,12 @@ TEST_F(FrameEditTest, MoveSetsThePassageOfTheSelectedAxleToTheCursor)
     EXPECT_FLOAT_EQ(Vehicle().axles[1].t(), 980);
     EXPECT_EQ(Vehicle().flags, 0x80000u);
     EXPECT_EQ(told.alt, std::vector<bool>{false});
-    ASSERT_NE(frame->near_axle, nullptr) << "the read-out at the cursor selects again";
-    EXPECT_EQ(frame->near_axle, &Vehicle().axles[1]);
+    ASSERT_NE(frame->near_axle(), nullptr) << "the read-out at the cursor selects again";
+    EXPECT_EQ(frame->near_axle(), &Vehicle().axles[1]);
 
     Vehicle() = start;
     Select(980);
-    frame->vehicle_classes.reset();
+    frame->set_vehicle_classes(nullptr);
     frame->acdAdjAxle->Execute();
     EXPECT_EQ(told.refusals, std::vector<std::string>{"Axle distance too small"});
     EXPECT_EQ(Vehicle(), start);
@@ -808,11 +807,11 @@ TEST_F(FrameEditTest, ReweighOnlyMarksTheVehicleAndKeepsTheSelection)
     Told told;
     told.Listen(frame);
     const ORV_Vehicle start = Vehicle();
-    ORV_Axle* selected = frame->near_axle;
+    ORV_Axle* selected = frame->near_axle();
     frame->actAdjReweigh->Execute();
     EXPECT_EQ(Vehicle(), start);
     EXPECT_EQ(Vehicle().flags, 0x80000u);
-    EXPECT_EQ(frame->near_axle, selected);
+    EXPECT_EQ(frame->near_axle(), selected);
     EXPECT_EQ(told.alt, std::vector<bool>{false});
     EXPECT_TRUE(frame->btnAdjUndo->GetEnabled());
     frame->actAdjUndo->Execute();
@@ -839,10 +838,10 @@ TEST_F(FrameEditTest, FirstAxleEditsFollowTheOption)
         for (const bool option : {false, true}) {
             Vehicle() = start;
             frame->btnAdjUndo->SetEnabled(false);
-            frame->first_axle_editable = option;
+            frame->set_first_axle_editable(option);
             told.refusals.clear();
             Select(480);
-            ASSERT_EQ(frame->near_axle, &Vehicle().axles[0]);
+            ASSERT_EQ(frame->near_axle(), &Vehicle().axles[0]);
             c.action->Execute();
             if (!option) {
                 EXPECT_EQ(told.refusals, std::vector<std::string>{c.refusal});
@@ -860,7 +859,7 @@ TEST_F(FrameEditTest, FirstAxleEditsFollowTheOption)
 TEST_F(FrameEditTest, ShortcutsOnALockedFrameBeepAndUndoRestores)
 {
     frame->set_axle_mode(true, false);
-    frame->edit_locked = true;
+    frame->set_edit_locked(true);
     frame->actAdj->SetState(asNormal);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -884,7 +883,7 @@ TEST_F(FrameEditTest, ShortcutsOnALockedFrameBeepAndUndoRestores)
     EXPECT_EQ(Beeps(), before + 12);
     EXPECT_EQ(Vehicle(), original);
 
-    frame->edit_locked = false;
+    frame->set_edit_locked(false);
     frame->actAdjDel->Execute();
     ASSERT_EQ(Vehicle().axles.size(), 2u);
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);

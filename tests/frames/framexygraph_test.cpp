@@ -28,7 +28,7 @@ TEST_F(FrameTest, EveryEventBecomesAFrameAndTheFirstStaysOnDisplay)
     EXPECT_NE(frame->model().frames[0].first.get(), &first) << "the frame holds its own copy";
     EXPECT_EQ(frame->current_event()->acq_data.number_of_samples(), 100u);
     EXPECT_EQ(frame->model().view(), &frame->model().work()->acq_data);
-    EXPECT_FALSE(frame->no_redraw);
+    EXPECT_FALSE(frame->no_redraw());
 
     frame->sbFrame->SetPosition(1);
     EXPECT_EQ(FrameText(), "Frame: 2/2");
@@ -54,7 +54,7 @@ TEST_F(FrameTest, AnIntakeThatFailsLeavesNoFrameAndDrawingOn)
     EXPECT_THROW(frame->add_event(unstamped), std::exception);
     EXPECT_EQ(frame->model().frames.size(), 1u);
     EXPECT_EQ(frame->sbFrame->GetMax(), 0);
-    EXPECT_FALSE(frame->no_redraw);
+    EXPECT_FALSE(frame->no_redraw());
     ASSERT_NE(frame->model().work(), nullptr);
     EXPECT_EQ(frame->model().view(), &frame->model().work()->acq_data);
 }
@@ -135,7 +135,7 @@ TEST_F(FrameTest, ClearEmptiesTheGraphAndResetsTheAxes)
     EXPECT_EQ(frame->model().work(), nullptr);
     EXPECT_EQ(frame->model().view(), nullptr);
     EXPECT_EQ(frame->cboxView->GetCount(), 0);
-    for (TGraphicCheckBox* label : frame->labels)
+    for (TGraphicCheckBox* label : frame->labels())
         EXPECT_FALSE(label->GetVisible());
     EXPECT_EQ(frame->XY->GetXMin(), 0);
     EXPECT_EQ(frame->XY->GetXMax(), 5120);
@@ -162,23 +162,23 @@ TEST_F(FrameTest, DeleteOnTheFrameBarClearsAfterConfirmation)
 TEST_F(FrameTest, LabelsAreNamedAndColouredInTurnAndOnlyTheViewsShow)
 {
     frame->add_event(MakeEvent({"a", "b", "c"}));
-    ASSERT_EQ(frame->labels.size(), 3u);
+    ASSERT_EQ(frame->labels().size(), 3u);
     frame->add_event(MakeEvent({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}));
     frame->sbFrame->SetPosition(1);
-    ASSERT_EQ(frame->labels.size(), 10u);
+    ASSERT_EQ(frame->labels().size(), 10u);
     const TColor expected[] = {clBlue, clGreen, clRed, clFuchsia, clPurple, clTeal, clOlive, clBlue, clGreen, clRed};
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(frame->labels[i]->GetName(), QStringLiteral("cb%1").arg(i));
-        EXPECT_EQ(frame->labels[i]->Tag, i + 1);
-        EXPECT_EQ(frame->labels[i]->GetFont()->GetColor(), expected[i]) << i;
+        EXPECT_EQ(frame->labels()[i]->GetName(), QStringLiteral("cb%1").arg(i));
+        EXPECT_EQ(frame->trace_of(frame->labels()[i]), i);
+        EXPECT_EQ(frame->labels()[i]->GetFont()->GetColor(), expected[i]) << i;
         EXPECT_EQ(frame->XY->GetLineColor(i), expected[i]) << i;
     }
-    EXPECT_EQ(frame->labels[0]->GetCaption(), "A01: a");
+    EXPECT_EQ(frame->labels()[0]->GetCaption(), "A01: a");
     EXPECT_EQ(frame->XY->GetNGraphs(), 10);
 
     frame->sbFrame->SetPosition(0);
     int shown = 0;
-    for (TGraphicCheckBox* label : frame->labels)
+    for (TGraphicCheckBox* label : frame->labels())
         shown += label->GetVisible();
     EXPECT_EQ(shown, 3);
     EXPECT_EQ(frame->XY->GetNGraphs(), 10);
@@ -191,7 +191,7 @@ TEST_F(FrameTest, RightClickChecksTheUncheckedOrUnchecksAllAndStatesFollowTheVie
     auto checked = [&] {
         std::vector<bool> v;
         for (size_t i = 0; i < 3; ++i)
-            v.push_back(frame->labels[i]->GetChecked());
+            v.push_back(frame->labels()[i]->GetChecked());
         return v;
     };
     auto rightClick = [&] { frame->CheckBox1MouseUp(frame->ScrollBox1, mbRight, {}, 1, 1); };
@@ -201,7 +201,7 @@ TEST_F(FrameTest, RightClickChecksTheUncheckedOrUnchecksAllAndStatesFollowTheVie
     rightClick();
     EXPECT_EQ(checked(), (std::vector<bool>{true, true, true}));
 
-    frame->labels[1]->Click();
+    frame->labels()[1]->Click();
     EXPECT_EQ(checked(), (std::vector<bool>{true, false, true}));
     frame->sbFrame->SetPosition(1);
     EXPECT_EQ(checked(), (std::vector<bool>{true, false, true})) << "kept on another frame";
@@ -219,19 +219,19 @@ TEST_F(FrameTest, AnEmptyChannelsLabelIgnoresRightClicksAndItsClickDoesNotRedraw
     ORV_Event event = MakeEvent({"w01", "w02"});
     event.acq_data.a(1).clear();
     frame->add_event(event);
-    TGraphicCheckBox* empty = frame->labels[1];
+    TGraphicCheckBox* empty = frame->labels()[1];
     ASSERT_TRUE(empty->GetEmpty());
     int drawn = 0;
     frame->OnDrawn = [&](TObject*) { ++drawn; };
 
     frame->CheckBox1MouseUp(empty, mbRight, {}, 1, 1);
-    EXPECT_TRUE(frame->labels[0]->GetChecked());
+    EXPECT_TRUE(frame->labels()[0]->GetChecked());
     EXPECT_EQ(drawn, 0);
     empty->Click();
     EXPECT_FALSE(empty->GetChecked());
-    EXPECT_FALSE(frame->visibility[0][empty]);
+    EXPECT_FALSE(frame->checked_in_view(0, empty));
     EXPECT_EQ(drawn, 0);
-    frame->labels[0]->Click();
+    frame->labels()[0]->Click();
     EXPECT_EQ(drawn, 1);
 }
 
@@ -244,7 +244,7 @@ TEST_F(FrameTest, TheSumForTheFilterWindowTakesTheCheckedAnalogueChannels)
         got = signal;
         rate = r;
     };
-    frame->labels[1]->Click();
+    frame->labels()[1]->Click();
     frame->CheckBox1MouseUp(frame->ScrollBox1, mbRight, {ssAlt}, 1, 1);
     EXPECT_EQ(rate, 512u);
     ASSERT_EQ(got.size(), 4u);
@@ -257,7 +257,7 @@ TEST_F(FrameTest, EditsInTheWorkingCopySurviveTheNextIntakeAndItsSelectionGoes)
     frame->add_event(MakeEvent({"w01"}));
     frame->model().work()->texts["edited"] = "yes";
     frame->model().work()->vehicles.emplace_back();
-    frame->near_vehicle = &frame->model().work()->vehicles.back();
+    frame->select_vehicle(&frame->model().work()->vehicles.back());
     frame->btnAdjUndo->SetEnabled(true);
     int committed = 0;
     frame->OnEventCommitted = [&](TObject*, ORV_Event*) { ++committed; };
@@ -267,7 +267,7 @@ TEST_F(FrameTest, EditsInTheWorkingCopySurviveTheNextIntakeAndItsSelectionGoes)
     EXPECT_TRUE(frame->model().frames[0].second);
     EXPECT_EQ(frame->model().frames[0].first->texts.at("edited"), "yes");
     EXPECT_FALSE(frame->btnAdjUndo->GetEnabled());
-    EXPECT_EQ(frame->near_vehicle, nullptr) << "the working copy it pointed into is gone";
+    EXPECT_EQ(frame->near_vehicle(), nullptr) << "the working copy it pointed into is gone";
 
     frame->sbFrame->SetPosition(1);
     frame->sbFrame->SetPosition(0);

@@ -100,7 +100,7 @@ TEST_F(FrameViewTest, AutoXZoomsToTheVehicleOnTheBridge)
         event.diagnostics = c.blocks;
         frame->add_event(event);
         frame->chkAutoX->SetChecked(true); // its click runs the frame change
-        EXPECT_EQ(frame->span, c.span) << c.what;
+        EXPECT_EQ(frame->span(), c.span) << c.what;
         EXPECT_EQ(frame->XY->GetXMin(), c.first) << c.what;
         EXPECT_EQ(frame->XY->GetXMax(), c.first + c.span) << c.what;
         EXPECT_TRUE(ui.messages.empty()) << c.what;
@@ -112,7 +112,7 @@ TEST_F(FrameViewTest, StoredModeShowsTheLastDefaultSpan)
     frame->add_event(MakeEvent({"w01"}, 20000));
     EXPECT_EQ(frame->XY->GetXMax(), 20000);
     frame->btnStoredClick(frame->btnStored);
-    EXPECT_EQ(frame->span, 5120u);
+    EXPECT_EQ(frame->span(), 5120u);
     EXPECT_EQ(frame->sbX->GetPosition(), 14880);
     EXPECT_EQ(frame->XY->GetXMin(), 14880);
     EXPECT_EQ(frame->XY->GetXMax(), 20000);
@@ -146,7 +146,7 @@ TEST_F(FrameViewTest, CrossSectionClickPutsIndexesAndSpansOnTheClipboard)
     EXPECT_EQ(frame->btnXS->GetFont()->GetColor(), clRed);
     EXPECT_TRUE(frame->panelXSection->GetVisible());
     EXPECT_EQ(frame->panelXSection->GetWidth(), 100);
-    ASSERT_EQ(frame->cross_section.size(), 3u);
+    ASSERT_EQ(frame->cross_section().size(), 3u);
 
     frame->XSClick(frame->XS);
     const QStringList fields = ui.clipboard.split(u';');
@@ -156,7 +156,7 @@ TEST_F(FrameViewTest, CrossSectionClickPutsIndexesAndSpansOnTheClipboard)
         EXPECT_NEAR(fields[2 * i + 1].toDouble(), 0.99, 1e-5);
     }
 
-    frame->labels[1]->Click(); // unchecked: no cross-section entry any more
+    frame->labels()[1]->Click(); // unchecked: no cross-section entry any more
     frame->XSClick(frame->XS);
     EXPECT_EQ(ui.clipboard.count(u';'), 3);
 
@@ -211,7 +211,7 @@ TEST_F(FrameViewTest, DigitalPulsesFillTheBandBetweenTheSliders)
     SetYRange(-10, 10);
     frame->draw();
     EXPECT_TRUE(frame->panelDigitalSliders->GetVisible());
-    EXPECT_EQ(frame->labels[0]->GetCaption(), "D01: axle1");
+    EXPECT_EQ(frame->labels()[0]->GetCaption(), "D01: axle1");
     const uint32_t blue = Rgb(clBlue);
     // Bottom level: 5 % below the top of the range; top level: the top.
     EXPECT_EQ(At(50, 9.0), blue);
@@ -328,13 +328,13 @@ TEST_F(FrameViewTest, AFailureWhileDrawingShowsTheMessageOnce)
 {
     frame->add_event(MakeEvent({"w01"}, 100));
     frame->chkXSectionClick(frame->btnXS);
-    frame->span = 200; // more than the block: the cross-section cannot slice
+    frame->set_span(200); // more than the block: the cross-section cannot slice
     frame->draw();
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "Sorry, something went wrong while drawing graph.\nFirst try to reset the x-range "
                                    "by right-clicking on the width label.\nIf that doesn't work, complain to program "
                                    "author...");
-    EXPECT_EQ(frame->labels[0]->GetCaption(), "A01: w01");
+    EXPECT_EQ(frame->labels()[0]->GetCaption(), "A01: w01");
 }
 
 // --- autozoom and axle mode ---------------------------------------------------------------
@@ -351,7 +351,7 @@ TEST_F(FrameViewTest, AutozoomWidensTheRangeOfTheVisibleChannelsByFivePercent)
     event.acq_data.a(1).v(b);
     event.acq_data.a(2).v(Constant(11, 100.0f));
     frame->add_event(event);
-    frame->labels[2]->Click();
+    frame->labels()[2]->Click();
     frame->autozoom_view(false, false, false);
     EXPECT_FLOAT_EQ(static_cast<float>(frame->XY->GetYMin()), -2.5f);
     EXPECT_FLOAT_EQ(static_cast<float>(frame->XY->GetYMax()), 8.5f);
@@ -359,15 +359,15 @@ TEST_F(FrameViewTest, AutozoomWidensTheRangeOfTheVisibleChannelsByFivePercent)
     // Nothing visible: the range stays and nothing is drawn.
     int drawn = 0;
     frame->OnDrawn = [&](TObject*) { ++drawn; };
-    frame->labels[0]->Click();
-    frame->labels[1]->Click();
+    frame->labels()[0]->Click();
+    frame->labels()[1]->Click();
     drawn = 0;
     frame->autozoom_view(false, false, false);
     EXPECT_FLOAT_EQ(static_cast<float>(frame->XY->GetYMax()), 8.5f);
     EXPECT_EQ(drawn, 0);
 
     // In view beyond the last sample: the message, the range unchanged.
-    frame->labels[0]->Click();
+    frame->labels()[0]->Click();
     frame->XY->SetXMin(50);
     frame->XY->SetXMax(60);
     frame->autozoom_view(false, true, false);
@@ -417,8 +417,8 @@ TEST_F(FrameViewTest, AxleModeWithoutAWeighingViewOnlyStoresTheFlags)
 {
     frame->add_event(MakeEvent({"x"}));
     frame->set_axle_mode(false, true);
-    EXPECT_FALSE(frame->edit_locked);
-    EXPECT_TRUE(frame->first_axle_editable);
+    EXPECT_FALSE(frame->edit_locked());
+    EXPECT_TRUE(frame->first_axle_editable());
     EXPECT_FALSE(frame->btnAxleMode->GetVisible());
     EXPECT_EQ(frame->cboxView->GetItemIndex(), 0);
 }
@@ -471,7 +471,7 @@ TEST_F(FrameViewTest, TheCurrentViewIsTheAcquisitionBlockInViewWhateverTheViewSh
     event.vehicles.emplace_back();
     frame->add_event(event);
     frame->cboxView->Choose(1);
-    frame->span = 100;
+    frame->set_span(100);
     frame->update_x_navigation(false, 100);
     ASSERT_EQ(frame->XY->GetXMin(), 100);
 
