@@ -1181,7 +1181,7 @@ void TframeXYGraph::draw()
             const auto u = static_cast<size_t>(i);
             if (u < nA) {
                 const ORV_ACQ_Analogue_Data& c = model_.view()->a(u);
-                label->SetCaption(Str("A" + Convert::unsigned2str(static_cast<unsigned>(i + 1), 2) + ": " + c.name()));
+                label->SetCaption(Str(std::string("A").append(Convert::unsigned2str(static_cast<unsigned>(i + 1), 2)).append(": ").append(c.name())));
                 label->SetHint(Str(c.description().empty() ? c.name() : c.description()) + QLatin1String(kLabelHint));
                 label->SetVisible(true);
                 label->SetEmpty(c.empty());
@@ -1192,7 +1192,7 @@ void TframeXYGraph::draw()
                 std::vector<std::string> groups;
                 if (Convert::regex_groups(shown, "axle(.)(.)", groups) && !groups.empty())
                     shown = "axle" + groups[0];
-                label->SetCaption(Str("D" + Convert::unsigned2str(static_cast<unsigned>(i + 1), 2) + ": " + shown));
+                label->SetCaption(Str(std::string("D").append(Convert::unsigned2str(static_cast<unsigned>(i + 1), 2)).append(": ").append(shown)));
                 label->SetHint(Str(d.description().empty() ? d.name() : d.description()) +
                                QLatin1String(kDigitalLabelHint));
                 label->SetVisible(true);
@@ -1243,7 +1243,7 @@ void TframeXYGraph::draw()
             XS->EndUpdate();
         }
         draw_marked_points(points);
-        panelX->SetHint(Str("|" + model_.work()->acq_data.temp_and_volt().text("C")));
+        panelX->SetHint(Str(std::string("|").append(model_.work()->acq_data.temp_and_volt().text("C"))));
         if (options_.axle_mode)
             draw_axle_bars();
         Fire(OnDrawn, this);

@@ -116,7 +116,7 @@ ORV_Core_Base::Entry ORV_Daf_Core::entry()
             .passes = {conf_and_classes_pass([this](const ORV_Conf& c) { load_conf(c); },
                                              [this](const ORV_Conf& c) { load_vehicle_classes(c); })},
             .requirements = {{[this] { return vehicle_classes_conf != nullptr; },
-                              "'" + std::string(orv_keys::fs::vehicle_classes_conf) + "' not loaded"}},
+                              std::string("'").append(orv_keys::fs::vehicle_classes_conf).append("' not loaded")}},
             .after_scan =
                 [this] {
                     if (!(*oru())[oru_tag::conf].empty())

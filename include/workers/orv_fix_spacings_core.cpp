@@ -49,7 +49,7 @@ float sum_of(const std::vector<float>& values)
 // group of more values than cells makes the row longer).
 std::string spacing_group(const std::vector<float>& values)
 {
-    std::string group = "\t" + vu::join(values, "\t");
+    std::string group = std::string("\t").append(vu::join(values, "\t"));
     if (values.size() < group_cells)
         group.append(group_cells - values.size(), '\t');
     return group;

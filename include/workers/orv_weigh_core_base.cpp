@@ -101,7 +101,7 @@ ORV_Core_Base::Entry ORV_Weigh_Core_Base::entry()
 {
     const std::string il = ORV_IL::static_class_name();
     const std::string base = base_name();
-    const std::string quoted = "(" + Convert::regex_quote(base) + ")";
+    const std::string quoted = std::string("(").append(Convert::regex_quote(base)).append(")");
     const std::string lane_pattern = quoted + "_(\\d+)\\." + il;
     const std::string lane_strip_pattern = quoted + "_(\\d+)_(\\d+)\\." + il;
     const auto conf_kind = [](const std::string& file, std::function<void(const ORV_Conf&)> load) {

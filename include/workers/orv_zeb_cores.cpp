@@ -223,7 +223,7 @@ void ORV_ZEB_Weigh_Core::take_il(const ORV_Object& object)
     if (name == base + "." + il_class)
         default_il = std::make_unique<ORV_IL>(*il);
     std::vector<std::string> groups;
-    if (Convert::regex_groups(name, "(" + Convert::regex_quote(base) + ")_(\\d+)\\." + il_class, groups) &&
+    if (Convert::regex_groups(name, std::string("(").append(Convert::regex_quote(base)).append(")_(\\d+)\\.").append(il_class), groups) &&
         groups.size() >= 2)
         lane_ils[Convert::str2unsigned(groups[1]) - 1u] = std::make_unique<ORV_IL>(*il);
 }
