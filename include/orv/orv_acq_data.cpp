@@ -111,12 +111,12 @@ ORV_ACQ_Data::ORV_ACQ_Data(const Vala_NACQ_File& file, const unsigned& detector_
         take_channel();
         ORV_ACQ_Digital_Data& channel = d(i);
         channel.set_intervals(threshold_intervals(samples, detector_threshold, 0.0f));
-        channel.set_label("s" + std::to_string(i / 2 + 1) + std::to_string(i % 2 + 1));
+        channel.set_label(std::string("s").append(std::to_string(i / 2 + 1)).append(std::to_string(i % 2 + 1)));
         channel.set_description("nacq channel " + std::to_string(i + 1));
     }
     for (unsigned j = detector_channels; j < file.channels(); ++j) {
         ORV_ACQ_Analogue_Data& channel = a(j - detector_channels);
-        channel.set_label("w" + Convert::unsigned2str(j + 1 - detector_channels, 2));
+        channel.set_label(std::string("w").append(Convert::unsigned2str(j + 1 - detector_channels, 2)));
         channel.set_description("nacq channel " + std::to_string(j + 1));
         // The new channel holds n samples already; they are filled in place.
         if (n > 0)

@@ -272,7 +272,7 @@ std::vector<std::string> ORV_PSD::str(const float& f_min, const float& f_max, co
             break;
         std::string line = Convert::double2str(f, 10);
         for (const auto& column : columns)
-            line += "\t" + Convert::float2str_g(column[i], 6);
+            line.append("\t").append(Convert::float2str_g(column[i], 6));
         lines.push_back(line);
     }
     return lines;
