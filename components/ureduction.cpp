@@ -19,9 +19,6 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // An edge further than this many representable steps from its estimate means a range
 // for which the quotient itself is cheaper.
 constexpr int kEdgeSteps = 64;
-// Values Add keeps before it folds them into the run: a few kilobytes, in the
-// first-level cache.
-constexpr uint32_t kPendingRoom = 256;
 
 // FoldExtremes for values whose extremes are known: a zero extreme may stand for the
 // first zero of either sign.
@@ -186,13 +183,6 @@ int32_t TSimpleReduction::InnerColumn(double X)
 
 void TSimpleReduction::AddElsewhere(double X, double Y)
 {
-    SettlePending();
-    if (FPendingRoom == 0 && FNPoints > 0) {
-        Guarded("TSimpleReduction.Add", [&] {
-            FPendingY.resize(kPendingRoom);
-            FPendingRoom = kPendingRoom;
-        });
-    }
     const int32_t n = FNPoints;
     if (n <= 0) {
         FPoints = static_cast<int32_t>(static_cast<uint32_t>(FPoints) + 1u);
@@ -217,33 +207,8 @@ void TSimpleReduction::AddElsewhere(double X, double Y)
     }
 }
 
-void TSimpleReduction::SettlePending()
-{
-    if (FPending == 0)
-        return;
-    FoldExtremes(FPendingY.data(), FPending, FRunMax, FRunMin);
-    FRunLast = FPendingY[FPending - 1];
-    FPoints = static_cast<int32_t>(static_cast<uint32_t>(FPoints) + FPending);
-    FPending = 0;
-}
-
-double TSimpleReduction::GetYMin() const
-{
-    double max = FRunMax, min = FRunMin;
-    FoldExtremes(FPendingY.data(), FPending, max, min);
-    return min < FYMin ? min : FYMin;
-}
-
-double TSimpleReduction::GetYMax() const
-{
-    double max = FRunMax, min = FRunMin;
-    FoldExtremes(FPendingY.data(), FPending, max, min);
-    return max > FYMax ? max : FYMax;
-}
-
 void TSimpleReduction::FileRun()
 {
-    SettlePending();
     if (FRunColumn < 0)
         return;
     // A column whose first value was no number keeps it as its extremes.
@@ -272,11 +237,6 @@ void TSimpleReduction::EndRun()
 // Out of line, so that the inline part of Add keeps nothing across a call.
 void TSimpleReduction::SwitchRun(int32_t Column, double X, double Y)
 {
-    SettlePending();
-    if (Column == FRunColumn) {
-        ExtendRun(Y);
-        return;
-    }
     FileRun();
     FRunColumn = Column; // Add sets the edges, AddToColumn has none
     if (FHereBefore[Column] == Used::no) {

@@ -17,7 +17,7 @@
 // Folds v[0], ..., v[n - 1] into the extremes max and min as one comparison after
 // another would (`if (y > max) max = y; if (y < min) min = y;`): values that are no
 // numbers change nothing and of equal extremes the first stays, down to the sign of a
-// zero. Vectorised; the buffered runs of the reduction and of the graph end here.
+// zero. Vectorised; the graph's buffered runs end here.
 void FoldExtremes(const double* v, size_t n, double& max, double& min);
 
 class TSimpleReduction : public vcl::TObject {
@@ -45,12 +45,12 @@ public:
     void ForEachPoint(F&& f);
 
     // Points added since Init.
-    int32_t GetPoints() const { return static_cast<int32_t>(static_cast<uint32_t>(FPoints) + FPending); }
+    int32_t GetPoints() const { return FPoints; }
     // Columns since the last Init that succeeded.
     int32_t GetColumns() const { return FNPoints; }
     // Smallest and largest y added since Init (+2147483647 and -2147483647 before any).
-    double GetYMin() const;
-    double GetYMax() const;
+    double GetYMin() const { return FRunMin < FYMin ? FRunMin : FYMin; }
+    double GetYMax() const { return FRunMax > FYMax ? FRunMax : FYMax; }
 
 private:
     // How Add finds a point's column inside [XMin, XMax).
@@ -60,7 +60,6 @@ private:
         divided, // the quotient itself (a range for which FEdges cannot be made)
     };
     void AddElsewhere(double X, double Y);
-    void SettlePending();
     int32_t InnerColumn(double X);
     int32_t DividedColumn(double X) const;
     bool MakeEdges();
@@ -91,13 +90,6 @@ private:
     double FRunMax = -std::numeric_limits<double>::infinity();
     double FRunMin = std::numeric_limits<double>::infinity();
     double FRunLast = 0;
-    // Values that Add kept in the run's column, in order, not yet folded into the
-    // run: Add stores a value and nothing else while the points stay in one column.
-    // The buffer is made by the first Add that leaves a column (AddToColumn never
-    // needs it).
-    std::vector<double> FPendingY;
-    uint32_t FPending = 0;
-    uint32_t FPendingRoom = 0;
     double FXMin = 0;
     double FXMax = 0;
     int32_t FNPoints = 0;
@@ -121,10 +113,9 @@ inline void TSimpleReduction::ExtendRun(double Y)
 
 inline void TSimpleReduction::Add(double X, double Y)
 {
-    // While the points stay inside the current run's column, their values wait in the
-    // buffer, to be folded into the run in bulk.
-    if (X >= FRunLo && X < FRunHi && FPending < FPendingRoom) {
-        FPendingY[FPending++] = Y;
+    // While the points stay inside the current run's column, only the run changes.
+    if (X >= FRunLo && X < FRunHi) {
+        ExtendRun(Y);
         return;
     }
     AddElsewhere(X, Y);
@@ -134,7 +125,7 @@ inline void TSimpleReduction::AddToColumn(int32_t Column, double X, double Y)
 {
     // Nothing here can throw, so it needs no guard. It is inline because it runs for
     // every sample drawn: while the points stay in one column only the run changes.
-    if (Column == FRunColumn && FPending == 0) {
+    if (Column == FRunColumn) {
         ExtendRun(Y);
         return;
     }
