@@ -683,27 +683,81 @@ void TXYMultiGraph::MoveTo(double X, double Y, int ID)
     Draw(dkMove, X, Y, ID);
 }
 
-void TXYMultiGraph::LinesTo(double X, std::span<const float> Y, float Offset, int ID)
+namespace {
+
+// How LinesAlong finds the x of point k, and the end of the points from k on that stay
+// below hi: the first j in (k, n] whose x is not below hi, where k's is.
+struct UnitXs {
+    double X;
+    double At(size_t k) const { return X + static_cast<double>(k); }
+    size_t RunEnd(size_t k, size_t n, double hi) const { return ::RunEnd(X, k, n, hi); }
+};
+
+struct SteppedXs {
+    size_t First;
+    double Step;
+    double At(size_t k) const { return static_cast<double>(First + k) * Step; }
+    size_t RunEnd(size_t k, size_t n, double hi) const
+    {
+        // x grows with k only for a positive finite step; otherwise each point goes
+        // on its own.
+        if (!(Step > 0) || !std::isfinite(Step))
+            return k + 1;
+        // An estimate within a step or two, then corrected point by point.
+        const double room = std::ceil(hi / Step) - static_cast<double>(First);
+        size_t j = n;
+        if (room < static_cast<double>(n))
+            j = room > static_cast<double>(k + 1) ? static_cast<size_t>(room) : k + 1;
+        while (j > k + 1 && !(At(j - 1) < hi))
+            --j;
+        while (j < n && At(j) < hi)
+            ++j;
+        return j;
+    }
+};
+
+// The values LinesAlong draws: value k, and the folding of values k to k + m - 1 into
+// the extremes of a run as one comparison after another would.
+struct FloatValues {
+    const float* v;
+    float offset;
+    double At(size_t k) const { return v[k] - offset; }
+    void Fold(size_t k, size_t m, double& max, double& min) const
+    {
+        // The first of equal extremes stays, as in LineTo.
+        const Extremes e = ExtremesOf(v + k, m, offset);
+        if (e.max > max)
+            max = e.max == 0 ? FirstZero(v + k, m, offset) : e.max;
+        if (e.min < min)
+            min = e.min == 0 ? FirstZero(v + k, m, offset) : e.min;
+    }
+};
+
+struct DoubleValues {
+    const double* v;
+    double At(size_t k) const { return v[k]; }
+    void Fold(size_t k, size_t m, double& max, double& min) const { FoldExtremes(v + k, m, max, min); }
+};
+
+} // namespace
+
+// LineTo(xs.At(k), values.At(k), ID) for k below n, with each column's run of points
+// folded at once.
+template <class Xs, class Values>
+void TXYMultiGraph::LinesAlong(const Xs& xs, const Values& values, size_t n, int ID)
 {
-    const float* v = Y.data();
-    const size_t n = Y.size();
     size_t k = 0;
     while (k < n) {
         SettleRun(); // LineTo below may have started a buffered run
-        const double x = X + static_cast<double>(k);
+        const double x = xs.At(k);
         if (static_cast<unsigned>(ID) <= static_cast<unsigned>(FNGraphs)) {
             PassTrace& t = FTraces[ID].pass;
             if (x >= t.lo && x < t.hi) {
                 // The points up to end stay in the run: LineTo would only fold their
-                // values into it. The first of equal extremes stays, as there.
-                const size_t end = RunEnd(X, k, n, t.hi);
-                const size_t m = end - k;
-                const Extremes e = ExtremesOf(v + k, m, Offset);
-                if (e.max > t.max)
-                    t.max = e.max == 0 ? FirstZero(v + k, m, Offset) : e.max;
-                if (e.min < t.min)
-                    t.min = e.min == 0 ? FirstZero(v + k, m, Offset) : e.min;
-                t.last = v[end - 1] - Offset;
+                // values into it.
+                const size_t end = xs.RunEnd(k, n, t.hi);
+                values.Fold(k, end - k, t.max, t.min);
+                t.last = values.At(end - 1);
                 k = end;
                 continue;
             }
@@ -713,15 +767,30 @@ void TXYMultiGraph::LinesTo(double X, std::span<const float> Y, float Offset, in
             PassTrace& t = FTraces[ID].pass;
             if (t.reduction && t.column >= 0 && t.column + 2 <= FColumns && t.hi == FBinEdges[t.column + 1] &&
                 x >= t.hi && x < FBinEdges[t.column + 2]) {
-                StartRun(t, t.column + 1, x, v[k] - Offset);
+                StartRun(t, t.column + 1, x, values.At(k));
                 ++k;
                 continue;
             }
         }
-        LineTo(x, v[k] - Offset, ID);
+        LineTo(x, values.At(k), ID);
         ++k;
     }
     SettleRun();
+}
+
+void TXYMultiGraph::LinesTo(double X, std::span<const float> Y, float Offset, int ID)
+{
+    LinesAlong(UnitXs{X}, FloatValues{Y.data(), Offset}, Y.size(), ID);
+}
+
+void TXYMultiGraph::LinesTo(size_t First, double Step, std::span<const float> Y, int ID)
+{
+    LinesAlong(SteppedXs{First, Step}, FloatValues{Y.data(), 0.0f}, Y.size(), ID);
+}
+
+void TXYMultiGraph::LinesTo(size_t First, double Step, std::span<const double> Y, int ID)
+{
+    LinesAlong(SteppedXs{First, Step}, DoubleValues{Y.data()}, Y.size(), ID);
 }
 
 void TXYMultiGraph::Draw(DrawKind kind, double X, double Y, int ID)

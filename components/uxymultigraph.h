@@ -72,6 +72,11 @@ public:
     // double and float arithmetic give them: the same picture, at a fraction of the
     // cost of single points where a reduced pass puts many points into one column.
     void LinesTo(double X, std::span<const float> Y, float Offset, int ID);
+    // LineTo(static_cast<double>(First + k) * Step, Y[k], ID) for k = 0, 1, ... in
+    // turn: the same picture, reduced as the form above reduces. The double form is for
+    // values that a float would not hold exactly.
+    void LinesTo(size_t First, double Step, std::span<const float> Y, int ID);
+    void LinesTo(size_t First, double Step, std::span<const double> Y, int ID);
     // The last point drawn on trace ID (points that go to a reduction do not count).
     double LastX(int ID);
     double LastY(int ID);
@@ -182,6 +187,8 @@ private:
     int32_t Bin(double X) const;
     void Reduce(PassTrace& t, double X, double Y);
     void LineToElsewhere(double X, double Y, int ID);
+    template <class Xs, class Values>
+    void LinesAlong(const Xs& xs, const Values& values, size_t n, int ID);
     void SettleRun();
     bool MakeBinEdges();
     void FileRun(PassTrace& t);

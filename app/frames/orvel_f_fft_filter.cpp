@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 
 using namespace vcl;
 
@@ -70,15 +71,30 @@ TStaticText* MakeText(QWidget* owner, const char* name, const char* caption, int
     return text;
 }
 
-// Draws one polyline through (i / rate, values(i)) for i below n.
-template <class Value>
-void DrawTrace(TXYMultiGraph* graph, int id, size_t n, double step, Value value)
+// Draws one polyline through (i * step, v[i]), the points after the first going to the
+// graph in runs.
+void DrawTrace(TXYMultiGraph* graph, int id, const std::vector<float>& v, double step)
 {
-    if (n == 0)
+    if (v.empty())
         return;
-    graph->MoveTo(0.0, value(0), id);
-    for (size_t i = 1; i < n; ++i)
-        graph->LineTo(static_cast<double>(i) * step, value(i), id);
+    graph->MoveTo(0.0, v[0], id);
+    graph->LinesTo(1, step, std::span<const float>(v).subspan(1), id);
+}
+
+// Goes on with the polyline through (i * step, values(i)) for i from 1 below n, the
+// values gathered into runs a chunk at a time.
+template <class Values>
+void DrawComputedLines(TXYMultiGraph* graph, int id, size_t n, double step, Values values)
+{
+    constexpr size_t kChunk = 4096;
+    using Value = decltype(values(size_t{0}));
+    Value chunk[kChunk];
+    for (size_t i = 1; i < n; i += kChunk) {
+        const size_t m = std::min(kChunk, n - i);
+        for (size_t k = 0; k < m; ++k)
+            chunk[k] = values(i + k);
+        graph->LinesTo(i, step, std::span<const Value>(chunk, m), id);
+    }
 }
 
 } // namespace
@@ -256,10 +272,10 @@ void TframeFFTFilter::draw_graphs()
         if (sampling_rate != 0) {
             const double step = 1.0 / sampling_rate;
             XYSignals->BeginUpdate();
-            DrawTrace(XYSignals, 0, signal_samples.size(), step, [&](size_t i) { return signal_samples[i]; });
-            DrawTrace(XYSignals, 1, filtered_samples.size(), step, [&](size_t i) { return filtered_samples[i]; });
+            DrawTrace(XYSignals, 0, signal_samples, step);
+            DrawTrace(XYSignals, 1, filtered_samples, step);
             // The difference exists where both do.
-            DrawTrace(XYSignals, 2, d.size(), step, [&](size_t i) { return d[i]; });
+            DrawTrace(XYSignals, 2, d, step);
             XYSignals->EndUpdate();
         }
 
@@ -276,8 +292,11 @@ void TframeFFTFilter::draw_graphs()
         const double df = 1.0 / inverse_resolution;
         XYSpectrum->BeginUpdate();
         XYSpectrum->MoveTo(0, 0, 0);
-        for (size_t k = 1; k < p.size(); ++k)
-            XYSpectrum->LineTo(static_cast<double>(k) * df, log ? Log10(p[k]) : p[k], 0);
+        // A float would not hold the logarithms exactly.
+        if (log)
+            DrawComputedLines(XYSpectrum, 0, p.size(), df, [&](size_t k) { return Log10(p[k]); });
+        else if (p.size() > 1)
+            XYSpectrum->LinesTo(1, df, std::span<const float>(p).subspan(1), 0);
         XYSpectrum->EndUpdate();
     });
 }

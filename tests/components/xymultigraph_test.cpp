@@ -6,10 +6,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
+#include <span>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -22,6 +24,18 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// n values of a slow sine around 25 with noise.
+template <class T>
+std::vector<T> Wave(size_t n, int seed)
+{
+    std::mt19937 rng(static_cast<unsigned>(seed));
+    std::uniform_real_distribution<T> noise(-4, 4);
+    std::vector<T> v(n);
+    for (size_t k = 0; k < n; ++k)
+        v[k] = 25 + 20 * static_cast<T>(std::sin(k * 0.013)) + noise(rng);
+    return v;
+}
 
 // A graph whose image is w x h pixels, value ranges [0, w - 1] x [0, h - 1] so that
 // one value unit is one pixel: x = value, row = h - 1 - value.
@@ -54,6 +68,42 @@ protected:
     }
 
     static QRgb Rgb(TColor c) { return ColorToQColor(c).rgb(); }
+
+    // What a pass over [xmin, xmax] x [0, 59] that `draw` fills shows and keeps: the
+    // picture, trace 0's last point and the y range that AutoScaleY fits to a reduced
+    // pass.
+    struct Pass {
+        QImage image;
+        double lastX, lastY, ymin, ymax;
+    };
+    Pass Drawn(TGraphType type, TReductionType reduction, double xmin, double xmax, const std::function<void()>& draw)
+    {
+        graph->SetGraphType(type);
+        graph->SetReductionType(reduction);
+        graph->SetXMin(xmin);
+        graph->SetXMax(xmax);
+        graph->SetYMin(0);
+        graph->SetYMax(59);
+        graph->Clear();
+        graph->BeginUpdate(0, 0);
+        draw();
+        if (reduction == rtSimple)
+            graph->AutoScaleY();
+        graph->EndUpdate();
+        return {Rendered(), graph->LastX(0), graph->LastY(0), graph->GetYMin(), graph->GetYMax()};
+    }
+
+    // The two passes agree down to the sign of a zero at the ends of the y range.
+    static void ExpectSamePass(const Pass& got, const Pass& expected, const char* name)
+    {
+        EXPECT_TRUE(got.image == expected.image) << name;
+        EXPECT_EQ(got.lastX, expected.lastX) << name;
+        EXPECT_EQ(got.lastY, expected.lastY) << name;
+        EXPECT_EQ(got.ymin, expected.ymin) << name;
+        EXPECT_EQ(got.ymax, expected.ymax) << name;
+        EXPECT_EQ(std::signbit(got.ymin), std::signbit(expected.ymin)) << name;
+        EXPECT_EQ(std::signbit(got.ymax), std::signbit(expected.ymax)) << name;
+    }
 
     // Log lines without their time stamps.
     std::vector<std::string> Logged() const
@@ -555,14 +605,7 @@ TEST_F(GraphTest, LinesToDrawsWhatItsPointsDrawOneByOne)
 {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
-    auto wave = [](size_t n, int seed) {
-        std::mt19937 rng(static_cast<unsigned>(seed));
-        std::uniform_real_distribution<float> noise(-4, 4);
-        std::vector<float> v(n);
-        for (size_t k = 0; k < n; ++k)
-            v[k] = 25 + 20 * static_cast<float>(std::sin(k * 0.013)) + noise(rng);
-        return v;
-    };
+    auto wave = Wave<float>;
     std::vector<float> specials = wave(3000, 1);
     for (size_t k = 5; k < specials.size(); k += 37)
         specials[k] = nan;
@@ -601,41 +644,101 @@ TEST_F(GraphTest, LinesToDrawsWhatItsPointsDrawOneByOne)
     Size(101, 60);
     for (const auto& c : cases) {
         auto drawn = [&](bool together) {
-            graph->SetGraphType(c.type);
-            graph->SetReductionType(c.reduction);
-            graph->SetXMin(c.xmin);
-            graph->SetXMax(c.xmax);
-            graph->SetYMin(0);
-            graph->SetYMax(59);
-            graph->Clear();
-            graph->BeginUpdate(0, 0);
-            graph->MoveTo(c.x0 - 1, c.values[0] - c.offset, 0);
-            if (together) {
-                graph->LinesTo(c.x0, c.values, c.offset, 0);
-            } else {
-                for (size_t k = 0; k < c.values.size(); ++k)
-                    graph->LineTo(c.x0 + static_cast<double>(k), c.values[k] - c.offset, 0);
-            }
-            if (c.reduction == rtSimple)
-                graph->AutoScaleY();
-            graph->EndUpdate();
-            return std::make_tuple(Rendered(), graph->LastX(0), graph->LastY(0), graph->GetYMin(), graph->GetYMax());
+            return Drawn(c.type, c.reduction, c.xmin, c.xmax, [&] {
+                graph->MoveTo(c.x0 - 1, c.values[0] - c.offset, 0);
+                if (together) {
+                    graph->LinesTo(c.x0, c.values, c.offset, 0);
+                } else {
+                    for (size_t k = 0; k < c.values.size(); ++k)
+                        graph->LineTo(c.x0 + static_cast<double>(k), c.values[k] - c.offset, 0);
+                }
+            });
         };
         drawn(false); // the control's first picture
-        const auto [image, lastX, lastY, ymin, ymax] = drawn(false);
-        const auto [imageTogether, lastXTogether, lastYTogether, yminTogether, ymaxTogether] = drawn(true);
-        EXPECT_TRUE(imageTogether == image) << c.name;
-        EXPECT_EQ(lastXTogether, lastX) << c.name;
-        EXPECT_EQ(lastYTogether, lastY) << c.name;
-        EXPECT_EQ(yminTogether, ymin) << c.name;
-        EXPECT_EQ(ymaxTogether, ymax) << c.name;
-        EXPECT_EQ(std::signbit(yminTogether), std::signbit(ymin)) << c.name;
-        EXPECT_EQ(std::signbit(ymaxTogether), std::signbit(ymax)) << c.name;
+        const Pass onebyone = drawn(false);
+        ExpectSamePass(drawn(true), onebyone, c.name);
+        const double ymin = onebyone.ymin;
         if (c.values == zeroMax) {
                 }
         if (c.values == zeroMin) {
             EXPECT_TRUE(ymin == 0 && !std::signbit(ymin));
         }
+    }
+    EXPECT_TRUE(Logged().empty());
+}
+
+// The stepped LinesTo gives what LineTo gives at x = (First + k) * Step point by point,
+// for float and double values, however the points are cut into calls: steps that are
+// no power of two and steps that put points on column edges, points beside both ends,
+// calls that end inside a column and on its edge, values that are no numbers, equal
+// extremes down to the sign of a zero, and steps along which x does not grow.
+TEST_F(GraphTest, SteppedLinesToDrawsWhatItsPointsDrawOneByOne)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    auto wave = Wave<double>;
+    std::vector<double> specials = wave(3000, 1);
+    for (size_t k = 5; k < specials.size(); k += 37)
+        specials[k] = nan;
+    // With x = k / 12 in [0, 100], points 7 to 17 share a column: there the largest
+    // value is a zero met first with its sign bit set, or the smallest is a zero met
+    // first without; the zeros of either sign lie four points apart.
+    std::vector<double> zeroMax(36, -1), zeroMin(36, 3);
+    zeroMax[9] = -0.0, zeroMax[13] = 0.0, zeroMax[35] = -2;
+    zeroMin[9] = 0.0, zeroMin[13] = -0.0, zeroMin[35] = 5;
+    // Values a float would round: only the double form keeps them apart.
+    std::vector<double> fine(2000);
+    for (size_t k = 0; k < fine.size(); ++k)
+        fine[k] = 30 + 1e-9 * static_cast<double>((k * 7919) % 1000);
+    const struct {
+        const char* name;
+        bool doubles;
+        TReductionType reduction;
+        size_t first;
+        double step, xmin, xmax;
+        std::vector<size_t> calls; // the lengths of the calls, repeated
+        std::vector<double> values;
+    } cases[] = {
+        {"beside both ends", false, rtSimple, 0, 0.37, 150, 900, {4096}, wave(3000, 2)},
+        {"calls ending inside columns", false, rtSimple, 3, 0.37, 0, 1100, {7, 100, 1, 33}, wave(3000, 3)},
+        {"points and calls on column edges", false, rtSimple, 0, 0.25, 0, 100, {6, 4, 2}, wave(3000, 4)},
+        {"no numbers", false, rtSimple, 1, 1.0 / 3, 0, 999, {64}, specials},
+        {"no numbers, doubles", true, rtSimple, 1, 1.0 / 3, 0, 999, {50, 3}, specials},
+        {"zero maximum", false, rtSimple, 0, 1.0 / 12, 0, 100, {36}, zeroMax},
+        {"zero minimum", false, rtSimple, 0, 1.0 / 12, 0, 100, {11, 2}, zeroMin},
+        {"zero maximum, doubles", true, rtSimple, 0, 1.0 / 12, 0, 100, {36}, zeroMax},
+        {"zero minimum, doubles", true, rtSimple, 0, 1.0 / 12, 0, 100, {8, 5}, zeroMin},
+        {"values a float rounds", true, rtSimple, 0, 0.01, 0, 20, {4096}, fine},
+        {"far from zero", false, rtSimple, 1000000, 0.001, 1000.5, 1003, {997}, wave(3000, 5)},
+        {"x falling", false, rtSimple, 40, -0.25, -600, -100, {100}, wave(3000, 6)},
+        {"x standing still", true, rtSimple, 0, 0, -1, 1, {100}, wave(300, 7)},
+        {"unreduced", false, rtNone, 7, 0.1, 0, 31, {40}, wave(296, 8)},
+    };
+    Size(101, 60);
+    for (const auto& c : cases) {
+        std::vector<float> floats(c.values.begin(), c.values.end());
+        auto value = [&](size_t k) { return c.doubles ? c.values[k] : static_cast<double>(floats[k]); };
+        auto drawn = [&](bool together) {
+            return Drawn(gtFixed, c.reduction, c.xmin, c.xmax, [&] {
+                graph->MoveTo(0, value(0), 0);
+                const size_t n = c.values.size();
+                if (!together) {
+                    for (size_t k = 0; k < n; ++k)
+                        graph->LineTo(static_cast<double>(c.first + k) * c.step, value(k), 0);
+                    return;
+                }
+                for (size_t k = 0, call = 0; k < n; ++call) {
+                    const size_t m = std::min(c.calls[call % c.calls.size()], n - k);
+                    if (c.doubles)
+                        graph->LinesTo(c.first + k, c.step, std::span<const double>(c.values).subspan(k, m), 0);
+                    else
+                        graph->LinesTo(c.first + k, c.step, std::span<const float>(floats).subspan(k, m), 0);
+                    k += m;
+                }
+            });
+        };
+        drawn(false); // the control's first picture
+        const Pass onebyone = drawn(false);
+        ExpectSamePass(drawn(true), onebyone, c.name);
     }
     EXPECT_TRUE(Logged().empty());
 }

@@ -6,11 +6,13 @@
 #include "components/ulog.h"
 #include "app/frames/orvel_f_framexygraph.h"
 #include "scripted_ui.h"
+#include "utils/vectorutils.h"
 
 #include <QDialog>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace vcl;
@@ -200,6 +203,48 @@ TEST_F(FFTFilterTest, TheTracesShowSignalFilteredAndDifference)
     EXPECT_NEAR(form->XYSignals->GetYMax(), 3.0, 0.01);
     for (TColor c : {clBlue, clGreen, clRed})
         EXPECT_GT(CountPixels(form->XYSignals, c), 100) << c;
+}
+
+// The window draws its points in runs: its pictures are those of the same points given
+// to the graphs one by one, at x = i * step, on both spectrum scales. The rate and
+// the length make steps that are no power of two.
+TEST_F(FFTFilterTest, TheGraphsShowTheirPointsAsDrawnOneByOne)
+{
+    const unsigned rate = 500;
+    std::vector<float> signal = Tones(10007, rate);
+    for (size_t i = 0; i < signal.size(); i += 1001)
+        signal[i] = 5; // spikes the filter spreads
+    Open(signal, rate);
+    form->edtLPF->SetText(QStringLiteral("7"));
+    for (const bool log : {false, true}) {
+        form->chkLog->SetChecked(log);
+        const QImage traces = form->XYSignals->GetGraphic()->Image().copy();
+        const QImage spectrum = form->XYSpectrum->GetGraphic()->Image().copy();
+
+        const double step = 1.0 / rate;
+        const std::vector<float> d = vu::lagged_difference(form->signal_samples, form->filtered_samples, 0);
+        form->XYSignals->Clear();
+        form->XYSignals->BeginUpdate();
+        int id = 0;
+        for (const std::vector<float>* v : {&std::as_const(form->signal_samples), &std::as_const(form->filtered_samples), &d}) {
+            form->XYSignals->MoveTo(0, (*v)[0], id);
+            for (size_t i = 1; i < v->size(); ++i)
+                form->XYSignals->LineTo(static_cast<double>(i) * step, (*v)[i], id);
+            ++id;
+        }
+        form->XYSignals->EndUpdate();
+        const std::vector<float> p = form->display_transform.psd();
+        const double df = 1.0 / form->inverse_resolution;
+        form->XYSpectrum->BeginUpdate();
+        form->XYSpectrum->MoveTo(0, 0, 0);
+        for (size_t k = 1; k < p.size(); ++k) {
+            const double y = std::log(std::max(1e-5, static_cast<double>(p[k]))) / std::log(10.0);
+            form->XYSpectrum->LineTo(static_cast<double>(k) * df, log ? y : p[k], 0);
+        }
+        form->XYSpectrum->EndUpdate();
+        EXPECT_TRUE(form->XYSignals->GetGraphic()->Image() == traces) << log;
+        EXPECT_TRUE(form->XYSpectrum->GetGraphic()->Image() == spectrum) << log;
+    }
 }
 
 TEST_F(FFTFilterTest, SpectrumClicksZoomAndMiddleClickSetsTheCutoffToAStep)
