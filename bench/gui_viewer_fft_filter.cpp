@@ -2,10 +2,12 @@
 // forward transform, the filter, the inverse transform and the redraw of the three
 // signal traces and the spectrum. The yardstick is what any such change has to do at
 // least: one forward transform of the signal plus one reduced redraw of the same points
-// (the three traces and the spectrum) in the same graphs.
+// (the three traces and the spectrum) in the same graphs, each trace given to the graph
+// in one bulk call.
 //
 // CutoffChange reports, besides its time:
 //   x_transform_and_redraw  its fastest change over the fastest yardstick (aim: <= 5)
+//   change_ms, yardstick_ms the two fastest times
 // (the reported time per iteration holds one change and one yardstick)
 #include "app/frames/orvel_f_fft_filter.h"
 
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "gui_bench_main.h"
@@ -36,11 +39,12 @@ const std::vector<float>& Signal()
     return signal;
 }
 
+// The polyline through (i * step, v[i]), the points after the first in one bulk call:
+// the fastest way the graph offers.
 void DrawPolyline(TXYMultiGraph* graph, int id, const std::vector<float>& v, double step)
 {
     graph->MoveTo(0, v[0], id);
-    for (size_t i = 1; i < v.size(); ++i)
-        graph->LineTo(static_cast<double>(i) * step, v[i], id);
+    graph->LinesTo(1, step, std::span<const float>(v).subspan(1), id);
 }
 
 // One forward transform and one reduced redraw of the window's points.
@@ -85,8 +89,11 @@ void BM_CutoffChange(benchmark::State& state)
         yardstick = std::min(yardstick, Seconds([&] { Yardstick(form, filtered, difference, spectrum); }));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSamples));
-    if (state.iterations() > 0)
+    if (state.iterations() > 0) {
         state.counters["x_transform_and_redraw"] = change / yardstick;
+        state.counters["change_ms"] = change * 1e3;
+        state.counters["yardstick_ms"] = yardstick * 1e3;
+    }
 }
 
 BENCHMARK(BM_CutoffChange)->Unit(benchmark::kMillisecond);
