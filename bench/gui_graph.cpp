@@ -13,13 +13,15 @@
 //                          stepped LinesTo, as the window does with values it
 //                          computes (its logarithmic spectrum)
 //   BM_RedrawLineTo        one LineTo per sample: the graph's public point API. It
-//                          cannot come near the floor: every call has to check the
-//                          trace, compare x with both column edges, check the room of
-//                          its buffer and store the value, and the buffer's count
-//                          passes from call to call through memory. bare_call_x_floor
-//                          is that minimum alone (a loop of such calls that do
-//                          nothing else) over the floor: the limit of any
-//                          one-call-per-sample path.
+//                          cannot come near the floor: every call has to convert its
+//                          point, check the trace, compare x with both column edges,
+//                          check the room of its buffer and store the value, about a
+//                          nanosecond a call here, where the floor spends about an
+//                          eighth of one on a sample. bare_call_x_floor is that
+//                          minimum alone (a loop of such calls that do nothing else)
+//                          over the floor: the limit of any one-call-per-sample path.
+//                          (Keeping the buffer's count in the caller's registers
+//                          instead of memory measured no faster.)
 //
 // Each reports, besides its time:
 //   x_floor          its fastest redraw over the fastest floor pass, the two timed in
