@@ -10,6 +10,9 @@
 //   new_bytes_per_open    the most heap an open held above what it started with
 //   x_compressed_payload  that over the compressed size plus one plain payload
 //                         (aim: <= 1)
+//   x_plain_payload       that over one plain payload: the event's own copy of the
+//                         samples, the compressed form being inflated from the file
+//                         through a small buffer
 // BM_Uncompress and BM_UncompressFresh time zlib alone into a ready buffer and into
 // a buffer allocated for it.
 #include <benchmark/benchmark.h>
@@ -57,6 +60,8 @@ public:
         packed_ = std::make_unique<ORV_Packed_Object>(ORV_FS(true).read_object(path_));
         if (packed_->compressed_size() == 0)
             throw std::runtime_error("the event file is not compressed");
+        // The compressed payload, read from the file once, for the baselines.
+        benchmark::DoNotOptimize(packed_->data());
     }
     ~Event_File()
     {
@@ -148,6 +153,7 @@ void BM_OpenEvent(benchmark::State& state)
     state.counters["new_bytes_per_open"] = static_cast<double>(most);
     state.counters["x_compressed_payload"] =
         static_cast<double>(most) / static_cast<double>(file.packed().compressed_size() + file.packed().size());
+    state.counters["x_plain_payload"] = static_cast<double>(most) / static_cast<double>(file.packed().size());
 }
 
 void BM_Uncompress(benchmark::State& state)
