@@ -580,8 +580,10 @@ void ORV_Packed_Object::read_file(ORV_Input_File file, const std::string& failur
     const std::uint64_t tail_start = payload_end / 4 * 4;
     const size_t tail_length = static_cast<size_t>(length - tail_start);
     std::unique_ptr<char[]> read_tail;
-    const char* tail = head.data() + tail_start;
-    if (length > head.size()) {
+    const char* tail = nullptr;
+    if (length <= head.size()) {
+        tail = head.data() + tail_start;
+    } else {
         read_tail = allocate(tail_length);
         if (!file.read_exactly_at(read_tail.get(), tail_length, tail_start))
             ORV_THROW(file_error, failure);
