@@ -331,3 +331,17 @@ TEST(FsObjects, AFileCutShortAfterItWasReadIsAnError)
                   "ORV_FS::read_packed_object(): cannot read file '" + path + "'");
     }
 }
+
+// Fields before the payload that run past the bytes the reader takes first (a path
+// longer than those) are read with the rest of the file, a compressed payload with them.
+TEST(FsObjects, FieldsLongerThanTheFileHeadAreReadWithTheWholeFile)
+{
+    Temp_Dir tmp;
+    const ORV_FS fs(true);
+    ORV_Packed_Object packed(sample(), false);
+    packed.set_path(std::string(ORV_Packed_Object::file_head_bytes + 100, 'p'));
+    fs.write_packed_object(tmp / "long.sample", packed, false, true);
+    const ORV_Packed_Object back = fs.read_object(tmp / "long.sample");
+    EXPECT_NE(back.compressed_size(), 0u);
+    expect_same_sample(back);
+}
