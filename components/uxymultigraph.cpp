@@ -635,6 +635,9 @@ template <class Runs>
 void TXYMultiGraph::ThinReducedColumns(const std::vector<PixelF>& points, Runs&& run) const
 {
     const auto line = [&run](TPoint from, TPoint to) { ThinSegmentRuns(from, to, run); };
+    // Inside, with the bounds at hand.
+    const double right = GetImageWidth() + kClipMargin, bottom = GetImageHeight() + kClipMargin;
+    const auto near = [&](PixelF p) { return p.x >= -kClipMargin && p.x <= right && p.y >= -kClipMargin && p.y <= bottom; };
     const size_t n = points.size() - points.size() % 4;
     // The rows [inLo, inHi) of column inX that the line from the previous column puts
     // there, while that line is one pixel wide.
@@ -642,16 +645,14 @@ void TXYMultiGraph::ThinReducedColumns(const std::vector<PixelF>& points, Runs&&
     for (size_t k = 0; k < n; k += 4) {
         const PixelF* p = &points[k];
         const bool last = k + 4 == n;
-        const bool whole = !last && Inside(p[0]) && Inside(p[1]) && Inside(p[2]) && Inside(p[3]);
-        int lo = 0, hi = 0;
+        const bool whole = !last && near(p[0]) && near(p[1]) && near(p[2]) && near(p[3]);
+        int lo = 0, hi = 0, ya = 0;
         if (whole) {
-            lo = RoundHalfEven(p[0].y), hi = lo;
-            for (int i = 1; i < 4; ++i) {
-                const int row = RoundHalfEven(p[i].y);
-                lo = std::min(lo, row);
-                hi = std::max(hi, row);
-            }
-            ++hi;
+            const int r0 = RoundHalfEven(p[0].y), r1 = RoundHalfEven(p[1].y);
+            const int r2 = RoundHalfEven(p[2].y);
+            ya = RoundHalfEven(p[3].y);
+            lo = std::min(std::min(r0, r1), std::min(r2, ya));
+            hi = std::max(std::max(r0, r1), std::max(r2, ya)) + 1;
             if (inLo < inHi)
                 lo = std::min(lo, inLo), hi = std::max(hi, inHi);
         } else {
@@ -664,10 +665,12 @@ void TXYMultiGraph::ThinReducedColumns(const std::vector<PixelF>& points, Runs&&
         inLo = inHi = 0;
         if (!last) {
             const PixelF a = p[3], b = p[4];
-            if (Inside(a) && Inside(b) && RoundHalfEven(b.x) == RoundHalfEven(a.x) + 1) {
+            if ((whole || near(a)) && near(b) && RoundHalfEven(b.x) == RoundHalfEven(a.x) + 1) {
                 // ThinSegmentRuns of a line one pixel across: half of its rows (rounded
                 // down) after a's in a's column, the rest before b's in b's column.
-                const int ax = RoundHalfEven(a.x), ya = RoundHalfEven(a.y), yb = RoundHalfEven(b.y);
+                const int ax = RoundHalfEven(a.x), yb = RoundHalfEven(b.y);
+                if (!whole)
+                    ya = RoundHalfEven(a.y);
                 const int half = std::abs(yb - ya) / 2;
                 const int outLo = yb > ya ? ya : ya - half, outHi = yb > ya ? ya + half + 1 : ya + 1;
                 inX = ax + 1;
