@@ -635,9 +635,11 @@ template <class Runs>
 void TXYMultiGraph::ThinReducedColumns(const std::vector<PixelF>& points, Runs&& run) const
 {
     const auto line = [&run](TPoint from, TPoint to) { ThinSegmentRuns(from, to, run); };
-    // Inside, with the bounds at hand.
+    // Inside, with the bounds at hand; a column's points share its x.
     const double right = GetImageWidth() + kClipMargin, bottom = GetImageHeight() + kClipMargin;
-    const auto near = [&](PixelF p) { return p.x >= -kClipMargin && p.x <= right && p.y >= -kClipMargin && p.y <= bottom; };
+    const auto nearX = [&](double x) { return x >= -kClipMargin && x <= right; };
+    const auto nearY = [&](double y) { return y >= -kClipMargin && y <= bottom; };
+    const auto near = [&](PixelF p) { return nearX(p.x) && nearY(p.y); };
     const size_t n = points.size() - points.size() % 4;
     // The rows [inLo, inHi) of column inX that the line from the previous column puts
     // there, while that line is one pixel wide.
@@ -645,7 +647,7 @@ void TXYMultiGraph::ThinReducedColumns(const std::vector<PixelF>& points, Runs&&
     for (size_t k = 0; k < n; k += 4) {
         const PixelF* p = &points[k];
         const bool last = k + 4 == n;
-        const bool whole = !last && near(p[0]) && near(p[1]) && near(p[2]) && near(p[3]);
+        const bool whole = !last && nearX(p[0].x) && nearY(p[0].y) && nearY(p[1].y) && nearY(p[2].y) && nearY(p[3].y);
         int lo = 0, hi = 0, ya = 0;
         if (whole) {
             const int r0 = RoundHalfEven(p[0].y), r1 = RoundHalfEven(p[1].y);
