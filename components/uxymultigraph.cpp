@@ -77,8 +77,10 @@ __attribute__((target("avx"))) Extremes WideExtremesOf(const float* v, size_t n,
     __m256 lo0 = _mm256_set1_ps(inf), lo1 = lo0, lo2 = lo0, lo3 = lo0;
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
-        _mm_prefetch(reinterpret_cast<const char*>(v + i + kAhead), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(v + i + kAhead + 16), _MM_HINT_T0);
+        // In integers: the address may lie past the values, where a prefetch does no harm.
+        const uintptr_t ahead = reinterpret_cast<uintptr_t>(v + i) + kAhead * sizeof(float);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 64), _MM_HINT_T0);
         const __m256 a = _mm256_loadu_ps(v + i), b = _mm256_loadu_ps(v + i + 8);
         const __m256 c = _mm256_loadu_ps(v + i + 16), d = _mm256_loadu_ps(v + i + 24);
         hi0 = _mm256_max_ps(a, hi0), hi1 = _mm256_max_ps(b, hi1);
