@@ -682,6 +682,72 @@ TEST_F(GraphTest, LinesToDrawsWhatItsPointsDrawOneByOne)
     EXPECT_TRUE(Logged().empty());
 }
 
+// LineTo keeps the values of a column's run aside and folds them in at once: runs far
+// longer than it keeps at a time, traces fed in turn point by point or one after
+// another, values that are no numbers and zeros of either sign as the extremes give
+// what the same points filed one at a time give (the sign a zero extreme keeps is the
+// reduction's own test).
+TEST_F(GraphTest, BufferedRunsGiveWhatPointsFiledOneByOneGive)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr int kPoints = 40000; // about a thousand to a column
+    Size(42, 60);
+    // Both traces below zero but for two zeros in every thousand points: trace 0 meets
+    // a -0 first, trace 1 a +0.
+    std::vector<std::vector<double>> traces(2, std::vector<double>(kPoints));
+    for (int k = 0; k < kPoints; ++k) {
+        const double wave = 1 + std::sin(k * 0.01);
+        const int inColumn = k % 1000;
+        const double zero = inColumn == 300 ? -0.0 : inColumn == 305 ? 0.0 : wave;
+        traces[0][k] = k % 97 == 0 ? nan : zero == wave ? -1 - wave : zero;
+        traces[1][k] = k % 89 == 0 ? nan : zero == wave ? -2 + wave : -zero;
+    }
+    enum class Feed { filedOneByOne, linesInTurn, linesOneTraceAfterAnother };
+    auto drawn = [&](Feed feed) {
+        graph->SetReductionType(rtSimple);
+        graph->SetNGraphs(2);
+        graph->SetXMin(0);
+        graph->SetXMax(40);
+        graph->SetYMin(-3);
+        graph->SetYMax(3);
+        graph->Clear();
+        graph->BeginUpdate(0, 0);
+        auto point = [&](int t, int k) {
+            const double x = k / 1000.0;
+            if (k == 0)
+                graph->MoveTo(x, traces[t][k], t);
+            else if (feed == Feed::filedOneByOne)
+                graph->PutPixel(x, traces[t][k], t);
+            else
+                graph->LineTo(x, traces[t][k], t);
+        };
+        if (feed == Feed::linesInTurn) {
+            for (int k = 0; k < kPoints; ++k)
+                for (int t = 0; t < 2; ++t)
+                    point(t, k);
+        } else {
+            for (int t = 0; t < 2; ++t)
+                for (int k = 0; k < kPoints; ++k)
+                    point(t, k);
+        }
+        graph->AutoScaleY();
+        graph->EndUpdate();
+        return std::make_tuple(Rendered(), graph->GetYMin(), graph->GetYMax());
+    };
+    drawn(Feed::filedOneByOne); // the control's first picture
+    const auto [image, ymin, ymax] = drawn(Feed::filedOneByOne);
+    for (const Feed feed : {Feed::linesInTurn, Feed::linesOneTraceAfterAnother}) {
+        const auto [lines, lo, hi] = drawn(feed);
+        EXPECT_TRUE(lines == image) << static_cast<int>(feed);
+        EXPECT_EQ(lo, ymin) << static_cast<int>(feed);
+        EXPECT_EQ(hi, ymax) << static_cast<int>(feed);
+        EXPECT_EQ(std::signbit(lo), std::signbit(ymin)) << static_cast<int>(feed);
+        EXPECT_EQ(std::signbit(hi), std::signbit(ymax)) << static_cast<int>(feed);
+    }
+    graph->SetNGraphs(1);
+    EXPECT_TRUE(Logged().empty());
+}
+
 // A run of any length that LinesTo scans at once keeps the extremes that its points
 // filed one by one keep: the first of equal extremes, zeros with their sign, no
 // numbers left out, wherever in the run they lie (its first and last values and its
@@ -765,72 +831,6 @@ TEST_F(GraphTest, LinesToRunsOfAnyLengthKeepTheExtremesOfThePointsOneByOne)
             }
         }
     }
-    EXPECT_TRUE(Logged().empty());
-}
-
-// LineTo keeps the values of a column's run aside and folds them in at once: runs far
-// longer than it keeps at a time, traces fed in turn point by point or one after
-// another, values that are no numbers and zeros of either sign as the extremes give
-// what the same points filed one at a time give (the sign a zero extreme keeps is the
-// reduction's own test).
-TEST_F(GraphTest, BufferedRunsGiveWhatPointsFiledOneByOneGive)
-{
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-    constexpr int kPoints = 40000; // about a thousand to a column
-    Size(42, 60);
-    // Both traces below zero but for two zeros in every thousand points: trace 0 meets
-    // a -0 first, trace 1 a +0.
-    std::vector<std::vector<double>> traces(2, std::vector<double>(kPoints));
-    for (int k = 0; k < kPoints; ++k) {
-        const double wave = 1 + std::sin(k * 0.01);
-        const int inColumn = k % 1000;
-        const double zero = inColumn == 300 ? -0.0 : inColumn == 305 ? 0.0 : wave;
-        traces[0][k] = k % 97 == 0 ? nan : zero == wave ? -1 - wave : zero;
-        traces[1][k] = k % 89 == 0 ? nan : zero == wave ? -2 + wave : -zero;
-    }
-    enum class Feed { filedOneByOne, linesInTurn, linesOneTraceAfterAnother };
-    auto drawn = [&](Feed feed) {
-        graph->SetReductionType(rtSimple);
-        graph->SetNGraphs(2);
-        graph->SetXMin(0);
-        graph->SetXMax(40);
-        graph->SetYMin(-3);
-        graph->SetYMax(3);
-        graph->Clear();
-        graph->BeginUpdate(0, 0);
-        auto point = [&](int t, int k) {
-            const double x = k / 1000.0;
-            if (k == 0)
-                graph->MoveTo(x, traces[t][k], t);
-            else if (feed == Feed::filedOneByOne)
-                graph->PutPixel(x, traces[t][k], t);
-            else
-                graph->LineTo(x, traces[t][k], t);
-        };
-        if (feed == Feed::linesInTurn) {
-            for (int k = 0; k < kPoints; ++k)
-                for (int t = 0; t < 2; ++t)
-                    point(t, k);
-        } else {
-            for (int t = 0; t < 2; ++t)
-                for (int k = 0; k < kPoints; ++k)
-                    point(t, k);
-        }
-        graph->AutoScaleY();
-        graph->EndUpdate();
-        return std::make_tuple(Rendered(), graph->GetYMin(), graph->GetYMax());
-    };
-    drawn(Feed::filedOneByOne); // the control's first picture
-    const auto [image, ymin, ymax] = drawn(Feed::filedOneByOne);
-    for (const Feed feed : {Feed::linesInTurn, Feed::linesOneTraceAfterAnother}) {
-        const auto [lines, lo, hi] = drawn(feed);
-        EXPECT_TRUE(lines == image) << static_cast<int>(feed);
-        EXPECT_EQ(lo, ymin) << static_cast<int>(feed);
-        EXPECT_EQ(hi, ymax) << static_cast<int>(feed);
-        EXPECT_EQ(std::signbit(lo), std::signbit(ymin)) << static_cast<int>(feed);
-        EXPECT_EQ(std::signbit(hi), std::signbit(ymax)) << static_cast<int>(feed);
-    }
-    graph->SetNGraphs(1);
     EXPECT_TRUE(Logged().empty());
 }
 
