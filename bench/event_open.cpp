@@ -4,12 +4,16 @@
 // a temporary directory when the program starts.
 //
 // BM_OpenEvent times, in turn in the same loop, an open and the least an open has
-// to do: reading the file into memory allocated for it and zlib's uncompress of the
-// payload into memory allocated for it. It reports
+// to do: reading the compressed payload from the file a piece at a time (pieces as
+// large as the reader's input buffer) and inflating it with zlib into memory allocated
+// for it. It reports
 //   x_read_inflate_fresh  its fastest open over the fastest of those (aim: <= 1.3)
 //   new_bytes_per_open    the most heap an open held above what it started with
 //   x_compressed_payload  that over the compressed size plus one plain payload
 //                         (aim: <= 1)
+//   x_plain_payload       that over one plain payload: the event's own copy of the
+//                         samples, the compressed form being inflated from the file
+//                         through a small buffer
 // BM_Uncompress and BM_UncompressFresh time zlib alone into a ready buffer and into
 // a buffer allocated for it.
 #include <benchmark/benchmark.h>
@@ -24,13 +28,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "orv/orv_event.h"
 #include "orv/orv_fs.h"
 #include "orv/orv_packed_object.h"
+#include "utils/inflating_cdr.h"
 #include "heap_accounting.h"
 #include "sample_passage.h"
 
@@ -57,6 +65,14 @@ public:
         packed_ = std::make_unique<ORV_Packed_Object>(ORV_FS(true).read_object(path_));
         if (packed_->compressed_size() == 0)
             throw std::runtime_error("the event file is not compressed");
+        // The compressed payload, read from the file once, for the baselines, and
+        // where it lies in the file.
+        std::ifstream in(path_, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string_view payload(packed_->data(), std::min<size_t>(packed_->compressed_size(), 4096));
+        payload_offset_ = bytes.find(payload);
+        if (payload_offset_ == std::string::npos)
+            throw std::runtime_error("the payload is not in the event file");
     }
     ~Event_File()
     {
@@ -66,11 +82,13 @@ public:
 
     const std::string& path() const { return path_; }
     const ORV_Packed_Object& packed() const { return *packed_; }
+    size_t payload_offset() const { return payload_offset_; }
 
 private:
     std::string dir_;
     std::string path_;
     std::unique_ptr<ORV_Packed_Object> packed_;
+    size_t payload_offset_ = 0;
 };
 
 const Event_File& event_file()
@@ -101,26 +119,42 @@ double inflate_fresh(const ORV_Packed_Object& packed)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Reads the whole file into memory allocated for it, then inflates its payload into
-// memory allocated for it; returns the seconds taken.
+// Reads the compressed payload from the file a piece at a time into one buffer and
+// inflates each piece into memory allocated for the plain payload; returns the seconds
+// taken.
 double read_and_inflate_fresh(const Event_File& file)
 {
+    const ORV_Packed_Object& packed = file.packed();
     const Clock::time_point start = Clock::now();
     const int fd = ::open(file.path().c_str(), O_RDONLY);
     if (fd < 0)
         throw std::runtime_error("cannot open the event file");
-    const off_t size = ::lseek(fd, 0, SEEK_END);
-    const std::unique_ptr<char[]> bytes(new char[size]);
-    ssize_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, bytes.get() + got, size - got, got);
-        if (n <= 0)
+    const std::unique_ptr<Bytef[]> out(new Bytef[packed.size()]);
+    const size_t buffer = Inflating_CDR::default_input_buffer;
+    const std::unique_ptr<Bytef[]> piece(new Bytef[buffer]);
+    z_stream z{};
+    int rc = ::inflateInit(&z);
+    z.next_out = out.get();
+    z.avail_out = packed.size();
+    off_t at = static_cast<off_t>(file.payload_offset());
+    size_t left = packed.compressed_size();
+    while (rc == Z_OK && left > 0) {
+        const size_t n = std::min(left, buffer);
+        if (::pread(fd, piece.get(), n, at) != static_cast<ssize_t>(n))
             break;
-        got += n;
+        at += static_cast<off_t>(n);
+        left -= n;
+        z.next_in = piece.get();
+        z.avail_in = static_cast<uInt>(n);
+        while (rc == Z_OK && z.avail_in > 0)
+            rc = ::inflate(&z, Z_NO_FLUSH);
     }
+    const uLong inflated = z.total_out;
+    ::inflateEnd(&z);
     ::close(fd);
-    benchmark::DoNotOptimize(bytes.get());
-    inflate_fresh(file.packed());
+    if (rc != Z_STREAM_END || inflated != packed.size())
+        throw std::runtime_error("inflating the event file failed");
+    benchmark::DoNotOptimize(out.get());
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -148,6 +182,7 @@ void BM_OpenEvent(benchmark::State& state)
     state.counters["new_bytes_per_open"] = static_cast<double>(most);
     state.counters["x_compressed_payload"] =
         static_cast<double>(most) / static_cast<double>(file.packed().compressed_size() + file.packed().size());
+    state.counters["x_plain_payload"] = static_cast<double>(most) / static_cast<double>(file.packed().size());
 }
 
 void BM_Uncompress(benchmark::State& state)

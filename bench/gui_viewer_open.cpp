@@ -5,13 +5,13 @@
 // redraw of the graph that already shows the event.
 //
 // BM_ViewerOpen reports, besides its time:
-//   x_reference         its fastest open over the fastest reference (aim: <= 2)
+//   x_reference         its fastest open over the fastest reference (aim: <= 1.3)
 //   peak_heap_x_samples the most heap one open held above what it started with, as a
 //                       multiple of the event's sample bytes (16 x 1,843,200 x 4): the
 //                       frame's own event stays, and the working copy on display and the
 //                       frame's block of logical channels share its samples; the file's
-//                       compressed form is inflated from a mapping of the file, never
-//                       copied onto the heap (aim: <= 1.5)
+//                       compressed form is inflated from the file through a small input
+//                       buffer, never whole on the heap (aim: <= 1.5)
 #include "app/eventviewermain.h"
 #include "orv/orv_fs.h"
 #include "orv/orv_packed_object.h"

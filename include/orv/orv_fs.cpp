@@ -956,11 +956,13 @@ ORV_Packed_Object ORV_FS::read_object(const std::string& path) const
         object->set_path(p);
         return ORV_Packed_Object(*object, false);
     }
-    Message_Block_Ptr block = read_packed_object(p);
-    if (!block || block->length() == 0)
+    const std::string name = stored_name(p);
+    ORV_Input_File in = open_packed_file(name);
+    if (in.size() == 0)
         ORV_THROW(std::underflow_error, p);
-    // The payload stays in the bytes read.
-    ORV_Packed_Object packed(block.release(), ORV_Packed_Object::Adopt{});
+    // A compressed payload stays in the file until it is unpacked.
+    ORV_Packed_Object packed;
+    packed.read_file(std::move(in), read_failure(name));
     packed.set_path(p);
     return packed;
 }
@@ -968,6 +970,19 @@ ORV_Packed_Object ORV_FS::read_object(const std::string& path) const
 Message_Block_Ptr ORV_FS::read_packed_object(const std::string& path) const
 {
     const std::string name = stored_name(path);
+    ORV_Input_File in = open_packed_file(name);
+    if (in.size() == 0)
+        return nullptr;
+    return Message_Block_Ptr(ORV_Packed_Object::read_file_block(in, read_failure(name)));
+}
+
+std::string ORV_FS::read_failure(const std::string& name)
+{
+    return "ORV_FS::read_packed_object(): cannot read file '" + name + "'";
+}
+
+ORV_Input_File ORV_FS::open_packed_file(const std::string& name) const
+{
     const std::string file = full_path(name);
     const Beneath tree = store_tree(absolute_);
     ORV_Input_File in(name, [&](int flags) { return tree.open(file, flags); });
@@ -979,31 +994,9 @@ Message_Block_Ptr ORV_FS::read_packed_object(const std::string& path) const
     }
     if (!in.is_open() && left)
         leaves_store(name);
-    const std::string failure = "ORV_FS::read_packed_object(): cannot read file '" + name + "'";
     if (!in.is_open())
-        ORV_THROW(file_error, failure);
-
-    const std::uint64_t size = in.size();
-    if (size == 0)
-        return nullptr;
-
-    // The fields before the payload are read and checked first: a file that cannot
-    // be a packed object is refused before the rest of it is read.
-    std::vector<char> head(static_cast<size_t>(std::min<std::uint64_t>(size, ORV_Packed_Object::file_head_bytes)));
-    if (!in.read_exactly(head.data(), head.size()))
-        ORV_THROW(file_error, failure);
-    ORV_Packed_Object::check_file_head(head.data(), head.size(), size);
-
-    Message_Block_Ptr block(new ACE_Message_Block(static_cast<size_t>(size)));
-    // ACE leaves a block without data when the allocation fails.
-    if (block->data_block() == nullptr || block->base() == nullptr || block->space() < size)
-        ORV_THROW(std::bad_alloc);
-    std::memcpy(block->wr_ptr(), head.data(), head.size());
-    block->wr_ptr(head.size());
-    if (!in.read_exactly(block->wr_ptr(), static_cast<size_t>(size) - head.size()))
-        ORV_THROW(file_error, failure);
-    block->wr_ptr(static_cast<size_t>(size) - head.size());
-    return block;
+        ORV_THROW(file_error, read_failure(name));
+    return in;
 }
 
 void orv_fs_detail::resolve_in_kernel(bool on)

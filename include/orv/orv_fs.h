@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+class ORV_Input_File;
 class ORV_Object;
 class ORV_Packed_Object;
 
@@ -112,7 +113,9 @@ public:
     // backup file that only its owner may read.
     void write_packed_object(const std::string& path, const ORV_Packed_Object& packed, const bool& backup,
                              const bool& compress) const;
-    // Any object file as a packed object; the kind of a text file is its extension.
+    // Any object file as a packed object; the kind of a text file is its extension. A
+    // compressed payload stays in its file, which the packed object keeps open, until
+    // it is unpacked (see ORV_Packed_Object::read_file).
     ORV_Packed_Object read_object(const std::string& path) const;
     // The whole file; null for an empty file.
     Message_Block_Ptr read_packed_object(const std::string& path) const;
@@ -130,6 +133,11 @@ public:
 
 private:
     std::string stored_name(const std::string& path) const;
+    // Opens the packed-object file of a stored name (under its path, or else its
+    // translated path), or throws.
+    ORV_Input_File open_packed_file(const std::string& name) const;
+    // The error text when a packed-object file cannot be read.
+    static std::string read_failure(const std::string& name);
 
     bool absolute_;
 };

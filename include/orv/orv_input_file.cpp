@@ -113,6 +113,21 @@ bool ORV_Input_File::read_exactly(char* buffer, size_t n)
     return true;
 }
 
+bool ORV_Input_File::read_exactly_at(char* buffer, size_t n, std::uint64_t offset) const
+{
+    while (n > 0) {
+        const ssize_t got = ::pread(fd_, buffer, n, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        buffer += got;
+        n -= static_cast<size_t>(got);
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
 bool ORV_Input_File::read_line(std::string& line, bool& ended)
 {
     line.clear();

@@ -39,6 +39,9 @@ public:
     ssize_t read_some(char* buffer, size_t n);
     // Exactly n bytes; false when the file ends before them or a read fails.
     bool read_exactly(char* buffer, size_t n);
+    // Exactly n bytes from `offset` on, whatever the reads above have taken; false when
+    // the file ends before them or a read fails. Several threads may call it at once.
+    bool read_exactly_at(char* buffer, size_t n, std::uint64_t offset) const;
     // The next line into `line`, without its "\n"; `ended` tells whether a "\n" ended
     // it (the last line of a file may lack one). False, with `line` empty, at the end
     // of the file. A failed read throws file_error naming the file and the cause.

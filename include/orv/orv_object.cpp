@@ -131,7 +131,10 @@ void ORV_Object::unpack_new(const ORV_Packed_Object& packed)
     check_class(packed, *this, false);
     check_inflatable(packed);
     const size_t size = packed.size();
-    Inflating_CDR cdr(packed.data(), packed.compressed_size(), size, std::min(Inflating_CDR::default_window, size + 16));
+    // From the file where the payload has stayed in it.
+    const std::unique_ptr<Inflating_CDR> stream =
+        packed.inflating_stream(std::min(Inflating_CDR::default_window, size + 16));
+    Inflating_CDR& cdr = *stream;
     try {
         read_payload(cdr, packed);
     } catch (...) {

@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
+#include "orv/orv_fs.h"
+#include "orv/orv_input_file.h"
 #include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_object.h"
+#include "utils/inflating_cdr.h"
 #include "utils/throw.h"
 
 namespace {
@@ -63,6 +67,25 @@ size_t misalignment(const char* p)
 
 } // namespace
 
+struct ORV_Packed_Object::Stored_Payload {
+    Stored_Payload(ORV_Input_File f, std::uint64_t at, std::uint32_t n, std::string failure_text)
+        : file(std::move(f)), offset(at), size(n), failure(std::move(failure_text))
+    {
+    }
+
+    // The bytes [at, at + n) of the payload into dest.
+    bool read(char* dest, size_t n, std::uint64_t at) const { return file.read_exactly_at(dest, n, offset + at); }
+
+    const ORV_Input_File file;
+    // Where the payload lies in the file, and its bytes.
+    const std::uint64_t offset;
+    const std::uint32_t size;
+    const std::string failure;
+    // The whole payload, once data() has asked for it.
+    std::once_flag once;
+    std::unique_ptr<char[]> bytes;
+};
+
 void ORV_Packed_Object::Released::operator()(ACE_Message_Block* block) const
 {
     block->release();
@@ -99,6 +122,10 @@ ORV_Packed_Object::ORV_Packed_Object(const ORV_Packed_Object& other)
             ORV_THROW(std::bad_alloc);
         set_payload_in(std::move(shared), other.data_, other.compressed_size_, other.size_);
         file_form_ = other.file_form_;
+    } else if (other.stored_) {
+        stored_ = other.stored_;
+        compressed_size_ = other.compressed_size_;
+        size_ = other.size_;
     } else {
         set_payload(other.data_, other.compressed_size_, other.size_);
     }
@@ -138,6 +165,7 @@ void ORV_Packed_Object::swap(ORV_Packed_Object& other) noexcept
     std::swap(reserved_, other.reserved_);
     owned_.swap(other.owned_);
     block_.swap(other.block_);
+    stored_.swap(other.stored_);
     std::swap(data_, other.data_);
     std::swap(file_form_, other.file_form_);
     std::swap(compressed_size_, other.compressed_size_);
@@ -150,6 +178,7 @@ void ORV_Packed_Object::drop_payload()
     file_form_ = false;
     owned_.reset();
     block_.reset();
+    stored_.reset();
     data_ = nullptr;
     compressed_size_ = 0;
     size_ = 0;
@@ -167,6 +196,7 @@ void ORV_Packed_Object::set_payload(const char* bytes, std::uint32_t compressed_
 #pragma GCC diagnostic pop
     }
     block_.reset();
+    stored_.reset();
     owned_ = std::move(copy);
     data_ = owned_.get();
     compressed_size_ = compressed_size;
@@ -177,6 +207,7 @@ void ORV_Packed_Object::set_payload_in(Block_Ref block, const char* payload, std
                                        std::uint32_t size)
 {
     owned_.reset();
+    stored_.reset();
     block_ = std::move(block);
     data_ = payload;
     compressed_size_ = compressed_size;
@@ -315,7 +346,7 @@ ACE_Message_Block* ORV_Packed_Object::marshal(const bool& compress) const
     }
     // The payload as the file gets it.
     std::unique_ptr<char[]> compressed;
-    const char* payload = data_;
+    const char* payload = data();
     std::uint32_t payload_compressed_size = compressed_size_;
     if (compress && compressed_size_ == 0) {
         char* out = nullptr;
@@ -504,6 +535,97 @@ void ORV_Packed_Object::adopt(ACE_Message_Block* block)
     }
 }
 
+std::vector<char> ORV_Packed_Object::read_file_head(ORV_Input_File& file, const std::string& failure)
+{
+    std::vector<char> head(static_cast<size_t>(std::min<std::uint64_t>(file.size(), file_head_bytes)));
+    if (!file.read_exactly(head.data(), head.size()))
+        ORV_THROW(file_error, failure);
+    check_file_head(head.data(), head.size(), file.size());
+    return head;
+}
+
+ORV_Packed_Object::Block_Ref ORV_Packed_Object::read_file_rest(ORV_Input_File& file, const std::vector<char>& head,
+                                                               const std::string& failure)
+{
+    const std::uint64_t size = file.size();
+    Block_Ref block(new ACE_Message_Block(static_cast<size_t>(size)));
+    // ACE leaves a block without data when the allocation fails.
+    if (block->data_block() == nullptr || block->base() == nullptr || block->space() < size)
+        ORV_THROW(std::bad_alloc);
+    std::memcpy(block->wr_ptr(), head.data(), head.size());
+    block->wr_ptr(head.size());
+    if (!file.read_exactly(block->wr_ptr(), static_cast<size_t>(size) - head.size()))
+        ORV_THROW(file_error, failure);
+    block->wr_ptr(static_cast<size_t>(size) - head.size());
+    return block;
+}
+
+ACE_Message_Block* ORV_Packed_Object::read_file_block(ORV_Input_File& file, const std::string& failure)
+{
+    return read_file_rest(file, read_file_head(file, failure), failure).release();
+}
+
+void ORV_Packed_Object::read_file(ORV_Input_File file, const std::string& failure)
+{
+    const std::vector<char> head = read_file_head(file, failure);
+    const std::uint64_t length = file.size();
+    Payload_Place place;
+    // Fields longer than the head, rare as they are, are read from the whole file.
+    if (read_head(head.data(), head.size(), length, place) != Head::read || place.compressed_size == 0)
+        return adopt(read_file_rest(file, head, failure).release());
+
+    // The list of strings after the payload aligns from the file's first byte: it is
+    // read from the 4-byte boundary before it, as its fields need no more.
+    const std::uint64_t payload_end = place.offset + place.compressed_size;
+    const std::uint64_t tail_start = payload_end / 4 * 4;
+    const size_t tail_length = static_cast<size_t>(length - tail_start);
+    std::unique_ptr<char[]> read_tail;
+    const char* tail = nullptr;
+    if (length <= head.size()) {
+        tail = head.data() + tail_start;
+    } else {
+        read_tail = allocate(tail_length);
+        if (!file.read_exactly_at(read_tail.get(), tail_length, tail_start))
+            ORV_THROW(file_error, failure);
+        tail = read_tail.get();
+    }
+
+    drop_payload();
+    stored_ = std::make_shared<Stored_Payload>(std::move(file), place.offset, place.compressed_size, failure);
+    compressed_size_ = place.compressed_size;
+    size_ = place.size;
+
+    ORV_Input_CDR cdr(tail, tail_length, 4);
+    cdr.skip_bytes(static_cast<size_t>(payload_end - tail_start));
+    ::demarshal(cdr, strings_, version_);
+    check_contents(cdr.good_bit());
+}
+
+const char* ORV_Packed_Object::stored_data() const
+{
+    Stored_Payload& stored = *stored_;
+    std::call_once(stored.once, [&stored] {
+        std::unique_ptr<char[]> bytes = allocate(stored.size);
+        if (!stored.read(bytes.get(), stored.size, 0))
+            ORV_THROW(file_error, stored.failure);
+        stored.bytes = std::move(bytes);
+    });
+    return stored.bytes.get();
+}
+
+std::unique_ptr<Inflating_CDR> ORV_Packed_Object::inflating_stream(size_t window) const
+{
+    if (!stored_)
+        return std::make_unique<Inflating_CDR>(data_, compressed_size_, size_, window);
+    // Each piece is read where the one before it ended.
+    auto input = [stored = stored_, at = std::uint64_t{0}](char* dest, size_t n) mutable {
+        const bool whole = stored->read(dest, n, at);
+        at += n;
+        return whole;
+    };
+    return std::make_unique<Inflating_CDR>(std::move(input), compressed_size_, size_, window);
+}
+
 void ORV_Packed_Object::demarshal(ACE_InputCDR& cdr, const unsigned&)
 {
     ::demarshal(cdr, class_name_);
@@ -542,6 +664,6 @@ bool marshal(ACE_OutputCDR& cdr, const ORV_Packed_Object& packed)
     marshal(cdr, packed.size_);
     const size_t n = packed.stored_size();
     if (n != 0)
-        cdr.write_char_array(packed.data_, static_cast<ACE_CDR::ULong>(n));
+        cdr.write_char_array(packed.data(), static_cast<ACE_CDR::ULong>(n));
     return cdr.good_bit();
 }

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+class Inflating_CDR;
+class ORV_Input_File;
 class ORV_Object;
 
 class ORV_Packed_Object final {
@@ -67,8 +69,16 @@ public:
     std::uint32_t compressed_size() const { return compressed_size_; }
     // The payload as stored (compressed_size() bytes when that is not 0, else
     // size() bytes); null without payload. The packed object keeps ownership. A
-    // plain payload starts at an 8-aligned address.
-    const char* data() const { return data_; }
+    // plain payload starts at an 8-aligned address. A payload left in its file (see
+    // read_file) is read from there whole the first time it is asked for, and shared
+    // by the copies; a failed read throws file_error.
+    const char* data() const { return stored_ ? stored_data() : data_; }
+    // A stream over the plain payload (of size() bytes) that inflates the compressed
+    // payload as it is read; only for a compressed payload (compressed_size() not 0).
+    // A payload left in its file is inflated from the file, a piece at a time, and a
+    // file that ends before it (cut after it was opened) counts as data cut short. The
+    // stream may outlive the packed object.
+    std::unique_ptr<Inflating_CDR> inflating_stream(size_t window) const;
 
     // Takes class name, version, file name, path and list of strings from
     // `object`, and as payload its `timestamp()` followed by its marshal output,
@@ -99,6 +109,21 @@ public:
     // where it is, moved by four bytes where a plain payload needs the alignment.
     void adopt(ACE_Message_Block* block);
 
+    // Reads the file form from `file` (opened, nothing read from it yet), replacing the
+    // fields, as demarshal does with the file's bytes and with the same exceptions. The
+    // fields before the payload come first, from at most file_head_bytes bytes, and are
+    // checked against the file's length (see check_file_head) before anything more is
+    // read or allocated. A compressed payload then stays in the file, which the packed
+    // object and its copies keep open: unpacking inflates it from there a piece at a
+    // time (see inflating_stream), and only data() reads it whole. A plain payload is
+    // read with the rest of the file. A read of the file that fails or ends early
+    // throws file_error with the text `failure`.
+    void read_file(ORV_Input_File file, const std::string& failure);
+    // The whole file form of `file` (opened, nothing read from it yet) in a new block
+    // owned by the caller, read as read_file reads a file with a plain payload: its
+    // fields before the payload are checked first.
+    static ACE_Message_Block* read_file_block(ORV_Input_File& file, const std::string& failure);
+
     // The bytes of a file that its reader takes first, to check the fields before the
     // payload before it reads the rest.
     static constexpr size_t file_head_bytes = 64 * 1024;
@@ -124,6 +149,14 @@ private:
         void operator()(ACE_Message_Block* block) const;
     };
     using Block_Ref = std::unique_ptr<ACE_Message_Block, Released>;
+
+    // A compressed payload left in its file.
+    struct Stored_Payload;
+    const char* stored_data() const;
+    // The first bytes of `file`, checked with check_file_head.
+    static std::vector<char> read_file_head(ORV_Input_File& file, const std::string& failure);
+    // The whole file in a new block: `head`, its first bytes, and the rest read now.
+    static Block_Ref read_file_rest(ORV_Input_File& file, const std::vector<char>& head, const std::string& failure);
 
     // Replaces the payload with a copy of `bytes`, or with none.
     void set_payload(const char* bytes, std::uint32_t compressed_size, std::uint32_t size);
@@ -158,9 +191,11 @@ private:
     std::string filename_;
     std::string path_;
     std::uint32_t reserved_ = 0;
-    // The payload lies in owned_ or in the bytes of block_ (shared with others).
+    // The payload lies in owned_, in the bytes of block_ (shared with others), or in
+    // the file of stored_ (shared with the copies).
     std::unique_ptr<char[]> owned_;
     Block_Ref block_;
+    std::shared_ptr<Stored_Payload> stored_;
     const char* data_ = nullptr;
     // block_ holds the file form of this packed object as it stands.
     bool file_form_ = false;

@@ -22,6 +22,12 @@ inflating_window::inflating_window(size_t capacity)
 struct Inflating_CDR::Inflater {
     z_stream z{};
     bool started = false;
+    // Where the zlib data come from a piece at a time: the source, its buffer, and the
+    // bytes not yet asked of it.
+    Input input;
+    std::unique_ptr<char[]> buffer;
+    size_t buffer_size = 0;
+    size_t input_left = 0;
     ~Inflater()
     {
         if (started)
@@ -43,7 +49,47 @@ Inflating_CDR::Inflating_CDR(const char* compressed, size_t compressed_size, siz
     z_->started = state_ == Z_OK;
 }
 
+Inflating_CDR::Inflating_CDR(Input input, size_t compressed_size, size_t size, size_t window, size_t input_buffer)
+    : Inflating_CDR(static_cast<const char*>(nullptr), 0, size, window)
+{
+    Inflater& in = *z_;
+    in.input = std::move(input);
+    in.buffer_size = std::clamp<size_t>(compressed_size, 1, std::clamp<size_t>(input_buffer, 1, UINT_MAX));
+    in.buffer = std::make_unique_for_overwrite<char[]>(in.buffer_size);
+    in.input_left = compressed_size;
+}
+
 Inflating_CDR::~Inflating_CDR() = default;
+
+bool Inflating_CDR::refill()
+{
+    Inflater& in = *z_;
+    if (in.z.avail_in != 0 || in.input_left == 0)
+        return true;
+    const size_t n = std::min(in.buffer_size, in.input_left);
+    if (!in.input(in.buffer.get(), n)) {
+        state_ = Z_DATA_ERROR;
+        return false;
+    }
+    in.input_left -= n;
+    in.z.next_in = reinterpret_cast<Bytef*>(in.buffer.get());
+    in.z.avail_in = static_cast<uInt>(n);
+    return true;
+}
+
+int Inflating_CDR::inflate_step()
+{
+    if (!refill())
+        return state_;
+    const int rc = ::inflate(&z_->z, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END)
+        state_ = Z_STREAM_END;
+    else if (rc == Z_NEED_DICT)
+        state_ = Z_DATA_ERROR;
+    else if (rc != Z_OK && rc != Z_BUF_ERROR)
+        state_ = rc;
+    return rc;
+}
 
 size_t Inflating_CDR::inflate_into(char* dest, size_t room)
 {
@@ -53,17 +99,13 @@ size_t Inflating_CDR::inflate_into(char* dest, size_t room)
         z_stream& z = z_->z;
         z.next_out = reinterpret_cast<Bytef*>(dest);
         z.avail_out = part;
-        const int rc = ::inflate(&z, Z_NO_FLUSH);
+        const int rc = inflate_step();
         const size_t out = part - z.avail_out;
         dest += out;
         got += out;
         room -= out;
-        if (rc == Z_STREAM_END)
-            state_ = Z_STREAM_END;
-        else if (rc == Z_BUF_ERROR || rc == Z_NEED_DICT)
+        if (rc == Z_BUF_ERROR)
             state_ = Z_DATA_ERROR; // no progress with room left: the data were cut short
-        else if (rc != Z_OK)
-            state_ = rc;
     }
     inflated_ += got;
     return got;
@@ -129,13 +171,8 @@ int Inflating_CDR::finish()
         z_stream& z = z_->z;
         z.next_out = reinterpret_cast<Bytef*>(window());
         z.avail_out = 0;
-        const int rc = ::inflate(&z, Z_NO_FLUSH);
-        if (rc == Z_STREAM_END)
-            state_ = Z_STREAM_END;
-        else if (rc == Z_NEED_DICT)
-            state_ = Z_DATA_ERROR;
-        else if (rc != Z_OK)
-            state_ = rc;
+        if (inflate_step() == Z_BUF_ERROR)
+            state_ = Z_BUF_ERROR;
     }
     return state_ == Z_STREAM_END ? Z_OK : state_;
 }

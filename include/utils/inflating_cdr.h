@@ -9,6 +9,10 @@
 // functions calls orv_cdr::need before them, and checks counts against
 // orv_cdr::bytes_left, not ACE's length(), which counts the window only.
 //
+// The zlib data lie in memory, or come a piece at a time from an input function
+// (a file, say) through an input buffer of bounded size: then neither the plain stream
+// nor the compressed one is ever whole in memory.
+//
 // Offsets and alignment count from the plain stream's first byte, as for
 // ORV_Input_CDR. The stream is little-endian.
 #pragma once
@@ -17,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -40,6 +45,11 @@ class Inflating_CDR final : private orv_cdr::inflating_window, public ACE_InputC
 public:
     // The window's size when none is given.
     static constexpr size_t default_window = 16 * 1024;
+    // The input buffer's size when none is given.
+    static constexpr size_t default_input_buffer = 128 * 1024;
+    // Puts the next `n` bytes of the zlib data into `dest`; false when they cannot be
+    // had (the source ends or fails).
+    using Input = std::function<bool(char* dest, size_t n)>;
 
     // Reads the plain stream of `size` bytes that the zlib data `compressed`
     // (compressed_size bytes, kept alive by the caller) inflate to, through a window of
@@ -47,6 +57,12 @@ public:
     // inflates to fewer bytes ends early (its reads fail there); bytes beyond `size`
     // are never read. A failure to start zlib shows in finish().
     Inflating_CDR(const char* compressed, size_t compressed_size, size_t size, size_t window = default_window);
+    // As above for zlib data of compressed_size bytes that `input` gives, at most
+    // `input_buffer` bytes (at least 1) at a time, into a buffer of that size, or of
+    // compressed_size bytes where that is less. Data that cannot be had count as cut
+    // short (Z_DATA_ERROR).
+    Inflating_CDR(Input input, size_t compressed_size, size_t size, size_t window = default_window,
+                  size_t input_buffer = default_input_buffer);
     ~Inflating_CDR() override;
     Inflating_CDR(const Inflating_CDR&) = delete;
     Inflating_CDR& operator=(const Inflating_CDR&) = delete;
@@ -72,6 +88,11 @@ public:
     size_t inflated() const { return inflated_; }
 
 private:
+    // Gives zlib the next piece of input where it has used up what it had; false,
+    // with the stream failed, where the input cannot give it.
+    bool refill();
+    // One call of zlib's inflate, with input brought in first where it needs some.
+    int inflate_step();
     // Inflates up to `room` bytes into dest; returns how many came.
     size_t inflate_into(char* dest, size_t room);
     // The window's read position for the stream's next byte, with the window empty.

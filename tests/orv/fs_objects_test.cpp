@@ -1,5 +1,6 @@
 #include "orv/orv_fs.h"
 
+#include "allocation_limit.h"
 #include "orv/orv_conf.h"
 #include "orv/orv_packed_object.h"
 #include "error_text.h"
@@ -10,13 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
+using orv_test::Allocation_Limit;
 using orv_test::error_text;
 
 namespace {
@@ -56,6 +61,31 @@ void expect_same_sample(const ORV_Packed_Object& packed)
     EXPECT_EQ(back.label, expected.label);
     EXPECT_EQ(back.samples, expected.samples);
     EXPECT_EQ(back.table, expected.table);
+    EXPECT_EQ(back.timestamp().time_value(), expected.timestamp().time_value());
+}
+
+// A sample whose compressed payload is several times the largest single allocation
+// that reading it needs (a long table of noisy entries, held in small nodes), with a
+// list of strings after the payload.
+orv_test::Sample big_sample()
+{
+    orv_test::Sample s;
+    s.label = "big";
+    std::uint32_t state = 7;
+    for (unsigned i = 0; i < 100000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        s.table[state] = float(state >> 9);
+    }
+    s.set_strings({"first", std::string(300, 's')});
+    s.set_timestamp(Timestamp(1273671930, 123000));
+    return s;
+}
+
+void expect_same_big_sample(const orv_test::Sample& back, const orv_test::Sample& expected)
+{
+    EXPECT_EQ(back.label, expected.label);
+    EXPECT_TRUE(back.table == expected.table);
+    EXPECT_EQ(back.strings(), expected.strings());
     EXPECT_EQ(back.timestamp().time_value(), expected.timestamp().time_value());
 }
 
@@ -245,4 +275,73 @@ TEST_F(FsStoreObjects, ConfigurationBackupsAreOwnerOnly)
 
     fs.write_object("conf/nobackup.conf", conf, false);
     EXPECT_EQ(entry_count(in_site("usr/backup/conf")), backups.size()) << "no backup without the flag";
+}
+
+// A compressed payload stays in its file and is inflated from there a piece at a time,
+// in both modes of the store: reading and unpacking it never makes room for the whole
+// of it. Copies share the file; the whole payload, when it is asked for, is the file's.
+TEST_F(FsStoreObjects, ACompressedPayloadIsInflatedFromItsFileInPieces)
+{
+    const orv_test::Sample big = big_sample();
+    const size_t most = 256 << 10;
+    for (const bool absolute : {true, false}) {
+        SCOPED_TRACE(absolute ? "plain path" : "store path");
+        const ORV_FS fs(absolute);
+        const std::string path = absolute ? tmp / "big.sample" : "big.sample";
+        fs.write_object(path, big, false);
+
+        std::optional<ORV_Packed_Object> copy;
+        orv_test::Sample back;
+        {
+            const Allocation_Limit limit(most);
+            const ORV_Packed_Object packed = fs.read_object(path);
+            ASSERT_GT(packed.compressed_size(), 2 * most);
+            EXPECT_EQ(packed.strings(), big.strings());
+            copy.emplace(packed);
+            back.unpack_new(packed);
+        }
+        expect_same_big_sample(back, big);
+
+        orv_test::Sample again;
+        again.unpack(*copy, false);
+        expect_same_big_sample(again, big);
+        const Message_Block_Ptr block = fs.read_packed_object(path);
+        const ORV_Packed_Object whole(block.get());
+        ASSERT_EQ(whole.compressed_size(), copy->compressed_size());
+        EXPECT_EQ(std::memcmp(whole.data(), copy->data(), whole.compressed_size()), 0);
+    }
+}
+
+// A file cut short after it was opened: unpacking fails as for data cut short, and
+// asking for the whole payload as a failed read of the file; nothing crashes.
+TEST(FsObjects, AFileCutShortAfterItWasReadIsAnError)
+{
+    Temp_Dir tmp;
+    const ORV_FS fs(true);
+    const std::string path = tmp / "big.sample";
+    for (const bool to_nothing : {true, false}) {
+        SCOPED_TRACE(to_nothing ? "cut to nothing" : "cut in half");
+        fs.write_object(path, big_sample(), false);
+        const ORV_Packed_Object packed = fs.read_object(path);
+        fs::resize_file(path, to_nothing ? 0 : fs::file_size(path) / 2);
+        orv_test::Sample back;
+        EXPECT_EQ(error_text<std::exception>([&] { back.unpack_new(packed); }),
+                  "void ORV_Packed_Object::unpack(const ORV_Packed_Object&)Z_DATA_ERROR");
+        EXPECT_EQ(error_text<file_error>([&] { (void)packed.data(); }),
+                  "ORV_FS::read_packed_object(): cannot read file '" + path + "'");
+    }
+}
+
+// Fields before the payload that run past the bytes the reader takes first (a path
+// longer than those) are read with the rest of the file, a compressed payload with them.
+TEST(FsObjects, FieldsLongerThanTheFileHeadAreReadWithTheWholeFile)
+{
+    Temp_Dir tmp;
+    const ORV_FS fs(true);
+    ORV_Packed_Object packed(sample(), false);
+    packed.set_path(std::string(ORV_Packed_Object::file_head_bytes + 100, 'p'));
+    fs.write_packed_object(tmp / "long.sample", packed, false, true);
+    const ORV_Packed_Object back = fs.read_object(tmp / "long.sample");
+    EXPECT_NE(back.compressed_size(), 0u);
+    expect_same_sample(back);
 }

@@ -9,6 +9,7 @@
 #include "orv/orv_input_file.h"
 #include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_packed_object.h"
+#include "sample_objects.h"
 #include "special_files.h"
 #include "temp_dir.h"
 
@@ -39,8 +40,9 @@ std::uint64_t bytes_read()
     return 0;
 }
 
-// The fields of a file form before its payload, for a plain payload of `size` bytes.
-std::string file_head(std::uint32_t size)
+// The fields of a file form before its payload, for a plain payload of `size` bytes, or
+// one stored in `compressed_size` bytes.
+std::string file_head(std::uint32_t size, std::uint32_t compressed_size = 0)
 {
     ORV_Output_CDR cdr;
     marshal(cdr, std::string("sample"));
@@ -48,7 +50,7 @@ std::string file_head(std::uint32_t size)
     marshal(cdr, std::string("big.sample"));
     marshal(cdr, std::string());
     marshal(cdr, 0u);
-    marshal(cdr, 0u);
+    marshal(cdr, compressed_size);
     marshal(cdr, size);
     std::string bytes(cdr.total_length(), '\0');
     orv_cdr::copy_out(cdr, bytes.data());
@@ -108,6 +110,25 @@ TEST(FsRead, NoRoomForAWholeFileIsAnError)
     orv_test::sparse_file(tmp / "big.sample", head, static_cast<off_t>(head.size() + payload + 4));
     const Allocation_Limit limit(64 << 20);
     EXPECT_THROW(ORV_FS(true).read_object(tmp / "big.sample"), std::bad_alloc);
+}
+
+// 3 GiB that a file's fields call a compressed payload but that are no zlib data: the
+// payload is inflated from the file a piece at a time, and the first piece refuses it.
+TEST(FsRead, ACompressedPayloadThatIsNoZlibDataIsRefusedAfterItsFirstPiece)
+{
+    Temp_Dir tmp;
+    const std::uint32_t payload = 3u << 30;
+    const std::string head = file_head(payload, payload);
+    orv_test::sparse_file(tmp / "zeros.sample", head, static_cast<off_t>(head.size()) + payload + 4);
+    const std::uint64_t before = bytes_read();
+    {
+        const Allocation_Limit limit(1 << 20);
+        const ORV_Packed_Object packed = ORV_FS(true).read_object(tmp / "zeros.sample");
+        orv_test::Sample sample;
+        EXPECT_EQ(error_text<std::exception>([&] { sample.unpack_new(packed); }),
+                  "void ORV_Packed_Object::unpack(const ORV_Packed_Object&)Z_DATA_ERROR");
+    }
+    EXPECT_LT(bytes_read() - before, std::uint64_t{1} << 20);
 }
 
 // The reader's own contract: regular files only, their size, their lines with or

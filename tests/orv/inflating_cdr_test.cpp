@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,6 +183,24 @@ Bytes noisy_bytes(size_t n)
     return out;
 }
 
+// A stream over `data`: in memory (piece 0), or from an input that hands them over at
+// most `piece` bytes at a time, as a file does. The input fails the test when it is
+// asked for bytes past the data.
+std::unique_ptr<Inflating_CDR> inflating(const Bytes& data, size_t size, size_t window, size_t piece)
+{
+    if (piece == 0)
+        return std::make_unique<Inflating_CDR>(chars(data), data.size(), size, window);
+    auto input = [&data, at = size_t{0}](char* dest, size_t n) mutable {
+        EXPECT_LE(at + n, data.size()) << "asked for bytes past the data";
+        if (at + n > data.size())
+            return false;
+        std::memcpy(dest, chars(data) + at, n);
+        at += n;
+        return true;
+    };
+    return std::make_unique<Inflating_CDR>(input, data.size(), size, window, piece);
+}
+
 TEST(InflatingCdr, DamagedOrMisdeclaredDataEndAsUncompressSays)
 {
     const Bytes plain = noisy_bytes(40000);
@@ -216,35 +237,94 @@ TEST(InflatingCdr, DamagedOrMisdeclaredDataEndAsUncompressSays)
         const int want_rc = uncompress(want.data(), &want_length, c.data.data(), c.data.size());
         want.resize(want_rc == Z_OK ? want_length : 0);
         // Read as bulk pieces larger than the window, and as single values that come
-        // through the window.
+        // through the window; from data in memory, and from an input that gives them a
+        // byte or a thousand bytes at a time.
         for (bool pieces : {true, false}) {
             for (size_t window : {64, 4096}) {
-                SCOPED_TRACE(std::string(c.name) + (pieces ? ", pieces" : ", values") + ", window " +
-                             std::to_string(window));
-                Inflating_CDR in(chars(c.data), c.data.size(), c.size, window);
-                Bytes got;
-                while (got.size() + 4 <= c.size) {
-                    if (pieces) {
-                        char piece[1000];
-                        const size_t k = std::min(sizeof piece, c.size - got.size());
-                        if (!orv_cdr::read_array(in, piece, ACE_CDR::ULong(k)))
-                            break;
-                        got.insert(got.end(), piece, piece + k);
-                    } else {
-                        unsigned u = 0;
-                        if (!demarshal(in, u))
-                            break;
-                        const auto* b = reinterpret_cast<const std::uint8_t*>(&u);
-                        got.insert(got.end(), b, b + 4);
+                for (size_t input : {0, 1, 1000}) {
+                    SCOPED_TRACE(std::string(c.name) + (pieces ? ", pieces" : ", values") + ", window " +
+                                 std::to_string(window) + ", input " + std::to_string(input));
+                    const std::unique_ptr<Inflating_CDR> stream = inflating(c.data, c.size, window, input);
+                    Inflating_CDR& in = *stream;
+                    Bytes got;
+                    while (got.size() + 4 <= c.size) {
+                        if (pieces) {
+                            char piece[1000];
+                            const size_t k = std::min(sizeof piece, c.size - got.size());
+                            if (!orv_cdr::read_array(in, piece, ACE_CDR::ULong(k)))
+                                break;
+                            got.insert(got.end(), piece, piece + k);
+                        } else {
+                            unsigned u = 0;
+                            if (!demarshal(in, u))
+                                break;
+                            const auto* b = reinterpret_cast<const std::uint8_t*>(&u);
+                            got.insert(got.end(), b, b + 4);
+                        }
                     }
-                }
-                EXPECT_EQ(in.finish(), want_rc);
-                if (want_rc == Z_OK) {
-                    EXPECT_EQ(in.inflated(), want_length);
-                    EXPECT_TRUE(got == want) << "every byte that inflates is read, as uncompress gives it";
+                    EXPECT_EQ(in.finish(), want_rc);
+                    if (want_rc == Z_OK) {
+                        EXPECT_EQ(in.inflated(), want_length);
+                        EXPECT_TRUE(got == want) << "every byte that inflates is read, as uncompress gives it";
+                    }
                 }
             }
         }
+    }
+}
+
+// The input is asked for the data in pieces no larger than its buffer, each piece
+// once, in order, up to the data's end; an input that cannot give a piece (a file cut
+// short after it was opened) ends the stream as data cut short.
+TEST(InflatingCdr, InputIsTakenInBoundedPiecesAndAFailingInputIsDataCutShort)
+{
+    const Bytes plain = object_bytes(make_mixed());
+    const Bytes compressed = deflate(plain);
+    ASSERT_GT(compressed.size(), 3000u);
+
+    for (size_t buffer : {size_t{1}, size_t{700}, compressed.size() + 1}) {
+        SCOPED_TRACE(buffer);
+        size_t asked = 0;
+        size_t largest = 0;
+        auto input = [&](char* dest, size_t n) {
+            EXPECT_LE(asked + n, compressed.size());
+            std::memcpy(dest, chars(compressed) + asked, n);
+            asked += n;
+            largest = std::max(largest, n);
+            return true;
+        };
+        Inflating_CDR in(input, compressed.size(), plain.size(), 64, buffer);
+        Mixed read;
+        read.demarshal(in, 25);
+        EXPECT_TRUE(in.good_bit());
+        EXPECT_EQ(in.finish(), Z_OK);
+        EXPECT_EQ(object_bytes(read), plain);
+        EXPECT_EQ(asked, compressed.size());
+        EXPECT_EQ(largest, std::min(buffer, compressed.size()));
+    }
+
+    for (size_t given : {size_t{0}, size_t{700}, compressed.size() - 700}) {
+        SCOPED_TRACE(given);
+        size_t asked = 0;
+        auto input = [&](char* dest, size_t n) {
+            if (asked + n > given)
+                return false;
+            std::memcpy(dest, chars(compressed) + asked, n);
+            asked += n;
+            return true;
+        };
+        Inflating_CDR in(input, compressed.size(), plain.size(), 64, 700);
+        Mixed read;
+        // The readers fail the stream, or throw where a count outruns what is left.
+        bool read_whole = false;
+        try {
+            read.demarshal(in, 25);
+            read_whole = in.good_bit();
+        } catch (const std::underflow_error&) {
+        }
+        EXPECT_FALSE(read_whole);
+        EXPECT_EQ(in.finish(), Z_DATA_ERROR);
+        EXPECT_LT(in.inflated(), plain.size());
     }
 }
 
