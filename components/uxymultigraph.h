@@ -264,9 +264,9 @@ private:
     double FRunValues[kRunRoom];
     std::vector<PixelF> FPolyline;
     // DrawThinTraces: the thin traces' vertical runs of rows [y0, y1) in image column x,
-    // as they came and column by column (column c's from FColumnStart[c] on), a strip
-    // of the picture kept column by column, and a bit per row of a column, set once a
-    // trace has taken it.
+    // as they came and column by column (column c's from FColumnStart[c] on, put there
+    // through FRunSlot), a strip of the picture kept column by column, and a bit per
+    // row of a column, set once a trace has taken it.
     struct ThinRun {
         int32_t x, y0, y1;
         uint32_t ink;
