@@ -674,7 +674,8 @@ TEST_F(GraphTest, LinesToDrawsWhatItsPointsDrawOneByOne)
         EXPECT_EQ(std::signbit(yminTogether), std::signbit(ymin)) << c.name;
         EXPECT_EQ(std::signbit(ymaxTogether), std::signbit(ymax)) << c.name;
         if (c.values == zeroMax) {
-                }
+            EXPECT_TRUE(ymax == 0 && std::signbit(ymax));
+        }
         if (c.values == zeroMin) {
             EXPECT_TRUE(ymin == 0 && !std::signbit(ymin));
         }
