@@ -49,7 +49,7 @@ ORV_Event MakeEvent()
 {
     ORV_Event event;
     // No logical block.
-    event.acq_data = SineBlock([](unsigned c) { return "c" + std::to_string(c + 1); }, kRecorded);
+    event.acq_data = SineBlock([](unsigned c) { return std::string("c").append(std::to_string(c + 1)); }, kRecorded);
     return event;
 }
 

@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -63,15 +64,23 @@ struct Extremes {
 
 #if defined(__x86_64__) || defined(__i386__)
 // The extremes of the values v[i] themselves in 256-bit lanes, with ExtremesOf's
-// operand order. Subtracting a finite offset rounds monotonically, so the extremes of
-// v[i] - offset are those of v[i] with the offset subtracted.
+// operand order, for n >= 8. Subtracting a finite offset rounds monotonically, so the
+// extremes of v[i] - offset are those of v[i] with the offset subtracted. The last
+// values are read as the eight that end at n, some of them a second time, which
+// changes neither extreme. The loads run ahead of the scan: the next columns' values
+// follow these in memory, so that the stream goes on from one call to the next.
 __attribute__((target("avx"))) Extremes WideExtremesOf(const float* v, size_t n, float offset)
 {
     constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr size_t kAhead = 1024;
     __m256 hi0 = _mm256_set1_ps(-inf), hi1 = hi0, hi2 = hi0, hi3 = hi0;
     __m256 lo0 = _mm256_set1_ps(inf), lo1 = lo0, lo2 = lo0, lo3 = lo0;
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
+        // In integers: the address may lie past the values, where a prefetch does no harm.
+        const uintptr_t ahead = reinterpret_cast<uintptr_t>(v + i) + kAhead * sizeof(float);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + 64), _MM_HINT_T0);
         const __m256 a = _mm256_loadu_ps(v + i), b = _mm256_loadu_ps(v + i + 8);
         const __m256 c = _mm256_loadu_ps(v + i + 16), d = _mm256_loadu_ps(v + i + 24);
         hi0 = _mm256_max_ps(a, hi0), hi1 = _mm256_max_ps(b, hi1);
@@ -81,24 +90,23 @@ __attribute__((target("avx"))) Extremes WideExtremesOf(const float* v, size_t n,
     }
     for (; i + 8 <= n; i += 8) {
         const __m256 a = _mm256_loadu_ps(v + i);
-        hi0 = _mm256_max_ps(a, hi0);
-        lo0 = _mm256_min_ps(a, lo0);
+        hi1 = _mm256_max_ps(a, hi1);
+        lo1 = _mm256_min_ps(a, lo1);
     }
-    alignas(32) float h[8], l[8];
-    _mm256_store_ps(h, _mm256_max_ps(_mm256_max_ps(hi0, hi1), _mm256_max_ps(hi2, hi3)));
-    _mm256_store_ps(l, _mm256_min_ps(_mm256_min_ps(lo0, lo1), _mm256_min_ps(lo2, lo3)));
-    float hi = -inf, lo = inf;
-    for (int k = 0; k < 8; ++k) {
-        hi = std::max(hi, h[k]);
-        lo = std::min(lo, l[k]);
+    if (i < n) {
+        const __m256 a = _mm256_loadu_ps(v + n - 8);
+        hi2 = _mm256_max_ps(a, hi2);
+        lo2 = _mm256_min_ps(a, lo2);
     }
-    for (; i < n; ++i) {
-        if (v[i] > hi)
-            hi = v[i];
-        if (v[i] < lo)
-            lo = v[i];
-    }
-    return {hi - offset, lo - offset};
+    const __m256 hi8 = _mm256_max_ps(_mm256_max_ps(hi0, hi1), _mm256_max_ps(hi2, hi3));
+    const __m256 lo8 = _mm256_min_ps(_mm256_min_ps(lo0, lo1), _mm256_min_ps(lo2, lo3));
+    __m128 hi = _mm_max_ps(_mm256_castps256_ps128(hi8), _mm256_extractf128_ps(hi8, 1));
+    __m128 lo = _mm_min_ps(_mm256_castps256_ps128(lo8), _mm256_extractf128_ps(lo8, 1));
+    hi = _mm_max_ps(hi, _mm_movehl_ps(hi, hi));
+    lo = _mm_min_ps(lo, _mm_movehl_ps(lo, lo));
+    hi = _mm_max_ss(hi, _mm_shuffle_ps(hi, hi, 1));
+    lo = _mm_min_ss(lo, _mm_shuffle_ps(lo, lo, 1));
+    return {_mm_cvtss_f32(hi) - offset, _mm_cvtss_f32(lo) - offset};
 }
 #endif
 
@@ -107,7 +115,7 @@ Extremes ExtremesOf(const float* v, size_t n, float offset)
     constexpr float inf = std::numeric_limits<float>::infinity();
 #if defined(__x86_64__) || defined(__i386__)
     static const bool avx = __builtin_cpu_supports("avx");
-    if (avx && n >= 32 && std::isfinite(offset))
+    if (avx && n >= 8 && std::isfinite(offset))
         return WideExtremesOf(v, n, offset);
 #endif
     float hi = -inf, lo = inf;
@@ -163,6 +171,38 @@ size_t RunEnd(double X, size_t k, size_t n, double hi)
     while (j < n && X + static_cast<double>(j) < hi)
         ++j;
     return j;
+}
+
+// Columns [0, columns) of a strip kept column by column (column c's rows at
+// strip + c * h) into the rows of a picture whose row y starts at rows + y * stride.
+void CopyColumnsToRows(const uint32_t* strip, size_t h, int columns, uint32_t* rows, ptrdiff_t stride)
+{
+    size_t y = 0;
+#if defined(__SSE2__)
+    // Four columns by four rows at a time, turned over in registers.
+    const int whole = columns - columns % 4;
+    for (; y + 4 <= h; y += 4)
+        for (int c = 0; c < whole; c += 4) {
+            const uint32_t* s = strip + c * h + y;
+            const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + h));
+            const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * h));
+            const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * h));
+            const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
+            const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
+            uint32_t* d = rows + static_cast<ptrdiff_t>(y) * stride + c;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi64(t0, t1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + stride), _mm_unpackhi_epi64(t0, t1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * stride), _mm_unpacklo_epi64(t2, t3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * stride), _mm_unpackhi_epi64(t2, t3));
+        }
+    for (size_t r = 0; r < y; ++r)
+        for (int c = whole; c < columns; ++c)
+            rows[static_cast<ptrdiff_t>(r) * stride + c] = strip[c * h + r];
+#endif
+    for (; y < h; ++y)
+        for (int c = 0; c < columns; ++c)
+            rows[static_cast<ptrdiff_t>(y) * stride + c] = strip[c * h + y];
 }
 
 int RoundToPixel(double v)
@@ -587,10 +627,79 @@ void TXYMultiGraph::ThinReducedTrace(const std::vector<PixelF>& points, Runs&& r
     }
 }
 
+// ThinReducedTrace's pixels with fewer, longer runs: where a column and the next lie
+// one pixel apart and near the image, the line between them is two vertical runs,
+// one from the column's last point and one ending beside the next column's first,
+// each touching its column's run; so such a column gives one run in all, from the
+// highest to the lowest row of its own run and the parts of both lines in it. The
+// other columns and lines go as ThinReducedTrace draws them.
+template <class Runs>
+void TXYMultiGraph::ThinReducedColumns(const std::vector<PixelF>& points, Runs&& run) const
+{
+    const auto line = [&run](TPoint from, TPoint to) { ThinSegmentRuns(from, to, run); };
+    // Inside, with the bounds at hand; a column's points share its x.
+    const double right = GetImageWidth() + kClipMargin, bottom = GetImageHeight() + kClipMargin;
+    const auto nearX = [&](double x) { return x >= -kClipMargin && x <= right; };
+    const auto nearY = [&](double y) { return y >= -kClipMargin && y <= bottom; };
+    const auto near = [&](PixelF p) { return nearX(p.x) && nearY(p.y); };
+    const size_t n = points.size() - points.size() % 4;
+    // The rows [inLo, inHi) of column inX that the line from the previous column puts
+    // there, while that line is one pixel wide.
+    int inX = 0, inLo = 0, inHi = 0;
+    for (size_t k = 0; k < n; k += 4) {
+        const PixelF* p = &points[k];
+        const bool last = k + 4 == n;
+        const bool whole = !last && nearX(p[0].x) && nearY(p[0].y) && nearY(p[1].y) && nearY(p[2].y) && nearY(p[3].y);
+        int lo = 0, hi = 0, ya = 0;
+        if (whole) {
+            const int r0 = RoundHalfEven(p[0].y), r1 = RoundHalfEven(p[1].y);
+            const int r2 = RoundHalfEven(p[2].y);
+            ya = RoundHalfEven(p[3].y);
+            lo = std::min(std::min(r0, r1), std::min(r2, ya));
+            hi = std::max(std::max(r0, r1), std::max(r2, ya)) + 1;
+            if (inLo < inHi)
+                lo = std::min(lo, inLo), hi = std::max(hi, inHi);
+        } else {
+            if (inLo < inHi)
+                run(inX, inLo, 1, inHi - inLo);
+            ClippedSegment(p[0], p[1], line);
+            ClippedSegment(p[1], p[2], line);
+            ClippedSegment(p[2], p[3], line);
+        }
+        inLo = inHi = 0;
+        if (!last) {
+            const PixelF a = p[3], b = p[4];
+            if ((whole || near(a)) && near(b) && RoundHalfEven(b.x) == RoundHalfEven(a.x) + 1) {
+                // ThinSegmentRuns of a line one pixel across: half of its rows (rounded
+                // down) after a's in a's column, the rest before b's in b's column.
+                const int ax = RoundHalfEven(a.x), yb = RoundHalfEven(b.y);
+                if (!whole)
+                    ya = RoundHalfEven(a.y);
+                const int half = std::abs(yb - ya) / 2;
+                const int outLo = yb > ya ? ya : ya - half, outHi = yb > ya ? ya + half + 1 : ya + 1;
+                inX = ax + 1;
+                inLo = yb > ya ? ya + half + 1 : yb + 1;
+                inHi = yb > ya ? yb : ya - half;
+                if (whole)
+                    lo = std::min(lo, outLo), hi = std::max(hi, outHi);
+                else
+                    run(ax, outLo, 1, outHi - outLo);
+            } else {
+                ClippedSegment(a, b, line);
+            }
+        }
+        if (whole)
+            run(RoundHalfEven(p[0].x), lo, 1, hi - lo);
+    }
+}
+
 // The thin traces of a reduced pass, each over those before it: every pixel takes the
-// colour of the last trace that covers it, white where none does. The traces mark their
-// numbers into a picture kept column by column, where a column's run is contiguous, and
-// one pass turns the marks into colours.
+// colour of the last trace that covers it, white where none does. The traces' runs are
+// gathered column by column; then the picture is made sixteen columns at a time in a
+// strip kept column by column, where a run's rows lie side by side: white, then each
+// column's runs, the last trace first, each run taking only the rows that no later
+// trace has taken, so that every pixel is written once however much steep traces
+// overlap; then the strip goes into the picture's rows.
 void TXYMultiGraph::DrawThinTraces()
 {
     TBitmap* image = GetGraphic();
@@ -598,76 +707,91 @@ void TXYMultiGraph::DrawThinTraces()
     const int height = image->GetHeight();
     if (width <= 0 || height <= 0)
         return;
-    const size_t h = static_cast<size_t>(height);
-    FMarks.assign(static_cast<size_t>(width) * h, 0);
-    FInks.assign(1, ColorToQColor(clWhite).rgba());
-    // Per column, rows [FCover[2c], FCover[2c + 1]) are known to be marked already.
-    FCover.assign(2 * static_cast<size_t>(width), 0);
-    uint16_t* marks = FMarks.data();
-    int32_t* cover = FCover.data();
-    // The last trace first: a trace marks only the pixels that no trace after it has
-    // marked, and skips the rows of a column known to be marked, so that steep traces
-    // that overlap write each pixel about once.
-    for (int i = FNGraphs; i >= 0; --i) {
+    FThinRuns.clear();
+    FColumnStart.assign(static_cast<size_t>(width) + 1, 0);
+    int32_t* start = FColumnStart.data();
+    for (int i = 0; i <= FNGraphs; ++i) {
         const Trace& trace = FTraces[i];
         if (!trace.pass.reduction)
             continue;
-        FInks.push_back(ColorToQColor(trace.color).rgba());
-        const auto mark = static_cast<uint16_t>(FInks.size() - 1);
+        FLastID = i;
+        const uint32_t ink = ColorToQColor(trace.color).rgba();
         FPolyline.clear();
         trace.pass.reduction->ForEachPoint([&](double x, double y) { FPolyline.push_back({XPos(x), YPos(y)}); });
-        const auto markFree = [&](uint16_t* m, int32_t from, int32_t to) {
-            for (int32_t r = from; r < to; ++r)
-                m[r] = m[r] == 0 ? mark : m[r];
-        };
-        ThinReducedTrace(FPolyline, [&](int x, int y, int w, int rows) {
+        ThinReducedColumns(FPolyline, [&](int x, int y, int w, int h) {
             // In 64 bits: the ends of a run far outside must not wrap around.
             const auto x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(int64_t{x} + w, width);
             const auto y0 = static_cast<int32_t>(std::max<int64_t>(y, 0));
-            const auto y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{y} + rows, height));
+            const auto y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{y} + h, height));
             if (y0 >= y1)
                 return;
             for (int64_t c = x0; c < x1; ++c) {
-                uint16_t* m = marks + c * height;
-                int32_t& lo = cover[2 * c];
-                int32_t& hi = cover[2 * c + 1];
-                if (lo >= hi) {
-                    markFree(m, y0, y1);
-                    lo = y0;
-                    hi = y1;
-                    continue;
-                }
-                markFree(m, y0, std::min(y1, lo));
-                markFree(m, std::max(y0, hi), y1);
-                if (y0 <= hi && y1 >= lo) {
-                    lo = std::min(lo, y0);
-                    hi = std::max(hi, y1);
-                } else if (y1 - y0 > hi - lo) {
-                    lo = y0;
-                    hi = y1;
-                }
+                FThinRuns.push_back({static_cast<int32_t>(c), y0, y1, ink});
+                ++start[c + 1];
             }
         });
     }
-    for (int i = FNGraphs; i >= 0; --i)
-        if (FTraces[i].pass.reduction) {
-            FLastID = i;
-            break;
-        }
-    // Sixteen rows at a time, so that the marks are read in whole runs and the rows
-    // written in order.
-    const uint32_t* inks = FInks.data();
+    // Each column's runs in the order they came, trace by trace.
+    for (int c = 0; c < width; ++c)
+        start[c + 1] += start[c];
+    FColumnRuns.resize(FThinRuns.size());
+    FRunSlot.assign(start, start + width);
+    for (const ThinRun& r : FThinRuns)
+        FColumnRuns[FRunSlot[r.x]++] = r;
+
+    constexpr int kStrip = 16;
+    const size_t h = static_cast<size_t>(height);
+    const size_t words = (h + 63) / 64;
+    FTaken.resize(words);
+    FStrip.resize(kStrip * h);
+    uint64_t* taken = FTaken.data();
+    uint32_t* strip = FStrip.data();
     uint32_t* row0 = image->ScanLine(0);
-    const ptrdiff_t stride = height > 1 ? image->ScanLine(1) - row0 : 0;
-    constexpr int kBand = 16;
-    for (int y0 = 0; y0 < height; y0 += kBand) {
-        const int rows = std::min(kBand, height - y0);
-        for (int x = 0; x < width; ++x) {
-            const uint16_t* m = marks + static_cast<size_t>(x) * h + y0;
-            uint32_t* q = row0 + y0 * stride + x;
-            for (int r = 0; r < rows; ++r, q += stride)
-                *q = inks[m[r]];
+    const ptrdiff_t stride = height > 1 ? image->ScanLine(1) - row0 : width;
+    const uint32_t white = ColorToQColor(clWhite).rgba();
+    for (int x0 = 0; x0 < width; x0 += kStrip) {
+        const int columns = std::min(kStrip, width - x0);
+        std::fill_n(strip, columns * h, white);
+        for (int c = 0; c < columns; ++c) {
+            uint32_t* q = strip + c * h;
+            std::fill_n(taken, words, 0);
+            // The rows [from, to) of the run that no later trace has taken get its ink.
+            const auto take = [&](int32_t from, int32_t to, uint32_t ink) {
+                for (int32_t wy = from & ~63; wy < to; wy += 64) {
+                    const int lo = std::max(from, wy) - wy, hi = std::min(to, wy + 64) - wy;
+                    const uint64_t mask = (hi == 64 ? ~uint64_t{0} : (uint64_t{1} << hi) - 1) & ~((uint64_t{1} << lo) - 1);
+                    uint64_t& word = taken[wy / 64];
+                    // Each stretch of free rows in turn.
+                    for (uint64_t free = mask & ~word; free != 0;) {
+                        const int first = std::countr_zero(free);
+                        const int last = first + std::countr_one(free >> first);
+                        std::fill(q + wy + first, q + wy + last, ink);
+                        free = last == 64 ? 0 : free & (~uint64_t{0} << last);
+                    }
+                    word |= mask;
+                }
+            };
+            // Rows [coverLo, coverHi) are known to be taken: steep traces that overlap
+            // mostly fall inside.
+            int32_t coverLo = 0, coverHi = 0;
+            for (int32_t k = start[x0 + c + 1]; k-- > start[x0 + c];) {
+                const ThinRun& r = FColumnRuns[k];
+                if (r.y0 >= coverLo && r.y1 <= coverHi)
+                    continue;
+                if (coverLo >= coverHi) {
+                    take(r.y0, r.y1, r.ink);
+                    coverLo = r.y0, coverHi = r.y1;
+                    continue;
+                }
+                take(r.y0, std::min(r.y1, coverLo), r.ink);
+                take(std::max(r.y0, coverHi), r.y1, r.ink);
+                if (r.y0 <= coverHi && r.y1 >= coverLo)
+                    coverLo = std::min(coverLo, r.y0), coverHi = std::max(coverHi, r.y1);
+                else if (r.y1 - r.y0 > coverHi - coverLo)
+                    coverLo = r.y0, coverHi = r.y1;
+            }
         }
+        CopyColumnsToRows(strip, h, columns, row0 + x0, stride);
     }
 }
 

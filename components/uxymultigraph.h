@@ -206,6 +206,8 @@ private:
     void Polyline(const std::vector<PixelF>& points);
     template <class Runs>
     void ThinReducedTrace(const std::vector<PixelF>& points, Runs&& run) const;
+    template <class Runs>
+    void ThinReducedColumns(const std::vector<PixelF>& points, Runs&& run) const;
     void DrawThinTraces();
     template <class Line>
     void ClippedSegment(PixelF a, PixelF b, Line&& line) const;
@@ -268,11 +270,20 @@ private:
     double FRunHi = -std::numeric_limits<double>::infinity();
     double FRunValues[kRunRoom];
     std::vector<PixelF> FPolyline;
-    // DrawThinTraces: per pixel, column by column, the number of the last trace over it
-    // (0: none), the colour of each number, and per column the rows known to be marked.
-    std::vector<uint16_t> FMarks;
-    std::vector<uint32_t> FInks;
-    std::vector<int32_t> FCover;
+    // DrawThinTraces: the thin traces' vertical runs of rows [y0, y1) in image column x,
+    // as they came and column by column (column c's from FColumnStart[c] on, put there
+    // through FRunSlot), a strip of the picture kept column by column, and a bit per
+    // row of a column, set once a trace has taken it.
+    struct ThinRun {
+        int32_t x, y0, y1;
+        uint32_t ink;
+    };
+    std::vector<ThinRun> FThinRuns;
+    std::vector<ThinRun> FColumnRuns;
+    std::vector<int32_t> FColumnStart;
+    std::vector<int32_t> FRunSlot;
+    std::vector<uint32_t> FStrip;
+    std::vector<uint64_t> FTaken;
     std::vector<vcl::TPoint> FRun;
     std::vector<std::pair<double, double>> FRebin;
 

@@ -551,6 +551,46 @@ TEST_F(GraphTest, ThinReducedTracesOverlapAsWhenDrawnOneAfterAnother)
     EXPECT_TRUE(Logged().empty());
 }
 
+// Thin traces drawn together give the picture of each drawn on its own in turn at any
+// size of image, whole numbers of sixteen columns and four rows or not: columns a
+// pixel apart and further, steep traces that cover one another, values that are no
+// numbers.
+TEST_F(GraphTest, ThinReducedTracesOverlapAsWhenDrawnInTurnAtAnySize)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        int w, h, points;
+    } cases[] = {{1, 1, 50}, {3, 2, 7}, {17, 67, 40}, {19, 131, 3000}, {35, 5, 900}, {64, 64, 64}};
+    for (const auto& c : cases) {
+        Size(c.w, c.h);
+        graph->SetNGraphs(4);
+        graph->SetReductionType(rtSimple);
+        auto pass = [&](bool thick) {
+            graph->SetLineWidth(thick ? 2 : 1, 3);
+            graph->BeginUpdate(0, 0);
+            for (int t = 0; t < 3; ++t) {
+                for (int k = 0; k < c.points; ++k) {
+                    const double x = -2 + k * (c.w + 3.0) / c.points;
+                    const double y = k % 13 == 5 ? nan : c.h * (0.5 + 0.7 * std::sin(k * (0.3 + 0.2 * t) + t));
+                    if (k == 0)
+                        graph->MoveTo(x, y, t);
+                    else
+                        graph->LineTo(x, y, t);
+                }
+            }
+            if (thick) {
+                graph->MoveTo(0, 1e7, 3);
+                graph->LineTo(c.w - 1, 1e7, 3);
+            }
+            graph->EndUpdate();
+            return Rendered().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage together = pass(false);
+        EXPECT_EQ(together, pass(true)) << c.w << " x " << c.h;
+    }
+    EXPECT_TRUE(Logged().empty());
+}
+
 // A reduced pass fed by LineTo, which keeps to each column's run by comparing x with
 // the column's edges, draws what the same points filed one by one give: points on
 // and beside every edge, beyond both ends, in runs and in jumps.
@@ -657,11 +697,11 @@ TEST_F(GraphTest, LinesToDrawsWhatItsPointsDrawOneByOne)
         drawn(false); // the control's first picture
         const Pass onebyone = drawn(false);
         ExpectSamePass(drawn(true), onebyone, c.name);
-        const double ymin = onebyone.ymin;
         if (c.values == zeroMax) {
-                }
+            EXPECT_TRUE(onebyone.ymax == 0 && std::signbit(onebyone.ymax));
+        }
         if (c.values == zeroMin) {
-            EXPECT_TRUE(ymin == 0 && !std::signbit(ymin));
+            EXPECT_TRUE(onebyone.ymin == 0 && !std::signbit(onebyone.ymin));
         }
     }
     EXPECT_TRUE(Logged().empty());
@@ -806,6 +846,92 @@ TEST_F(GraphTest, BufferedRunsGiveWhatPointsFiledOneByOneGive)
         EXPECT_EQ(std::signbit(hi), std::signbit(ymax)) << static_cast<int>(feed);
     }
     graph->SetNGraphs(1);
+    EXPECT_TRUE(Logged().empty());
+}
+
+// A run of any length that LinesTo scans at once keeps the extremes that its points
+// filed one by one keep: the first of equal extremes, zeros with their sign, no
+// numbers left out, wherever in the run they lie (its first and last values and its
+// last eight, which a scan may read twice).
+TEST_F(GraphTest, LinesToRunsOfAnyLengthKeepTheExtremesOfThePointsOneByOne)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    Size(101, 60);
+    graph->SetReductionType(rtSimple);
+    // The y range AutoScaleY fits to values v[k] - offset filed one at a time.
+    auto plain = [](const std::vector<float>& v, float offset) {
+        double lo = v[0] - offset, hi = lo;
+        for (const float value : v) {
+            const double y = value - offset;
+            if (y > hi)
+                hi = y;
+            if (y < lo)
+                lo = y;
+        }
+        if (hi == lo)
+            return std::make_pair(lo - 0.01, hi + 0.01);
+        return std::make_pair(lo, hi);
+    };
+    // v[0] starts the run right of the image, where every point shares one column; the
+    // n values after it are scanned at once.
+    auto drawn = [&](const std::vector<float>& v, float offset) {
+        graph->SetXMin(0);
+        graph->SetXMax(1);
+        graph->BeginUpdate(0, 0);
+        graph->MoveTo(2, v[0] - offset, 0);
+        graph->LinesTo(3, std::span<const float>(v).subspan(1), offset, 0);
+        graph->AutoScaleY();
+        graph->EndUpdate();
+        return std::make_pair(graph->GetYMin(), graph->GetYMax());
+    };
+    for (size_t n = 1; n <= 70; ++n) {
+        // Where the special values go: both ends of the scanned values, their middle
+        // and their last eight (the last value is also the run's last).
+        std::vector<size_t> at;
+        for (const size_t i : {size_t{1}, size_t{2}, (n + 1) / 2, n - 7, n - 4, n - 1, n})
+            if (i >= 1 && i <= n && std::find(at.begin(), at.end(), i) == at.end())
+                at.push_back(i);
+        const auto base = [&](float level) {
+            std::vector<float> v(n + 1);
+            for (size_t k = 0; k <= n; ++k)
+                v[k] = level + 0.01f * static_cast<float>(k % 7);
+            return v;
+        };
+        std::vector<std::pair<std::string, std::vector<float>>> cases;
+        for (const size_t i : at) {
+            for (const size_t j : at) {
+                std::vector<float> v = base(1);
+                v[i] = 5, v[j] = -5;
+                cases.emplace_back("peak and trough", v);
+                v[i] = inf, v[j] = -inf;
+                cases.emplace_back("infinities", v);
+                v = base(1);
+                v[i] = nan, v[j] = nan;
+                cases.emplace_back("no numbers", v);
+                if (i == j)
+                    continue;
+                // Zeros of both signs as the largest value, then as the smallest.
+                v = base(-1);
+                v[i] = -0.0f, v[j] = 0.0f;
+                cases.emplace_back("zero maximum", v);
+                v = base(1);
+                v[i] = 0.0f, v[j] = -0.0f;
+                cases.emplace_back("zero minimum", v);
+            }
+        }
+        for (const auto& [name, v] : cases) {
+            for (const float offset : {0.0f, 0.25f}) {
+                const auto [lo, hi] = drawn(v, offset);
+                const auto [plainLo, plainHi] = plain(v, offset);
+                const std::string what = name + ", " + std::to_string(n) + " values, offset " + std::to_string(offset);
+                EXPECT_EQ(lo, plainLo) << what;
+                EXPECT_EQ(hi, plainHi) << what;
+                EXPECT_EQ(std::signbit(lo), std::signbit(plainLo)) << what;
+                EXPECT_EQ(std::signbit(hi), std::signbit(plainHi)) << what;
+            }
+        }
+    }
     EXPECT_TRUE(Logged().empty());
 }
 
