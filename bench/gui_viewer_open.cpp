@@ -65,13 +65,11 @@ void BM_ViewerOpen(benchmark::State& state)
     TfrmEventViewerMain shown(nullptr, {});
     Size(shown);
     shown.LoadFiles({file});
-    double reference = 1e300;
-    for (int i = 0; i < 3; ++i)
-        reference = std::min(reference, Seconds([&] {
-                                 const ORV_Event event(ORV_FS(true).read_object(file));
-                                 benchmark::DoNotOptimize(event.acq_data.number_of_samples());
-                                 shown.frameXYGraph->draw();
-                             }));
+    const auto referenceOpen = [&] {
+        const ORV_Event event(ORV_FS(true).read_object(file));
+        benchmark::DoNotOptimize(event.acq_data.number_of_samples());
+        shown.frameXYGraph->draw();
+    };
 
     TfrmEventViewerMain w(nullptr, {});
     Size(w);
@@ -85,18 +83,22 @@ void BM_ViewerOpen(benchmark::State& state)
     }();
     state.counters["peak_heap_x_samples"] = peak / kSampleBytes;
 
+    // The open and the reference in turn in every round, so that a busy machine weighs
+    // on them alike; the fastest of each counts.
     double open = 1e300;
+    double reference = 1e300;
     for (auto _ : state) {
         open = std::min(open, Seconds([&] { w.LoadFiles({file}); }));
         state.PauseTiming();
         w.frameXYGraph->clear();
+        reference = std::min(reference, Seconds(referenceOpen));
         state.ResumeTiming();
     }
     if (state.iterations() > 0)
         state.counters["x_reference"] = open / reference;
 }
 
-BENCHMARK(BM_ViewerOpen)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ViewerOpen)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

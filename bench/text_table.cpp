@@ -30,7 +30,7 @@ const ORV_ACQ_Data& block()
             for (unsigned i = 0; i < n_samples; ++i)
                 values[i] = 120.0f * static_cast<float>(c + 1) * std::sin(static_cast<float>(i) * 1e-4f) + noise(rng);
             b.a(c).v(values);
-            b.a(c).set_label("w" + std::to_string(c + 1));
+            b.a(c).set_label(std::string("w").append(std::to_string(c + 1)));
             if (c % 2 == 0)
                 b.a(c).offsets()[0] = 3.5f;
         }
@@ -84,7 +84,7 @@ void Bare_to_chars(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Table)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Bare_to_chars)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Table)->Unit(benchmark::kMillisecond);
+BENCHMARK(Bare_to_chars)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
