@@ -159,16 +159,17 @@ float FirstZero(const float* v, size_t n, float offset)
     return 0;
 }
 
-// The first j in (k, n] for which X + j is not below hi, where X + k is.
-size_t RunEnd(double X, size_t k, size_t n, double hi)
+// The first j in (k, n] for which x(j) is not below hi, where x(k) is, for x growing
+// with j: from `room`, an estimate of it within a point or two, corrected point by point.
+template <class X>
+size_t RunEnd(double room, size_t k, size_t n, double hi, const X& x)
 {
-    const double room = std::ceil(hi - X);
     size_t j = n;
     if (room < static_cast<double>(n))
         j = room > static_cast<double>(k + 1) ? static_cast<size_t>(room) : k + 1;
-    while (j > k + 1 && !(X + static_cast<double>(j - 1) < hi))
+    while (j > k + 1 && !(x(j - 1) < hi))
         --j;
-    while (j < n && X + static_cast<double>(j) < hi)
+    while (j < n && x(j) < hi)
         ++j;
     return j;
 }
@@ -814,7 +815,10 @@ namespace {
 struct UnitXs {
     double X;
     double At(size_t k) const { return X + static_cast<double>(k); }
-    size_t RunEnd(size_t k, size_t n, double hi) const { return ::RunEnd(X, k, n, hi); }
+    size_t RunEnd(size_t k, size_t n, double hi) const
+    {
+        return ::RunEnd(std::ceil(hi - X), k, n, hi, [this](size_t j) { return At(j); });
+    }
 };
 
 struct SteppedXs {
@@ -827,16 +831,8 @@ struct SteppedXs {
         // on its own.
         if (!(Step > 0) || !std::isfinite(Step))
             return k + 1;
-        // An estimate within a step or two, then corrected point by point.
         const double room = std::ceil(hi / Step) - static_cast<double>(First);
-        size_t j = n;
-        if (room < static_cast<double>(n))
-            j = room > static_cast<double>(k + 1) ? static_cast<size_t>(room) : k + 1;
-        while (j > k + 1 && !(At(j - 1) < hi))
-            --j;
-        while (j < n && At(j) < hi)
-            ++j;
-        return j;
+        return ::RunEnd(room, k, n, hi, [this](size_t j) { return At(j); });
     }
 };
 
