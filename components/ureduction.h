@@ -17,7 +17,7 @@
 // Folds v[0], ..., v[n - 1] into the extremes max and min as one comparison after
 // another would (`if (y > max) max = y; if (y < min) min = y;`): values that are no
 // numbers change nothing and of equal extremes the first stays, down to the sign of a
-// zero. Vectorised; the graph's buffered runs end here.
+// zero. Vectorised; the graph's buffered values end here.
 void FoldExtremes(const double* v, size_t n, double& max, double& min);
 
 class TSimpleReduction : public vcl::TObject {

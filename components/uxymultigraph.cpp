@@ -11,14 +11,12 @@
 #endif
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <new>
 #include <utility>
 
 using namespace vcl;
-using uxymultigraph_detail::RoundHalfEven;
 
 namespace {
 
@@ -26,13 +24,6 @@ constexpr TColor kPalette[8] = {clGreen, clBlue, clRed, clFuchsia, clAqua, clPur
 
 constexpr double kNoYMin = 2147483647.0;
 constexpr double kNoYMax = -2147483647.0;
-
-// Pixel positions are kept within this bound so that they fit an int with room to spare.
-constexpr double kPixelLimit = 1 << 30;
-
-// Lines are clipped to the image enlarged by this many pixels on each side, so that a
-// line to a point far outside costs no more than one across the image.
-constexpr double kClipMargin = 1024;
 
 constexpr const char* kNGraphsOutOfRange = "Number of graphs must be between 1 and 1024";
 constexpr const char* kAutoScaleOutsidePass = "You can only use \"AutoScaleY\" while updating and if reduction is on";
@@ -55,6 +46,9 @@ void ClearUpperVectorState()
 #else
 void ClearUpperVectorState() {}
 #endif
+
+// The canvas' own thin line, for the reduced traces drawn with a thin pen.
+constexpr auto kThinLine = [](TPoint a, TPoint b, auto&& span) { ThinSegmentRuns(a, b, span); };
 
 // The largest and the smallest of the values v[i] - offset that are numbers (-inf and
 // +inf when none is).
@@ -174,51 +168,14 @@ size_t RunEnd(double room, size_t k, size_t n, double hi, const X& x)
     return j;
 }
 
-// Columns [0, columns) of a strip kept column by column (column c's rows at
-// strip + c * h) into the rows of a picture whose row y starts at rows + y * stride.
-void CopyColumnsToRows(const uint32_t* strip, size_t h, int columns, uint32_t* rows, ptrdiff_t stride)
-{
-    size_t y = 0;
-#if defined(__SSE2__)
-    // Four columns by four rows at a time, turned over in registers.
-    const int whole = columns - columns % 4;
-    for (; y + 4 <= h; y += 4)
-        for (int c = 0; c < whole; c += 4) {
-            const uint32_t* s = strip + c * h + y;
-            const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
-            const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + h));
-            const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * h));
-            const __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * h));
-            const __m128i t0 = _mm_unpacklo_epi32(r0, r1), t1 = _mm_unpacklo_epi32(r2, r3);
-            const __m128i t2 = _mm_unpackhi_epi32(r0, r1), t3 = _mm_unpackhi_epi32(r2, r3);
-            uint32_t* d = rows + static_cast<ptrdiff_t>(y) * stride + c;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi64(t0, t1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + stride), _mm_unpackhi_epi64(t0, t1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * stride), _mm_unpacklo_epi64(t2, t3));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * stride), _mm_unpackhi_epi64(t2, t3));
-        }
-    for (size_t r = 0; r < y; ++r)
-        for (int c = whole; c < columns; ++c)
-            rows[static_cast<ptrdiff_t>(r) * stride + c] = strip[c * h + r];
-#endif
-    for (; y < h; ++y)
-        for (int c = 0; c < columns; ++c)
-            rows[static_cast<ptrdiff_t>(y) * stride + c] = strip[c * h + y];
-}
-
-int RoundToPixel(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    return RoundHalfEven(std::clamp(v, -kPixelLimit, kPixelLimit));
-}
-
 } // namespace
 
 // --- guards -----------------------------------------------------------------------------
 
+// The graph's own work: its failure is logged under `where` and goes no further; a
+// host handler's exception inside it waits until the outermost work is done.
 template <class Body>
-void TXYMultiGraph::Run(const char* where, Body&& body)
+void TXYMultiGraph::Work(const char* where, Body&& body)
 {
     ++FDepth;
     {
@@ -321,7 +278,7 @@ double TXYMultiGraph::DPixelToDY(int DimgY) const
 
 void TXYMultiGraph::SetFXFactor()
 {
-    Run("TXYMultiGraph.SetFXFactor", [&] {
+    Work("TXYMultiGraph.SetFXFactor", [&] {
         const uint32_t width = GetImageWidth();
         FDX = FXMax - FXMin;
         FIntScrollJump = static_cast<uint32_t>(std::nearbyint(static_cast<uint32_t>(width * FScrollPercent) / 100.0));
@@ -342,7 +299,7 @@ void TXYMultiGraph::SetFXFactor()
 
 void TXYMultiGraph::SetFYFactor()
 {
-    Run("TXYMultiGraph.SetFYFactor", [&] {
+    Work("TXYMultiGraph.SetFYFactor", [&] {
         if (FYMax == FYMin) {
             FYFactor = 1.0;
             return;
@@ -356,7 +313,7 @@ void TXYMultiGraph::SetFYFactor()
 // Stores one end of a range, recomputes that axis' scale and fires its event.
 void TXYMultiGraph::SetRangeEnd(const char* where, double& end, double Value, bool x)
 {
-    Run(where, [&] {
+    Work(where, [&] {
         end = Value;
         if (x)
             SetFXFactor();
@@ -389,7 +346,7 @@ void TXYMultiGraph::SetYMax(double Value)
 void TXYMultiGraph::Resize()
 {
     TFrameImage::Resize();
-    Run("TXYMultiGraph.Resize", [&] {
+    Work("TXYMultiGraph.Resize", [&] {
         SetFXFactor();
         SetFYFactor();
         DrawAxis();
@@ -400,10 +357,10 @@ void TXYMultiGraph::Resize()
 
 void TXYMultiGraph::SetNGraphs(int n)
 {
-    Run("TXYMultiGraph.SetNGraphs", [&] {
+    Work("TXYMultiGraph.SetNGraphs", [&] {
         if (n < 1 || n > MaxGraphs)
             ORV_THROW(Exception, kNGraphsOutOfRange);
-        SettleRun();
+        SettleBuffer();
         FNGraphs = n - 1;
         GrowTraces(n);
         for (size_t i = n; i < FTraces.size(); ++i)
@@ -413,7 +370,7 @@ void TXYMultiGraph::SetNGraphs(int n)
 
 void TXYMultiGraph::SetGraphType(TGraphType Value)
 {
-    Run("TXYMultiGraph.SetGraphType", [&] {
+    Work("TXYMultiGraph.SetGraphType", [&] {
         if (FUpdating || Value == FGraphType)
             return;
         FGraphType = Value;
@@ -423,7 +380,7 @@ void TXYMultiGraph::SetGraphType(TGraphType Value)
 
 void TXYMultiGraph::SetReductionType(TReductionType Value)
 {
-    Run("TXYMultiGraph.SetReductionType", [&] {
+    Work("TXYMultiGraph.SetReductionType", [&] {
         if (FUpdating || Value == FReductionType)
             return;
         FReductionType = Value;
@@ -446,7 +403,7 @@ template <class T>
 T TXYMultiGraph::TraceValue(const char* where, T Trace::*field, int ID, T fallback)
 {
     T value = fallback;
-    Run(where, [&] {
+    Work(where, [&] {
         CheckID(ID, MaxGraphs);
         value = static_cast<size_t>(ID) < FTraces.size() ? FTraces[ID].*field : Trace(ID).*field;
     });
@@ -456,7 +413,7 @@ T TXYMultiGraph::TraceValue(const char* where, T Trace::*field, int ID, T fallba
 template <class T>
 void TXYMultiGraph::SetTraceValue(const char* where, T Trace::*field, int ID, T Value)
 {
-    Run(where, [&] {
+    Work(where, [&] {
         CheckID(ID, MaxGraphs);
         GrowTraces(ID + 1);
         FTraces[ID].*field = Value;
@@ -495,12 +452,6 @@ void TXYMultiGraph::SetLineWidth(int Value, int ID)
 
 // --- pixels and lines on the image ---------------------------------------------------------
 
-inline bool TXYMultiGraph::Inside(PixelF p) const
-{
-    return p.x >= -kClipMargin && p.x <= GetImageWidth() + kClipMargin && p.y >= -kClipMargin &&
-           p.y <= GetImageHeight() + kClipMargin;
-}
-
 // Moves the image pen to p, remembering p before rounding.
 void TXYMultiGraph::PenTo(PixelF p)
 {
@@ -515,44 +466,12 @@ void TXYMultiGraph::MovePenToLastPoint(int ID)
     PenTo({XPos(t.lastX), YPos(t.lastY)});
 }
 
-// A line from a to b, end pixel left out, with the parts far outside the image clipped
-// away (Liang-Barsky): line(from, to) with the rounded ends of what is left, if anything.
-template <class Line>
-void TXYMultiGraph::ClippedSegment(PixelF a, PixelF b, Line&& line) const
-{
-    if (Inside(a) && Inside(b)) {
-        line(Point(RoundToPixel(a.x), RoundToPixel(a.y)), Point(RoundToPixel(b.x), RoundToPixel(b.y)));
-        return;
-    }
-    const double lo[2] = {-kClipMargin, -kClipMargin};
-    const double hi[2] = {GetImageWidth() + kClipMargin, GetImageHeight() + kClipMargin};
-    const double p0[2] = {a.x, a.y};
-    const double d[2] = {b.x - a.x, b.y - a.y};
-    double t0 = 0, t1 = 1;
-    bool visible = std::isfinite(d[0]) && std::isfinite(d[1]);
-    for (int k = 0; k < 2 && visible; ++k) {
-        if (d[k] == 0) {
-            visible = p0[k] >= lo[k] && p0[k] <= hi[k];
-            continue;
-        }
-        double ta = (lo[k] - p0[k]) / d[k];
-        double tb = (hi[k] - p0[k]) / d[k];
-        if (ta > tb)
-            std::swap(ta, tb);
-        t0 = std::max(t0, ta);
-        t1 = std::min(t1, tb);
-        visible = t0 <= t1;
-    }
-    if (visible)
-        line(Point(RoundToPixel(a.x + t0 * d[0]), RoundToPixel(a.y + t0 * d[1])),
-             Point(RoundToPixel(a.x + t1 * d[0]), RoundToPixel(a.y + t1 * d[1])));
-}
-
-// ClippedSegment drawn on the canvas; the image pen ends at b.
+// A line from a to b as the clip area leaves it, drawn on the canvas; the image pen
+// ends at b.
 void TXYMultiGraph::Segment(PixelF a, PixelF b)
 {
     TCanvas* canvas = ImageCanvas();
-    ClippedSegment(a, b, [canvas](TPoint from, TPoint to) {
+    ClipArea().Segment(a, b, [canvas](TPoint from, TPoint to) {
         canvas->MoveTo(from.X, from.Y);
         canvas->LineTo(to.X, to.Y);
     });
@@ -570,137 +489,41 @@ void TXYMultiGraph::LineToPixel(PixelF p)
     FPenI = ImageCanvas()->GetPenPos();
 }
 
-// Lines through the points, the last point left out; runs near the image go to the
-// canvas in one call.
+// Lines through the points, the last point left out; the points in a row inside the
+// clip area go to the canvas in one call.
 void TXYMultiGraph::Polyline(const std::vector<PixelF>& points)
 {
     TCanvas* canvas = ImageCanvas();
-    FRun.clear();
+    const TClipArea area = ClipArea();
+    FPolylinePoints.clear();
     auto flush = [&] {
-        if (FRun.size() > 1)
-            canvas->Polyline(FRun);
-        FRun.clear();
+        if (FPolylinePoints.size() > 1)
+            canvas->Polyline(FPolylinePoints);
+        FPolylinePoints.clear();
     };
     for (size_t k = 0; k < points.size(); ++k) {
         const PixelF p = points[k];
-        if (Inside(p)) {
-            FRun.push_back(Point(RoundToPixel(p.x), RoundToPixel(p.y)));
+        if (area.Inside(p)) {
+            FPolylinePoints.push_back(Point(RoundToPixel(p.x), RoundToPixel(p.y)));
             continue;
         }
         flush();
         if (k > 0)
             Segment(points[k - 1], p);
-        if (k + 1 < points.size() && Inside(points[k + 1]))
+        if (k + 1 < points.size() && area.Inside(points[k + 1]))
             Segment(p, points[k + 1]);
     }
     flush();
 }
 
-// The pixels of a reduced trace drawn with a thin pen, as runs of the canvas' thin
-// lines: run(x, y, w, h) for each horizontal or vertical run, not clipped to the image.
-// The reduction gives four points per column, all at the column's x, and the lines
-// through them cover exactly the rows from the column's highest to its lowest point:
-// one run. The trace's last column goes line by line, because its last point is left
-// out; so does any column near points far outside.
-template <class Runs>
-void TXYMultiGraph::ThinReducedTrace(const std::vector<PixelF>& points, Runs&& run) const
+// The points of a trace's reduction in image pixel positions, into FReducedPoints.
+void TXYMultiGraph::ReducedPoints(TSimpleReduction& reduction)
 {
-    const auto line = [&run](TPoint from, TPoint to) { ThinSegmentRuns(from, to, run); };
-    const size_t n = points.size() - points.size() % 4;
-    for (size_t k = 0; k < n; k += 4) {
-        const PixelF* p = &points[k];
-        const bool last = k + 4 == n;
-        if (!last && Inside(p[0]) && Inside(p[1]) && Inside(p[2]) && Inside(p[3])) {
-            int top = RoundToPixel(p[0].y), bottom = top;
-            for (int i = 1; i < 4; ++i) {
-                const int row = RoundToPixel(p[i].y);
-                top = std::min(top, row);
-                bottom = std::max(bottom, row);
-            }
-            run(RoundToPixel(p[0].x), top, 1, bottom - top + 1);
-        } else {
-            ClippedSegment(p[0], p[1], line);
-            ClippedSegment(p[1], p[2], line);
-            ClippedSegment(p[2], p[3], line);
-        }
-        if (!last)
-            ClippedSegment(p[3], p[4], line);
-    }
+    FReducedPoints.clear();
+    reduction.ForEachPoint([&](double x, double y) { FReducedPoints.push_back({XPos(x), YPos(y)}); });
 }
 
-// ThinReducedTrace's pixels with fewer, longer runs: where a column and the next lie
-// one pixel apart and near the image, the line between them is two vertical runs,
-// one from the column's last point and one ending beside the next column's first,
-// each touching its column's run; so such a column gives one run in all, from the
-// highest to the lowest row of its own run and the parts of both lines in it. The
-// other columns and lines go as ThinReducedTrace draws them.
-template <class Runs>
-void TXYMultiGraph::ThinReducedColumns(const std::vector<PixelF>& points, Runs&& run) const
-{
-    const auto line = [&run](TPoint from, TPoint to) { ThinSegmentRuns(from, to, run); };
-    // Inside, with the bounds at hand; a column's points share its x.
-    const double right = GetImageWidth() + kClipMargin, bottom = GetImageHeight() + kClipMargin;
-    const auto nearX = [&](double x) { return x >= -kClipMargin && x <= right; };
-    const auto nearY = [&](double y) { return y >= -kClipMargin && y <= bottom; };
-    const auto near = [&](PixelF p) { return nearX(p.x) && nearY(p.y); };
-    const size_t n = points.size() - points.size() % 4;
-    // The rows [inLo, inHi) of column inX that the line from the previous column puts
-    // there, while that line is one pixel wide.
-    int inX = 0, inLo = 0, inHi = 0;
-    for (size_t k = 0; k < n; k += 4) {
-        const PixelF* p = &points[k];
-        const bool last = k + 4 == n;
-        const bool whole = !last && nearX(p[0].x) && nearY(p[0].y) && nearY(p[1].y) && nearY(p[2].y) && nearY(p[3].y);
-        int lo = 0, hi = 0, ya = 0;
-        if (whole) {
-            const int r0 = RoundHalfEven(p[0].y), r1 = RoundHalfEven(p[1].y);
-            const int r2 = RoundHalfEven(p[2].y);
-            ya = RoundHalfEven(p[3].y);
-            lo = std::min(std::min(r0, r1), std::min(r2, ya));
-            hi = std::max(std::max(r0, r1), std::max(r2, ya)) + 1;
-            if (inLo < inHi)
-                lo = std::min(lo, inLo), hi = std::max(hi, inHi);
-        } else {
-            if (inLo < inHi)
-                run(inX, inLo, 1, inHi - inLo);
-            ClippedSegment(p[0], p[1], line);
-            ClippedSegment(p[1], p[2], line);
-            ClippedSegment(p[2], p[3], line);
-        }
-        inLo = inHi = 0;
-        if (!last) {
-            const PixelF a = p[3], b = p[4];
-            if ((whole || near(a)) && near(b) && RoundHalfEven(b.x) == RoundHalfEven(a.x) + 1) {
-                // ThinSegmentRuns of a line one pixel across: half of its rows (rounded
-                // down) after a's in a's column, the rest before b's in b's column.
-                const int ax = RoundHalfEven(a.x), yb = RoundHalfEven(b.y);
-                if (!whole)
-                    ya = RoundHalfEven(a.y);
-                const int half = std::abs(yb - ya) / 2;
-                const int outLo = yb > ya ? ya : ya - half, outHi = yb > ya ? ya + half + 1 : ya + 1;
-                inX = ax + 1;
-                inLo = yb > ya ? ya + half + 1 : yb + 1;
-                inHi = yb > ya ? yb : ya - half;
-                if (whole)
-                    lo = std::min(lo, outLo), hi = std::max(hi, outHi);
-                else
-                    run(ax, outLo, 1, outHi - outLo);
-            } else {
-                ClippedSegment(a, b, line);
-            }
-        }
-        if (whole)
-            run(RoundHalfEven(p[0].x), lo, 1, hi - lo);
-    }
-}
-
-// The thin traces of a reduced pass, each over those before it: every pixel takes the
-// colour of the last trace that covers it, white where none does. The traces' runs are
-// gathered column by column; then the picture is made sixteen columns at a time in a
-// strip kept column by column, where a run's rows lie side by side: white, then each
-// column's runs, the last trace first, each run taking only the rows that no later
-// trace has taken, so that every pixel is written once however much steep traces
-// overlap; then the strip goes into the picture's rows.
+// The thin traces of a reduced pass on white, each over those before it.
 void TXYMultiGraph::DrawThinTraces()
 {
     TBitmap* image = GetGraphic();
@@ -708,92 +531,19 @@ void TXYMultiGraph::DrawThinTraces()
     const int height = image->GetHeight();
     if (width <= 0 || height <= 0)
         return;
-    FThinRuns.clear();
-    FColumnStart.assign(static_cast<size_t>(width) + 1, 0);
-    int32_t* start = FColumnStart.data();
+    FThinTraces.Start(width, height, ClipArea());
     for (int i = 0; i <= FNGraphs; ++i) {
         const Trace& trace = FTraces[i];
         if (!trace.pass.reduction)
             continue;
         FLastID = i;
         const uint32_t ink = ColorToQColor(trace.color).rgba();
-        FPolyline.clear();
-        trace.pass.reduction->ForEachPoint([&](double x, double y) { FPolyline.push_back({XPos(x), YPos(y)}); });
-        ThinReducedColumns(FPolyline, [&](int x, int y, int w, int h) {
-            // In 64 bits: the ends of a run far outside must not wrap around.
-            const auto x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(int64_t{x} + w, width);
-            const auto y0 = static_cast<int32_t>(std::max<int64_t>(y, 0));
-            const auto y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{y} + h, height));
-            if (y0 >= y1)
-                return;
-            for (int64_t c = x0; c < x1; ++c) {
-                FThinRuns.push_back({static_cast<int32_t>(c), y0, y1, ink});
-                ++start[c + 1];
-            }
-        });
+        ReducedPoints(*trace.pass.reduction);
+        FThinTraces.Add(FReducedPoints, ink, kThinLine);
     }
-    // Each column's runs in the order they came, trace by trace.
-    for (int c = 0; c < width; ++c)
-        start[c + 1] += start[c];
-    FColumnRuns.resize(FThinRuns.size());
-    FRunSlot.assign(start, start + width);
-    for (const ThinRun& r : FThinRuns)
-        FColumnRuns[FRunSlot[r.x]++] = r;
-
-    constexpr int kStrip = 16;
-    const size_t h = static_cast<size_t>(height);
-    const size_t words = (h + 63) / 64;
-    FTaken.resize(words);
-    FStrip.resize(kStrip * h);
-    uint64_t* taken = FTaken.data();
-    uint32_t* strip = FStrip.data();
     uint32_t* row0 = image->ScanLine(0);
     const ptrdiff_t stride = height > 1 ? image->ScanLine(1) - row0 : width;
-    const uint32_t white = ColorToQColor(clWhite).rgba();
-    for (int x0 = 0; x0 < width; x0 += kStrip) {
-        const int columns = std::min(kStrip, width - x0);
-        std::fill_n(strip, columns * h, white);
-        for (int c = 0; c < columns; ++c) {
-            uint32_t* q = strip + c * h;
-            std::fill_n(taken, words, 0);
-            // The rows [from, to) of the run that no later trace has taken get its ink.
-            const auto take = [&](int32_t from, int32_t to, uint32_t ink) {
-                for (int32_t wy = from & ~63; wy < to; wy += 64) {
-                    const int lo = std::max(from, wy) - wy, hi = std::min(to, wy + 64) - wy;
-                    const uint64_t mask = (hi == 64 ? ~uint64_t{0} : (uint64_t{1} << hi) - 1) & ~((uint64_t{1} << lo) - 1);
-                    uint64_t& word = taken[wy / 64];
-                    // Each stretch of free rows in turn.
-                    for (uint64_t free = mask & ~word; free != 0;) {
-                        const int first = std::countr_zero(free);
-                        const int last = first + std::countr_one(free >> first);
-                        std::fill(q + wy + first, q + wy + last, ink);
-                        free = last == 64 ? 0 : free & (~uint64_t{0} << last);
-                    }
-                    word |= mask;
-                }
-            };
-            // Rows [coverLo, coverHi) are known to be taken: steep traces that overlap
-            // mostly fall inside.
-            int32_t coverLo = 0, coverHi = 0;
-            for (int32_t k = start[x0 + c + 1]; k-- > start[x0 + c];) {
-                const ThinRun& r = FColumnRuns[k];
-                if (r.y0 >= coverLo && r.y1 <= coverHi)
-                    continue;
-                if (coverLo >= coverHi) {
-                    take(r.y0, r.y1, r.ink);
-                    coverLo = r.y0, coverHi = r.y1;
-                    continue;
-                }
-                take(r.y0, std::min(r.y1, coverLo), r.ink);
-                take(std::max(r.y0, coverHi), r.y1, r.ink);
-                if (r.y0 <= coverHi && r.y1 >= coverLo)
-                    coverLo = std::min(coverLo, r.y0), coverHi = std::max(coverHi, r.y1);
-                else if (r.y1 - r.y0 > coverHi - coverLo)
-                    coverLo = r.y0, coverHi = r.y1;
-            }
-        }
-        CopyColumnsToRows(strip, h, columns, row0 + x0, stride);
-    }
+    FThinTraces.Paint(row0, stride, ColorToQColor(clWhite).rgba());
 }
 
 // --- drawing -----------------------------------------------------------------------------------
@@ -868,7 +618,7 @@ void TXYMultiGraph::LinesAlong(const Xs& xs, const Values& values, size_t n, int
 {
     size_t k = 0;
     while (k < n) {
-        SettleRun(); // LineTo below may have started a buffered run
+        SettleBuffer(); // LineTo below may have started buffering
         const double x = xs.At(k);
         if (static_cast<unsigned>(ID) <= static_cast<unsigned>(FNGraphs)) {
             PassTrace& t = FTraces[ID].pass;
@@ -895,7 +645,7 @@ void TXYMultiGraph::LinesAlong(const Xs& xs, const Values& values, size_t n, int
         LineTo(x, values.At(k), ID);
         ++k;
     }
-    SettleRun();
+    SettleBuffer();
 }
 
 void TXYMultiGraph::LinesTo(double X, std::span<const float> Y, float Offset, int ID)
@@ -916,8 +666,8 @@ void TXYMultiGraph::LinesTo(size_t First, double Step, std::span<const double> Y
 void TXYMultiGraph::Draw(DrawKind kind, double X, double Y, int ID)
 {
     static constexpr const char* kWhere[] = {"TXYMultiGraph.PutPixel", "TXYMultiGraph.MoveTo", "TXYMultiGraph.LineTo"};
-    SettleRun();
-    Run(kWhere[kind], [&] {
+    SettleBuffer();
+    Work(kWhere[kind], [&] {
         if (FGraphType != gtFixed)
             CheckBound(X);
         const PixelF p{XPos(X), YPos(Y)};
@@ -959,7 +709,7 @@ void TXYMultiGraph::Draw(DrawKind kind, double X, double Y, int ID)
 
 void TXYMultiGraph::Clear()
 {
-    Run("TXYMultiGraph.Clear", [&] {
+    Work("TXYMultiGraph.Clear", [&] {
         TFrameImage::Clear();
         DrawAxis();
     });
@@ -967,7 +717,7 @@ void TXYMultiGraph::Clear()
 
 void TXYMultiGraph::DrawAxis()
 {
-    Run("TXYMultiGraph.DrawAxis", [&] {
+    Work("TXYMultiGraph.DrawAxis", [&] {
         if (!FDrawXAxis && !FDrawYAxis)
             return;
         TCanvas* canvas = ImageCanvas();
@@ -1019,7 +769,7 @@ double TXYMultiGraph::Advance(double X, double step)
 
 void TXYMultiGraph::CheckBound(double X)
 {
-    Run("TXYMultiGraph.CheckBound", [&] {
+    Work("TXYMultiGraph.CheckBound", [&] {
         if (FGraphType == gtFixed || !(X > FXMax))
             return;
         switch (FGraphType) {
@@ -1058,7 +808,7 @@ void TXYMultiGraph::CheckBound(double X)
 
 void TXYMultiGraph::Scroll()
 {
-    Run("TXYMultiGraph.Scroll", [&] {
+    Work("TXYMultiGraph.Scroll", [&] {
         const uint64_t shift = uint64_t{FJumps} * FIntScrollJump;
         const uint32_t width = GetImageWidth();
         if (shift < width) {
@@ -1080,7 +830,7 @@ void TXYMultiGraph::Scroll()
 
 void TXYMultiGraph::UpdateFastPath()
 {
-    SettleRun();
+    SettleBuffer();
     FFast = FUpdating && FReductionType == rtSimple && FGraphType == gtFixed && FBinned;
     if (!FFast)
         for (Trace& trace : FTraces) {
@@ -1134,26 +884,26 @@ bool TXYMultiGraph::MakeBinEdges()
     return std::is_sorted(FBinEdges.begin(), FBinEdges.end());
 }
 
-// Folds the buffered run's values into its trace's run, as LineTo would have done
-// one by one, and ends the buffering.
-void TXYMultiGraph::SettleRun()
+// Folds the buffered values into their trace's run, as LineTo would have done one by
+// one, and empties the buffer.
+void TXYMultiGraph::SettleBuffer()
 {
-    if (FRunCount > 0) {
-        PassTrace& t = FTraces[FRunID].pass;
-        FoldExtremes(FRunValues, static_cast<size_t>(FRunCount), t.max, t.min);
-        t.last = FRunValues[FRunCount - 1];
-        FRunCount = 0;
+    if (FBufferCount > 0) {
+        PassTrace& t = FTraces[FBufferID].pass;
+        FoldExtremes(FBufferValues, static_cast<size_t>(FBufferCount), t.max, t.min);
+        t.last = FBufferValues[FBufferCount - 1];
+        FBufferCount = 0;
     }
-    FRunID = -1;
-    FRunLo = std::numeric_limits<double>::infinity();
-    FRunHi = -std::numeric_limits<double>::infinity();
+    FBufferID = -1;
+    FBufferLo = std::numeric_limits<double>::infinity();
+    FBufferHi = -std::numeric_limits<double>::infinity();
 }
 
-// Every LineTo that leaves the buffered run, and every one outside the fast path. A
-// point that lands in a run with column edges starts buffering that run.
+// Every LineTo that the buffer does not take, and every one outside the fast path. A
+// point that lands in a run with column edges starts buffering values for that run.
 void TXYMultiGraph::LineToElsewhere(double X, double Y, int ID)
 {
-    SettleRun();
+    SettleBuffer();
     if (!FFast || static_cast<unsigned>(ID) > static_cast<unsigned>(FNGraphs) || !FTraces[ID].pass.reduction) {
         Draw(dkLine, X, Y, ID);
         return;
@@ -1169,9 +919,9 @@ void TXYMultiGraph::LineToElsewhere(double X, double Y, int ID)
         Reduce(t, X, Y);
     }
     if (t.lo < t.hi) {
-        FRunID = ID;
-        FRunLo = t.lo;
-        FRunHi = t.hi;
+        FBufferID = ID;
+        FBufferLo = t.lo;
+        FBufferHi = t.hi;
     }
 }
 
@@ -1236,7 +986,7 @@ void TXYMultiGraph::StartRun(PassTrace& t, int32_t column, double X, double Y)
 
 void TXYMultiGraph::FileRuns()
 {
-    SettleRun();
+    SettleBuffer();
     for (Trace& trace : FTraces)
         if (trace.pass.reduction)
             FileRun(trace.pass);
@@ -1272,9 +1022,9 @@ void TXYMultiGraph::Rebin()
 
 void TXYMultiGraph::BeginUpdate(long double, long double)
 {
-    Run("TXYMultiGraph.BeginUpdate", [&] {
+    Work("TXYMultiGraph.BeginUpdate", [&] {
         TFrameImage::BeginUpdate();
-        SettleRun();
+        SettleBuffer();
         FUpdating = true;
         for (Trace& trace : FTraces)
             trace.pass = PassTrace{};
@@ -1291,7 +1041,7 @@ void TXYMultiGraph::BeginUpdate(long double, long double)
 
 void TXYMultiGraph::EndUpdate()
 {
-    Run("TXYMultiGraph.EndUpdate", [&] {
+    Work("TXYMultiGraph.EndUpdate", [&] {
         FUpdating = false;
         UpdateFastPath();
         if (FGraphType == gtScroll && FJumps > 0)
@@ -1304,7 +1054,7 @@ void TXYMultiGraph::EndUpdate()
 
 void TXYMultiGraph::AutoScaleY()
 {
-    Run("TXYMultiGraph.AutoScaleY", [&] {
+    Work("TXYMultiGraph.AutoScaleY", [&] {
         if (!FUpdating || FReductionType == rtNone)
             ORV_THROW(Exception, kAutoScaleOutsidePass);
         FDeferredAutoScale = true;
@@ -1338,7 +1088,7 @@ void TXYMultiGraph::ApplyAutoScale()
 
 void TXYMultiGraph::DrawReduced()
 {
-    Run("TXYMultiGraph.DrawReduced", [&] {
+    Work("TXYMultiGraph.DrawReduced", [&] {
         FileRuns();
         if (!FBinned)
             Rebin();
@@ -1385,17 +1135,16 @@ void TXYMultiGraph::DrawReduced()
                 continue;
             canvas->GetPen()->SetColor(trace.color);
             canvas->GetPen()->SetWidth(trace.width);
-            FPolyline.clear();
-            r->ForEachPoint([&](double x, double y) { FPolyline.push_back({XPos(x), YPos(y)}); });
+            ReducedPoints(*r);
             if (trace.width <= 1) {
                 // The canvas' own pixels, written here without its calls.
                 const uint32_t ink = ColorToQColor(trace.color).rgba();
                 if (row0)
-                    ThinReducedTrace(FPolyline, [&](int x, int y, int w, int rows) {
-                        FillPixels(row0, stride, width, height, x, y, w, rows, ink);
+                    TThinTraces::TraceSpans(ClipArea(), FReducedPoints, kThinLine, [&](int x, int y, int w, int h) {
+                        FillPixels(row0, stride, width, height, x, y, w, h, ink);
                     });
             } else {
-                Polyline(FPolyline);
+                Polyline(FReducedPoints);
             }
             FLastID = i;
         }
@@ -1407,7 +1156,7 @@ void TXYMultiGraph::DrawReduced()
 
 void TXYMultiGraph::MouseEnter()
 {
-    Run("TXYMultiGraph.CMMouseEnter", [&] {
+    Work("TXYMultiGraph.CMMouseEnter", [&] {
         Host([&] { TFrameImage::MouseEnter(); });
         FCoordsValid = true;
         FireHost(OnCoordsValid, this);
@@ -1416,7 +1165,7 @@ void TXYMultiGraph::MouseEnter()
 
 void TXYMultiGraph::MouseLeave()
 {
-    Run("TXYMultiGraph.CMMouseLeave", [&] {
+    Work("TXYMultiGraph.CMMouseLeave", [&] {
         Host([&] { TFrameImage::MouseLeave(); });
         FCoordsValid = false;
         FireHost(OnCoordsInvalid, this);
@@ -1425,7 +1174,7 @@ void TXYMultiGraph::MouseLeave()
 
 void TXYMultiGraph::MouseMove(TShiftState Shift, int X, int Y)
 {
-    Run("TXYMultiGraph.WMMouseMove", [&] {
+    Work("TXYMultiGraph.WMMouseMove", [&] {
         Host([&] { TFrameImage::MouseMove(Shift, X, Y); });
         if (!FCoordsValid)
             return;

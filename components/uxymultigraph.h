@@ -25,6 +25,7 @@
 
 #include "components/uframeimage.h"
 #include "components/ureduction.h"
+#include "components/uthintraces.h"
 
 #include <cmath>
 #include <cstdint>
@@ -34,10 +35,6 @@
 #include <memory>
 #include <span>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 enum TGraphType { gtFixed, gtSweep, gtScroll, gtFollow };
 enum TReductionType { rtNone, rtSimple };
@@ -136,10 +133,6 @@ protected:
 
 private:
     enum DrawKind { dkPixel, dkMove, dkLine };
-    // A position in image pixels before rounding.
-    struct PixelF {
-        double x, y;
-    };
     // A trace's share of the current pass: its reduction (null while it has received
     // no points) and the run of its latest points that fell into one column, not yet
     // filed into the reduction. Filing a column's first, largest, smallest and last
@@ -189,7 +182,7 @@ private:
     void LineToElsewhere(double X, double Y, int ID);
     template <class Xs, class Values>
     void LinesAlong(const Xs& xs, const Values& values, size_t n, int ID);
-    void SettleRun();
+    void SettleBuffer();
     bool MakeBinEdges();
     void FileRun(PassTrace& t);
     void StartRun(PassTrace& t, int32_t column, double X, double Y);
@@ -204,19 +197,14 @@ private:
     void LineToPixel(PixelF p);
     void MovePenToLastPoint(int ID);
     void Polyline(const std::vector<PixelF>& points);
-    template <class Runs>
-    void ThinReducedTrace(const std::vector<PixelF>& points, Runs&& run) const;
-    template <class Runs>
-    void ThinReducedColumns(const std::vector<PixelF>& points, Runs&& run) const;
+    void ReducedPoints(TSimpleReduction& reduction);
     void DrawThinTraces();
-    template <class Line>
-    void ClippedSegment(PixelF a, PixelF b, Line&& line) const;
     void Segment(PixelF a, PixelF b);
-    bool Inside(PixelF p) const;
+    TClipArea ClipArea() const { return TClipArea(GetImageWidth(), GetImageHeight()); }
     void CheckID(int ID, int count) const;
 
     template <class Body>
-    void Run(const char* where, Body&& body);
+    void Work(const char* where, Body&& body);
     template <class Handler>
     void Host(Handler&& handler);
     template <class Event, class... Args>
@@ -258,33 +246,22 @@ private:
     enum class BinEdges : uint8_t { stale, made, none };
     BinEdges FBinEdgesState = BinEdges::stale;
     std::vector<double> FBinEdges;
-    // The buffered run: while the points of trace FRunID stay in [FRunLo, FRunHi), the
-    // edges of its run's column, LineTo only stores their values here; they are folded
-    // into the trace's run in bulk when a point leaves the column, the buffer fills or
-    // anything else reads or changes the pass (SettleRun). FRunID is -1 and the
-    // interval empty while no run is buffered.
-    static constexpr int32_t kRunRoom = 256;
-    int32_t FRunID = -1;
-    int32_t FRunCount = 0;
-    double FRunLo = std::numeric_limits<double>::infinity();
-    double FRunHi = -std::numeric_limits<double>::infinity();
-    double FRunValues[kRunRoom];
-    std::vector<PixelF> FPolyline;
-    // DrawThinTraces: the thin traces' vertical runs of rows [y0, y1) in image column x,
-    // as they came and column by column (column c's from FColumnStart[c] on, put there
-    // through FRunSlot), a strip of the picture kept column by column, and a bit per
-    // row of a column, set once a trace has taken it.
-    struct ThinRun {
-        int32_t x, y0, y1;
-        uint32_t ink;
-    };
-    std::vector<ThinRun> FThinRuns;
-    std::vector<ThinRun> FColumnRuns;
-    std::vector<int32_t> FColumnStart;
-    std::vector<int32_t> FRunSlot;
-    std::vector<uint32_t> FStrip;
-    std::vector<uint64_t> FTaken;
-    std::vector<vcl::TPoint> FRun;
+    // The buffer: while the points of trace FBufferID stay in [FBufferLo, FBufferHi),
+    // the edges of its run's column, LineTo only stores their values here; they are
+    // folded into the trace's run in bulk when a point leaves the column, the buffer
+    // fills or anything else reads or changes the pass (SettleBuffer). FBufferID is -1
+    // and the interval empty while nothing is buffered.
+    static constexpr int32_t kBufferRoom = 256;
+    int32_t FBufferID = -1;
+    int32_t FBufferCount = 0;
+    double FBufferLo = std::numeric_limits<double>::infinity();
+    double FBufferHi = -std::numeric_limits<double>::infinity();
+    double FBufferValues[kBufferRoom];
+    // A trace's reduced points in image pixel positions, as they are drawn.
+    std::vector<PixelF> FReducedPoints;
+    TThinTraces FThinTraces;
+    // Polyline: the rounded points that go to the canvas in one call.
+    std::vector<vcl::TPoint> FPolylinePoints;
     std::vector<std::pair<double, double>> FRebin;
 
     // Where the graph last put the image pen, before rounding.
@@ -295,25 +272,11 @@ private:
     std::exception_ptr FHostError;
 };
 
-namespace uxymultigraph_detail {
-
-// Rounds half to even; v must lie well inside the int range.
-inline int RoundHalfEven(double v)
-{
-#if defined(__SSE2__)
-    return _mm_cvtsd_si32(_mm_set_sd(v));
-#else
-    return static_cast<int>(std::nearbyint(v));
-#endif
-}
-
-} // namespace uxymultigraph_detail
-
 inline int32_t TXYMultiGraph::Bin(double X) const
 {
     const double v = XPos(X);
     if (v >= -0.5 && v < FColumnLimit)
-        return uxymultigraph_detail::RoundHalfEven(v) + 1;
+        return RoundHalfEven(v) + 1;
     return v < -0.5 ? 0 : FColumns - 1; // right of the image, or not a number
 }
 
@@ -335,8 +298,8 @@ inline void TXYMultiGraph::LineTo(double X, double Y, int ID)
 {
     // The path of every sample while a reduced pass runs: no pixel, no pen, no guard,
     // and while the points stay in one column nothing but the value is stored.
-    if (ID == FRunID && X >= FRunLo && X < FRunHi && FRunCount < kRunRoom) {
-        FRunValues[FRunCount++] = Y;
+    if (ID == FBufferID && X >= FBufferLo && X < FBufferHi && FBufferCount < kBufferRoom) {
+        FBufferValues[FBufferCount++] = Y;
         return;
     }
     LineToElsewhere(X, Y, ID);
