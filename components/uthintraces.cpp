@@ -47,23 +47,6 @@ void TThinTraces::Start(int width, int height, const TClipArea& area)
     FColumnStart.assign(static_cast<size_t>(width) + 1, 0);
 }
 
-// A span of one trace, clipped to the picture, filed as a span per column; FColumnStart
-// counts them.
-void TThinTraces::Take(int x, int y, int w, int h, uint32_t ink)
-{
-    // In 64 bits: the ends of a span far outside must not wrap around.
-    const auto x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(int64_t{x} + w, FWidth);
-    const auto y0 = static_cast<int32_t>(std::max<int64_t>(y, 0));
-    const auto y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{y} + h, FHeight));
-    if (y0 >= y1)
-        return;
-    int32_t* start = FColumnStart.data();
-    for (int64_t c = x0; c < x1; ++c) {
-        FSpans.push_back({static_cast<int32_t>(c), y0, y1, ink});
-        ++start[c + 1];
-    }
-}
-
 // The spans are gathered column by column; then the picture is made sixteen columns
 // at a time in a strip kept column by column, where a span's rows lie side by side:
 // paper, then each column's spans, the last trace first, each span taking only the

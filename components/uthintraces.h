@@ -162,6 +162,23 @@ void TThinTraces::Add(std::span<const PixelF> points, uint32_t ink, Line&& line)
                 [this, ink](int x, int y, int w, int h) { Take(x, y, w, h, ink); });
 }
 
+// A span of one trace, clipped to the picture, filed as a span per column; FColumnStart
+// counts them. Inline: it runs for every column of every trace.
+inline void TThinTraces::Take(int x, int y, int w, int h, uint32_t ink)
+{
+    // In 64 bits: the ends of a span far outside must not wrap around.
+    const auto x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(int64_t{x} + w, FWidth);
+    const auto y0 = static_cast<int32_t>(std::max<int64_t>(y, 0));
+    const auto y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{y} + h, FHeight));
+    if (y0 >= y1)
+        return;
+    int32_t* start = FColumnStart.data();
+    for (int64_t c = x0; c < x1; ++c) {
+        FSpans.push_back({static_cast<int32_t>(c), y0, y1, ink});
+        ++start[c + 1];
+    }
+}
+
 template <class Line, class Spans>
 void TThinTraces::TraceSpans(const TClipArea& area, std::span<const PixelF> points, Line&& line, Spans&& span)
 {
