@@ -387,6 +387,7 @@ void TframeXYGraph::XYMouseDown(TObject*, TMouseButton Button, TShiftState Shift
     else
         drag_vehicle_.reset();
     drag_source_ = near_vehicle_;
+    drag_axle_ = near_vehicle_ && near_axle_ ? selected_axle() : SIZE_MAX;
     draw_markers();
     markers_.clear();
     add_marker(0, X, Y);

@@ -411,8 +411,10 @@ private:
     // The pixel of the press that started the current gesture.
     int press_x_ = 0;
     int press_y_ = 0;
-    // The vehicle that drag_vehicle copies, while it is still selected; only compared,
-    // never dereferenced.
-    const ORV_Vehicle* drag_source_ = nullptr;
+    // The vehicle selected at the press and the index of its axle selected then (SIZE_MAX:
+    // none): the axle a time drag moves. select_none forgets the vehicle, so it is never
+    // one that the working copy no longer holds.
+    ORV_Vehicle* drag_source_ = nullptr;
+    size_t drag_axle_ = SIZE_MAX;
     XYGraphModel model_;
 };
