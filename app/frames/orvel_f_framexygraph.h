@@ -339,6 +339,10 @@ private:
     // Chooses the view from the combo box.
     void choose_view();
     void set_option(vcl::TSpeedButton* button, bool on);
+    // Shows the frame counter's text, with the Auto X box after it.
+    void set_frame_caption(const vcl::String& caption);
+    // Places the y maximum and the cursor read-out by their measured widths.
+    void place_readouts();
     // Flips an option button and redraws.
     void toggle_option(vcl::TSpeedButton* button);
     // Parts of draw.
