@@ -134,7 +134,6 @@ public:
     const std::vector<TPLInfo>& markers() const { return markers_; }
     // A measurement (a press-drag with the left or right button) is on.
     bool measuring() const { return measuring_; }
-    vcl::TMouseButton gesture_button() const { return gesture_button_; }
     void set_measuring(bool on, vcl::TMouseButton button)
     {
         measuring_ = on;
@@ -152,7 +151,9 @@ public:
 
     // --- notifications (the viewer assigns none) -------------------------------------
     vcl::TNotifyEvent OnDrawn;
+    // Kept for a host to assign (the viewer does not): fired by an intake, a join and a deletion.
     vcl::TNotifyEvent OnFramesChanged;
+    // Kept for a host to assign (the viewer does not): fired by the vehicle read-out and a commit.
     std::function<void(vcl::TObject* Sender, ORV_Vehicle*)> OnVehicleSelected;
     std::function<void(vcl::TObject* Sender, ORV_Event*, const bool&)> OnVehiclesChanged;
     std::function<void(vcl::TObject* Sender, ORV_Event*)> OnWeightsChanged;
@@ -180,6 +181,7 @@ public:
     // Writes the working copy back into its frame when it holds edits.
     void commit_edits();
     // Appends the block and vehicle lists of `other` to `event`.
+    // Stays in the frame's interface for hosts, though the join calls the model's own.
     static void append_event(ORV_Event& event, const ORV_Event& other);
     // Joins all frames into one (after a confirmation).
     void lblFrameDblClick(vcl::TObject* Sender);
@@ -351,7 +353,6 @@ private:
     void draw_axle_bars();
     // Draws the label's trace thick (on) or thin while emphasis is switched on.
     void emphasise(vcl::TObject* Sender, bool on);
-    vcl::String label_hint_tail() const;
     // Parts of the read-out and the editing commands.
     void measurement_readout(int c, int r);
     bool timestamp_hint(int c, int r);
