@@ -223,9 +223,11 @@ void TframeXYGraph::drag_time_step(float sample, TShiftState shift)
 {
     const char* origin = "TframeXYGraph::XYMouseMove()";
     // The axle taken at the press is the one dragged, however near the cursor comes to
-    // another axle; without one the drag moves nothing.
+    // another axle. Without one (none was near the press, or the cursor has left the
+    // graph since) the drag moves nothing, as the weight drag does.
     if (!drag_source_ || drag_axle_ >= drag_source_->axles.size()) {
-        refuse(origin, "No data");
+        if (!near_vehicle_)
+            refuse(origin, "No data");
         return;
     }
     near_vehicle_ = drag_source_;
