@@ -579,9 +579,9 @@ void TframeXYGraph::update_frame_label()
     const auto pos = static_cast<size_t>(sbFrame->GetPosition());
     const bool edited = pos < model_.frames.size() && model_.frames[pos].second;
     set_frame_caption(QStringLiteral("Frame: %1%2/%3")
-                             .arg(edited ? QStringLiteral("*") : QString())
-                             .arg(sbFrame->GetPosition() + 1)
-                             .arg(sbFrame->GetMax() + 1));
+                          .arg(edited ? QStringLiteral("*") : QString())
+                          .arg(sbFrame->GetPosition() + 1)
+                          .arg(sbFrame->GetMax() + 1));
 }
 
 ORV_Event* TframeXYGraph::current_event()
