@@ -6,7 +6,33 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include <cstdlib>
+
 namespace vcl {
+
+namespace {
+
+// How far apart two colours look: the sum of their channel differences.
+int Distance(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The caption colour of a disabled button: the palette's grey text, unless the palette
+// makes that no fainter on the face than the caption itself (a palette may give its
+// disabled texts the active colours); then the colour halfway between caption and face.
+TColor DisabledCaption(TColor caption)
+{
+    const QColor face = ColorToQColor(clBtnFace);
+    const QColor text = ColorToQColor(caption);
+    if (4 * Distance(ColorToQColor(clGrayText), face) < 3 * Distance(text, face))
+        return clGrayText;
+    return RGBToColor(static_cast<uint8_t>((text.red() + face.red()) / 2),
+                      static_cast<uint8_t>((text.green() + face.green()) / 2),
+                      static_cast<uint8_t>((text.blue() + face.blue()) / 2));
+}
+
+} // namespace
 
 TSpeedButton::TSpeedButton(QWidget* AOwner) : TGraphicControl(AOwner)
 {
@@ -83,7 +109,7 @@ void TSpeedButton::Paint()
     const String text = WithoutAccelerator(FCaption);
     canvas->GetFont()->Assign(*GetFont());
     if (!isEnabled())
-        canvas->GetFont()->SetColor(clGrayText);
+        canvas->GetFont()->SetColor(DisabledCaption(GetFont()->GetColor()));
     canvas->GetBrush()->SetStyle(bsClear);
     const int shift = sunken ? 1 : 0;
     canvas->TextOut((w - canvas->TextWidth(text)) / 2 + shift, (h - canvas->TextHeight(text)) / 2 + shift, text);

@@ -23,6 +23,8 @@ struct SystemColour {
     TColor color;
     QPalette::ColorRole role;
     TColor fallback; // when no application palette exists yet
+    // Grey text is the palette's disabled text; every other colour is an active one.
+    QPalette::ColorGroup group = QPalette::Active;
 };
 
 constexpr SystemColour kSystemColours[] = {
@@ -40,7 +42,7 @@ constexpr SystemColour kSystemColours[] = {
     {clHighlightText, QPalette::HighlightedText, clWhite},
     {clBtnFace, QPalette::Button, static_cast<TColor>(0xF0F0F0)},
     {clBtnShadow, QPalette::Mid, static_cast<TColor>(0xA0A0A0)},
-    {clGrayText, QPalette::PlaceholderText, static_cast<TColor>(0x6D6D6D)},
+    {clGrayText, QPalette::Text, static_cast<TColor>(0x6D6D6D), QPalette::Disabled},
     {clBtnText, QPalette::ButtonText, clBlack},
     {clBtnHighlight, QPalette::Light, clWhite},
     {clInfoText, QPalette::ToolTipText, clBlack},
@@ -57,7 +59,7 @@ TColor ColorToRGB(TColor color)
             if (s.color != color)
                 continue;
             if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-                return QColorToColor(QGuiApplication::palette().color(QPalette::Active, s.role));
+                return QColorToColor(QGuiApplication::palette().color(s.group, s.role));
             return s.fallback;
         }
         return clBlack;

@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QMouseEvent>
 
 #include <climits>
@@ -220,7 +222,18 @@ void TMemo::ClearLines()
 
 void TMemo::AddLine(const String& line)
 {
+    // The caret and the view stay where they are (the text box would follow the end,
+    // also when it shows next): a memo filled line by line opens at its first line.
+    QScrollBar* bar = FText->verticalScrollBar();
+    const int top = bar->value();
+    QTextCursor caret = FText->textCursor();
+    const int anchor = caret.anchor();
+    const int position = caret.position();
     FText->appendPlainText(line);
+    caret.setPosition(anchor);
+    caret.setPosition(position, QTextCursor::KeepAnchor);
+    FText->setTextCursor(caret);
+    bar->setValue(top);
 }
 
 bool TMemo::GetReadOnly() const

@@ -84,6 +84,7 @@ public:
 
     QStringList GetLines() const;
     void ClearLines();
+    // Appends a line; the caret, the selection and the lines in view stay.
     void AddLine(const String& line);
     bool GetReadOnly() const;
     void SetReadOnly(bool v);

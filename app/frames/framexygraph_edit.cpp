@@ -222,6 +222,16 @@ void TframeXYGraph::btnAdjUndoClick(TObject*)
 void TframeXYGraph::drag_time_step(float sample, TShiftState shift)
 {
     const char* origin = "TframeXYGraph::XYMouseMove()";
+    // The axle taken at the press is the one dragged, however near the cursor comes to
+    // another axle. Without one (none was near the press, or the cursor has left the
+    // graph since) the drag moves nothing, as the weight drag does.
+    if (!drag_source_ || drag_axle_ >= drag_source_->axles.size()) {
+        if (!near_vehicle_)
+            refuse(origin, "No data");
+        return;
+    }
+    near_vehicle_ = drag_source_;
+    near_axle_ = &drag_source_->axles[drag_axle_];
     if (can_edit(origin))
         apply_edit(axle_edits::drag_axles(*near_vehicle_, selected_axle(), sample, DragReach(shift), edit_rules()),
                    origin, {false, EditFollowUp::Vehicles, true, false, shift.Contains(ssAlt)});

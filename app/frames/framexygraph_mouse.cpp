@@ -87,6 +87,28 @@ void TframeXYGraph::XYYScaleChange(TObject*)
     // The cross-section spans the graph's values along its x axis, largest at the left.
     XS->SetXMax(XY->GetYMin());
     XS->SetXMin(XY->GetYMax());
+    place_readouts();
+}
+
+void TframeXYGraph::place_readouts()
+{
+    // The rows of the y maximum's panel below the view box, and the read-out's column.
+    static constexpr int kMargin = 2, kGap = 6, kColumn = 60, kFirstRow = 26, kRow = 17, kTwoRows = 62;
+    const int right = panelY->GetWidth() - kMargin;
+    const auto within = [right](const TStaticText* label, int left) {
+        return std::max(kMargin, std::min(left, right - label->GetWidth()));
+    };
+    // The time beside the maximum and the value below the time when the time fits there;
+    // otherwise each on a row of its own below the maximum, the panel growing by a row.
+    const int beside = std::max(kColumn, lblYMax->GetLeft() + lblYMax->GetWidth() + kGap);
+    const bool fits = beside + lblX->GetWidth() <= right;
+    const int column = fits ? beside : kColumn;
+    const int row = fits ? kFirstRow : kFirstRow + kRow;
+    lblX->SetLeft(within(lblX, column));
+    lblX->SetTop(row);
+    lblY->SetLeft(within(lblY, column));
+    lblY->SetTop(row + kRow);
+    panelYMax->SetHeight(fits ? kTwoRows : kTwoRows + kRow);
 }
 
 // --- markers ---------------------------------------------------------------------------
@@ -186,6 +208,7 @@ void TframeXYGraph::XYCoordsChange(TObject*, double X, double Y)
     last_cursor_y_ = static_cast<float>(Y);
     lblX->SetCaption(Str(TimeText(model_.view()->timestamp(Index(X), false))));
     lblY->SetCaption(FormatFloat(QStringLiteral("+0.000;-0.000"), Y));
+    place_readouts();
     if (measuring_ && gesture_button_ == mbLeft) {
         measurement_readout(c, r);
         return;
@@ -387,6 +410,7 @@ void TframeXYGraph::XYMouseDown(TObject*, TMouseButton Button, TShiftState Shift
     else
         drag_vehicle_.reset();
     drag_source_ = near_vehicle_;
+    drag_axle_ = near_vehicle_ && near_axle_ ? selected_axle() : SIZE_MAX;
     draw_markers();
     markers_.clear();
     add_marker(0, X, Y);

@@ -21,6 +21,7 @@ public:
     bool GetHasIntervals() const { return FHasIntervals; }
     void SetHasIntervals(bool v);
     // Caption on a white background.
+    // The getter stays as the property's read side, though the frame only sets it.
     bool GetEmphasised() const { return FEmphasised; }
     void SetEmphasised(bool v);
     int BoxSize = 12;

@@ -231,6 +231,14 @@ void TframeFFTFilter::set_signal(const std::vector<float>& signal, const unsigne
         XYSignals->SetXMax(static_cast<double>(signal_samples.size()) / sampling_rate);
     }
     SetYRange(XYSignals, vu::min(signal_samples), vu::max(signal_samples));
+    // An empty signal (no channel to sum) is no failure: there is nothing to transform,
+    // the resolution and the step stay as they are and the graphs stay empty.
+    if (signal_samples.empty()) {
+        filter_transform = ORV_FFT_Filter();
+        display_transform = ORV_FFT_Filter();
+        filtered_samples.clear();
+        return;
+    }
     Logged("TframeFFTFilter.set_signal", [&] {
         filter_transform.fft(signal_samples, sampling_rate, 0.0f, ORV_FFT_Filter::kNoWindow,
                              ORV_FFT_Filter::kNoWindow);
@@ -278,6 +286,9 @@ void TframeFFTFilter::draw_graphs()
             DrawTrace(XYSignals, 2, d, step);
             XYSignals->EndUpdate();
         }
+        // Without a signal there is no spectrum to show.
+        if (signal_samples.empty())
+            return;
 
         const std::vector<float> p = display_transform.psd();
         const bool log = chkLog->GetChecked();

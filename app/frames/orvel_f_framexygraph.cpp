@@ -29,6 +29,8 @@ namespace {
 
 constexpr const char* kLabelHint = "|Click: Left..toggle one, Right..toggle all; Ctrl-Right..filter; Alt-right..FFT";
 constexpr const char* kDigitalLabelHint = "|Left click to toggle; Right click to check/uncheck all; Alt-Right click to filter";
+// Where the form puts the Auto X box; a longer frame counter pushes it to the right.
+constexpr int kAutoXLeft = 462;
 constexpr float kLowestFloat = -FLT_MAX;
 constexpr float kHighestFloat = FLT_MAX;
 
@@ -148,7 +150,7 @@ TframeXYGraph::TframeXYGraph(QWidget* AOwner) : TFrame(AOwner)
     lblFrame->SetHint(QStringLiteral("|Double click to join frames into one"));
     chkAutoX = new TCheckBox(panelX);
     chkAutoX->SetName(QStringLiteral("chkAutoX"));
-    chkAutoX->SetBounds(462, 4, 17, 17);
+    chkAutoX->SetBounds(kAutoXLeft, 4, 17, 17);
     chkAutoX->SetHint(QStringLiteral("|Auto X range; If the data contains \"weigh\" or \"il\" diagnostics, it is "
                                      "zoomed to the extent of vehicle on bridge"));
     chkAutoX->SetShowHint(true);
@@ -298,7 +300,7 @@ TframeXYGraph::TframeXYGraph(QWidget* AOwner) : TFrame(AOwner)
     chkAutoY->SetChecked(true);
     sbFrame->SetMax(0);
     sbFrame->SetEnabled(false);
-    lblFrame->SetCaption(QStringLiteral("Frame: 0/0"));
+    set_frame_caption(QStringLiteral("Frame: 0/0"));
     XY->SetNGraphs(1);
     XY->SetXMax(10);
     XY->SetYMax(1);
@@ -408,7 +410,7 @@ void TframeXYGraph::clear()
     lblTimestamp->SetCaption(QStringLiteral("Timestamp: <NO DATA>"));
     sbFrame->SetParams(0, 0, 0);
     sbFrame->SetEnabled(false);
-    lblFrame->SetCaption(QStringLiteral("Frame: 0/0"));
+    set_frame_caption(QStringLiteral("Frame: 0/0"));
     cboxView->ClearItems();
 }
 
@@ -513,7 +515,7 @@ void TframeXYGraph::take_event(ORV_Event&& copy)
         throw;
     }
     no_redraw_ = false;
-    lblFrame->SetCaption(QStringLiteral("Frame: %1/%2").arg(sbFrame->GetPosition() + 1).arg(sbFrame->GetMax() + 1));
+    set_frame_caption(QStringLiteral("Frame: %1/%2").arg(sbFrame->GetPosition() + 1).arg(sbFrame->GetMax() + 1));
     Fire(OnFramesChanged, this);
 }
 
@@ -566,14 +568,20 @@ void TframeXYGraph::lblFrameDblClick(TObject*)
     Fire(OnFramesChanged, this);
 }
 
+void TframeXYGraph::set_frame_caption(const String& caption)
+{
+    lblFrame->SetCaption(caption);
+    chkAutoX->SetLeft(std::max(kAutoXLeft, lblFrame->GetLeft() + lblFrame->GetWidth() + 6));
+}
+
 void TframeXYGraph::update_frame_label()
 {
     const auto pos = static_cast<size_t>(sbFrame->GetPosition());
     const bool edited = pos < model_.frames.size() && model_.frames[pos].second;
-    lblFrame->SetCaption(QStringLiteral("Frame: %1%2/%3")
-                             .arg(edited ? QStringLiteral("*") : QString())
-                             .arg(sbFrame->GetPosition() + 1)
-                             .arg(sbFrame->GetMax() + 1));
+    set_frame_caption(QStringLiteral("Frame: %1%2/%3")
+                          .arg(edited ? QStringLiteral("*") : QString())
+                          .arg(sbFrame->GetPosition() + 1)
+                          .arg(sbFrame->GetMax() + 1));
 }
 
 ORV_Event* TframeXYGraph::current_event()

@@ -134,7 +134,6 @@ public:
     const std::vector<TPLInfo>& markers() const { return markers_; }
     // A measurement (a press-drag with the left or right button) is on.
     bool measuring() const { return measuring_; }
-    vcl::TMouseButton gesture_button() const { return gesture_button_; }
     void set_measuring(bool on, vcl::TMouseButton button)
     {
         measuring_ = on;
@@ -152,7 +151,9 @@ public:
 
     // --- notifications (the viewer assigns none) -------------------------------------
     vcl::TNotifyEvent OnDrawn;
+    // Kept for a host to assign (the viewer does not): fired by an intake, a join and a deletion.
     vcl::TNotifyEvent OnFramesChanged;
+    // Kept for a host to assign (the viewer does not): fired by the vehicle read-out and a commit.
     std::function<void(vcl::TObject* Sender, ORV_Vehicle*)> OnVehicleSelected;
     std::function<void(vcl::TObject* Sender, ORV_Event*, const bool&)> OnVehiclesChanged;
     std::function<void(vcl::TObject* Sender, ORV_Event*)> OnWeightsChanged;
@@ -180,6 +181,7 @@ public:
     // Writes the working copy back into its frame when it holds edits.
     void commit_edits();
     // Appends the block and vehicle lists of `other` to `event`.
+    // Stays in the frame's interface for hosts, though the join calls the model's own.
     static void append_event(ORV_Event& event, const ORV_Event& other);
     // Joins all frames into one (after a confirmation).
     void lblFrameDblClick(vcl::TObject* Sender);
@@ -339,6 +341,10 @@ private:
     // Chooses the view from the combo box.
     void choose_view();
     void set_option(vcl::TSpeedButton* button, bool on);
+    // Shows the frame counter's text, with the Auto X box after it.
+    void set_frame_caption(const vcl::String& caption);
+    // Places the y maximum and the cursor read-out by their measured widths.
+    void place_readouts();
     // Flips an option button and redraws.
     void toggle_option(vcl::TSpeedButton* button);
     // Parts of draw.
@@ -347,7 +353,6 @@ private:
     void draw_axle_bars();
     // Draws the label's trace thick (on) or thin while emphasis is switched on.
     void emphasise(vcl::TObject* Sender, bool on);
-    vcl::String label_hint_tail() const;
     // Parts of the read-out and the editing commands.
     void measurement_readout(int c, int r);
     bool timestamp_hint(int c, int r);
@@ -411,8 +416,10 @@ private:
     // The pixel of the press that started the current gesture.
     int press_x_ = 0;
     int press_y_ = 0;
-    // The vehicle that drag_vehicle copies, while it is still selected; only compared,
-    // never dereferenced.
-    const ORV_Vehicle* drag_source_ = nullptr;
+    // The vehicle selected at the press and the index of its axle selected then (SIZE_MAX:
+    // none): the axle a time drag moves. select_none forgets the vehicle, so it is never
+    // one that the working copy no longer holds.
+    ORV_Vehicle* drag_source_ = nullptr;
+    size_t drag_axle_ = SIZE_MAX;
     XYGraphModel model_;
 };

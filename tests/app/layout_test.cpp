@@ -73,17 +73,41 @@ TEST(Layout, EveryLabelShowsItsWholeTextClearOfTheOtherControls)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w->timerDraw->GetEnabled(); }, 5000));
     TframeXYGraph& graph = *w->frameXYGraph;
     ASSERT_FALSE(graph.model().frames.empty());
+    EXPECT_EQ(graph.lblTimestamp->GetCaption().left(6), "Event:") << "the labels show the passage";
+    const QSize initial = w->size();
+    const auto check = [&](const std::string& state) {
+        for (const double scale : {1.0, 1.5}) {
+            w->resize(static_cast<int>(initial.width() * scale), static_cast<int>(initial.height() * scale));
+            QCoreApplication::processEvents();
+            for (const std::string& fault : LabelFaults(*w))
+                ADD_FAILURE() << state << ", at " << scale << " times the default size: " << fault;
+        }
+    };
     // The cursor read-out shows while the mouse is over the graph.
     graph.lblX->SetVisible(true);
     graph.lblY->SetVisible(true);
-    EXPECT_EQ(graph.lblTimestamp->GetCaption().left(6), "Event:") << "the labels show the passage";
+    check("the passage");
 
-    const QSize initial = w->size();
-    for (const double scale : {1.0, 1.5}) {
-        w->resize(static_cast<int>(initial.width() * scale), static_cast<int>(initial.height() * scale));
-        QCoreApplication::processEvents();
-        for (const std::string& fault : LabelFaults(*w))
-            ADD_FAILURE() << "at " << scale << " times the default size: " << fault;
+    // Eleven frames, the one shown edited.
+    const ORV_Event event = *graph.current_event();
+    for (int i = 0; i < 10; ++i)
+        graph.add_event(event);
+    graph.sbFrame->SetPosition(10);
+    graph.model().frames.back().second = true;
+    graph.update_frame_label();
+    ASSERT_EQ(graph.lblFrame->GetCaption().toStdString(), "Frame: *11/11");
+    // Channels in raw counts or microstrain: a y range of five digits and one of seven,
+    // the read-out showing a value as wide as the range's ends.
+    for (const double top : {41943.04, 8388607.0}) {
+        graph.XY->SetYMax(top);
+        graph.XY->SetYMin(-top);
+        graph.XYCoordsValid(graph.XY);
+        graph.XYCoordsChange(graph.XY, 100, -top + 0.001);
+        const std::string state = "eleven frames and a y range to " + graph.lblYMax->GetCaption().toStdString() +
+                                  ", the cursor at " + graph.lblY->GetCaption().toStdString();
+        ASSERT_TRUE(graph.lblX->isVisible());
+        check(state);
+        EXPECT_NEAR(static_cast<double>(graph.lblYMax->GetFloat()), top, 1e-3) << state << ": the range stayed";
     }
 }
 

@@ -5,7 +5,11 @@
 #include "app/frames/orvel_f_framexygraph.h"
 #include "scripted_ui.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -244,4 +248,39 @@ TEST_F(SelectionFromFrame, AnotherFrameGetsTheViewsSelectionApplied)
     EXPECT_FALSE(frame->checked_in_view(0, frame->labels()[0]));
     EXPECT_TRUE(frame->checked_in_view(0, frame->labels()[3]));
     EXPECT_TRUE(frame->checked_in_view(0, frame->labels()[4]));
+}
+
+TEST(SelectionDialog, TheListOpensAtItsFirstChannel)
+{
+    InstalledScriptedUi ui;
+    QWidget window;
+    auto* frame = new TframeXYGraph(&window);
+    frame->SetBounds(0, 0, 800, 400);
+    // More channels than the list shows at once.
+    ORV_Event event(ORV_ACQ_Data(512, 30, 0, 50, 7));
+    event.acq_data.set_timestamp(0, Timestamp(1273671930, 125000));
+    for (unsigned i = 0; i < 30; ++i)
+        event.acq_data.a(i).v(std::vector<float>(50, static_cast<float>(i)));
+    frame->add_event(event);
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "second opening" : "first opening");
+        int top = -1, bottom = -1;
+        std::string first;
+        ui.modal = [&](QDialog& d) {
+            d.show();
+            QCoreApplication::processEvents();
+            const auto* text = d.findChild<QPlainTextEdit*>();
+            if (text == nullptr)
+                return mrNone;
+            top = text->verticalScrollBar()->value();
+            bottom = text->verticalScrollBar()->maximum();
+            first = text->cursorForPosition(QPoint(4, 4)).block().text().toStdString();
+            d.hide();
+            return mrCancel;
+        };
+        frame->CheckBox1MouseUp(frame->ScrollBox1, mbRight, {ssCtrl}, 1, 1);
+        EXPECT_GT(bottom, 0) << "the list scrolls";
+        EXPECT_EQ(top, 0);
+        EXPECT_EQ(first, frame->labels()[0]->GetCaption().section(u'|', 0, 0).toStdString());
+    }
 }

@@ -348,9 +348,9 @@ TEST_F(FFTFilterTest, AnEmptySignalOrNoRateLeavesTheWindowQuiet)
 
 namespace {
 
-ORV_Event TwoChannels()
+ORV_Event TwoChannels(unsigned digital = 0)
 {
-    ORV_Event event(ORV_ACQ_Data(512, 2, 0, 3000, 7));
+    ORV_Event event(ORV_ACQ_Data(512, 2, digital, 3000, 7));
     event.acq_data.set_timestamp(0, Timestamp(1273671930, 125000));
     const std::vector<float> s = Tones(3000, 512);
     event.acq_data.a(0).v(s);
@@ -409,5 +409,73 @@ TEST_F(FFTFilterTest, AStepThatFailsIsWrittenToTheErrorLog)
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("TframeFFTFilter.updownFClick"), std::string::npos) << text;
     EXPECT_EQ(Text(form->edtLPF->GetText()), "abc") << "and nothing else happens";
+    std::remove(log.c_str());
+}
+
+namespace {
+
+// The text of the log file; empty when there is none.
+std::string LogText(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST(FFTFilterFromFrame, AnEmptySignalShowsAnEmptySpectrumAndLogsNothing)
+{
+    const std::string log = std::string(ORV_TEST_BINARY_DIR) + "/fft_filter_empty.log";
+    std::remove(log.c_str());
+    LogSetDefaultFileName(log);
+    InstalledScriptedUi ui;
+    QWidget window;
+    auto* frame = new TframeXYGraph(&window);
+    frame->add_event(TwoChannels(1));
+    // Only the digital channel stays selected.
+    for (TGraphicCheckBox* label : frame->labels())
+        if (!label->GetCaption().startsWith(u'D'))
+            label->SetChecked(false);
+    std::vector<float> signal(1);
+    int spectrum = -1, traces = -1;
+    ui.modal = [&](QDialog& dialog) {
+        auto* fft = FindForm<TframeFFTFilter>(&dialog);
+        if (!fft)
+            return mrNone;
+        signal = fft->signal_samples;
+        dialog.show();
+        dialog.resize(dialog.width() + 40, dialog.height() + 30);
+        QCoreApplication::processEvents();
+        for (const TMouseButton b : {mbLeft, mbRight, mbMiddle})
+            fft->XYSpectrumMouseUp(fft->XYSpectrum, b, {}, 100, 10);
+        fft->chkLog->SetChecked(true);
+        fft->chkLogClick(fft->chkLog);
+        fft->updownF->Press(btNext);
+        spectrum = CountPixels(fft->XYSpectrum, clBlue);
+        traces = CountPixels(fft->XYSignals, clBlue) + CountPixels(fft->XYSignals, clGreen);
+        QTest::keyClick(fft->edtLPF, Qt::Key_Escape);
+        return dialog.result();
+    };
+    frame->CheckBox1MouseUp(frame->ScrollBox1, mbRight, {ssAlt}, 1, 1);
+    LogSetDefaultFileName("DEFAULT");
+    EXPECT_EQ(ui.modalCount, 1);
+    EXPECT_TRUE(signal.empty());
+    EXPECT_EQ(spectrum, 0) << "an empty spectrum";
+    EXPECT_EQ(traces, 0);
+    EXPECT_EQ(LogText(log), "");
+    std::remove(log.c_str());
+}
+
+TEST_F(FFTFilterTest, ATransformThatFailsIsStillLogged)
+{
+    const std::string log = std::string(ORV_TEST_BINARY_DIR) + "/fft_filter_norate.log";
+    std::remove(log.c_str());
+    LogSetDefaultFileName(log);
+    // A signal without a sampling rate cannot be transformed.
+    Open(Tones(64), 0);
+    LogSetDefaultFileName("DEFAULT");
+    const std::string text = LogText(log);
+    EXPECT_NE(text.find("[E::TframeFFTFilter.set_signal]"), std::string::npos) << text;
+    EXPECT_NE(text.find("[E::TframeFFTFilter.draw_graphs]"), std::string::npos) << text;
     std::remove(log.c_str());
 }

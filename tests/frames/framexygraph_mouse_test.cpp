@@ -524,6 +524,23 @@ TEST_F(FrameDragTest, TimeDragRefusalsAndViewsThatDoNotDrag)
     EXPECT_EQ(Beeps(), beeps);
 }
 
+TEST_F(FrameDragTest, TimeDragKeepsThePressedAxleThroughItsRefusals)
+{
+    const int y = Row(1);
+    // The third axle towards the fourth: once it is too near, each step is refused while
+    // the cursor passes the fourth axle, which stays where it is; back in reach the
+    // pressed axle follows the cursor again.
+    std::vector<QPoint> path;
+    for (const double sample : {1400.0, 1600.0, 1660.0, 1680.0, 1700.0, 1720.0, 1760.0, 1500.0})
+        path.push_back({Column(sample), y});
+    Drag(Qt::RightButton, {}, {Column(1200), y}, path);
+    EXPECT_EQ(Vehicle().axles[3].t0, original.axles[3].t0);
+    EXPECT_NEAR(Vehicle().axles[2].t0, XY()->PixelToX(Column(1500)), 1e-3);
+    EXPECT_EQ(Vehicle().axles[0].t0, original.axles[0].t0);
+    EXPECT_EQ(Vehicle().axles[1].t0, original.axles[1].t0);
+    EXPECT_EQ(told.refusals, std::vector<std::string>(5, "Axle distance too small"));
+}
+
 TEST_F(FrameDragTest, LeftDragScalesBareWeightsFromTheirValuesAtThePress)
 {
     const int x = Column(1000), y = Row(1);
