@@ -159,13 +159,17 @@ float conditioned_noise(const ORV_Vehicle_Fad_Core_Parameters& p, const ORV_Even
     const size_t half = static_cast<size_t>(std::min(static_cast<double>(w1) + w2 + 1.0, double(signal.size())));
     std::vector<float> impulse(2 * half + 1, 0.0f);
     impulse[half] = 1.0f;
+    // The two averages and their difference as the conditioning forms them.
+    const auto second = [&](const std::vector<float>& x) {
+        return ORV_Vehicle_Fad_Core::average(x, rate, w2, p.average2_type, p.sg2_order);
+    };
     const std::vector<float> a1 = ORV_Vehicle_Fad_Core::average(impulse, rate, w1, p.average1_type, p.sg1_order);
     std::vector<float> response;
     if (p.difference_type == 0) {
-        response = vu::lagged_difference(a1, ORV_Vehicle_Fad_Core::average(impulse, rate, w2, p.average2_type, p.sg2_order), 0);
+        response = vu::lagged_difference(a1, second(impulse), 0);
     } else {
         const std::vector<float> d1 = vu::lagged_difference(impulse, a1, 0);
-        response = vu::lagged_difference(d1, ORV_Vehicle_Fad_Core::average(d1, rate, w2, p.average2_type, p.sg2_order), 0);
+        response = vu::lagged_difference(d1, second(d1), 0);
     }
     double gain = 0.0;
     for (const float h : response)
