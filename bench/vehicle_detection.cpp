@@ -1,5 +1,7 @@
 // The two vehicle detectors, each on events of one passage (6 s at 512 Hz) and of the
-// same passage followed by quiet road, 4 and 16 times as long: from the axle-detector
+// same passage followed by quiet road, 4 and 16 times as long (the strain-channel
+// detector also 64 times, so that its cost per recorded second can be compared at 16
+// and 64 times and shows whether it stays linear in the length): from the axle-detector
 // channels of the sample passage, and from 16 strain channels of axle-detecting
 // measurement points (two lanes with two vehicles each, 1 s apart) with four ADMPs of
 // four channels each, once by threshold sweep with plain averages and segments and once
@@ -132,14 +134,14 @@ void BM_VehicleFadSweep(benchmark::State& state)
     run(state, "vehicle_fad", fad_conf(false),
         Axle_Strain_Passage::two_lanes(static_cast<unsigned>(state.range(0))).event());
 }
-BENCHMARK(BM_VehicleFadSweep)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VehicleFadSweep)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 void BM_VehicleFadSmoothedExtrema(benchmark::State& state)
 {
     run(state, "vehicle_fad", fad_conf(true),
         Axle_Strain_Passage::two_lanes(static_cast<unsigned>(state.range(0))).event());
 }
-BENCHMARK(BM_VehicleFadSmoothedExtrema)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VehicleFadSmoothedExtrema)->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

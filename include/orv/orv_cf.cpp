@@ -1,5 +1,6 @@
 #include "orv/orv_cf.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "orv/orv_conf.h"
@@ -15,8 +16,10 @@ namespace keys = orv_keys::cf;
 namespace {
 
 // Reads both lists of a curve, refuses lists of different length when asked to,
-// and lets the interpolation check the rest once at the curve's midpoint. A factor of
-// 0 would divide the weights by zero: it is refused as the curve's other faults are.
+// and lets the interpolation check the rest once at the curve's midpoint. The factors
+// divide the weights, so each must be a positive finite number: a 0, a negative entry
+// (a curve changing sign passes through 0 between its points) or an infinite one is
+// refused as the curve's other faults are.
 ORV_CF::Curve read_curve(const ORV_Conf& conf, const std::string& section, const std::string& x_key,
                          const std::string& f_key, const bool& equal_lengths)
 {
@@ -26,7 +29,7 @@ ORV_CF::Curve read_curve(const ORV_Conf& conf, const std::string& section, const
     const float mid = curve.first.empty() ? 0.0f : (curve.first.front() + curve.first.back()) * 0.5f;
     (void)vu::irregular_interpolation(mid, curve.first, curve.second);
     for (const float f : curve.second)
-        if (f == 0.0f) {
+        if (!(f > 0.0f && std::isfinite(f))) {
             if (equal_lengths)
                 ORV_THROW(std::runtime_error, "ORV_CF::conf(const ORV_Conf&, const std::string&");
             ORV_THROW(std::invalid_argument, "vu::irregular_interpolation()");

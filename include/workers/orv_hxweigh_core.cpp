@@ -93,15 +93,15 @@ int ORV_HxWeigh_Core::process_event()
     ORV_Event& ev = *event_data();
     const std::string sig = signature("process_event");
     const std::string base = base_name();
-    // A channel the data does not hold is refused before anything of the event changes.
-    for (const unsigned ch : channels)
-        if (ch >= ev.acq_data.number_of_analogue_channels())
-            ORV_THROW(std::out_of_range, "invalid vector<T> subscript");
-
     sampling_rate = ev.acq_data.sampling_rate();
     ev.confs.insert_or_assign(base, *conf);
     ev.weighed_vehicles.clear();
     remove_own_blocks(ev);
+    // A channel the data does not hold ends the event here, as the data's channel access
+    // would: the configuration copy is stored, list B emptied and the old blocks gone.
+    for (const unsigned ch : channels)
+        if (ch >= ev.acq_data.number_of_analogue_channels())
+            ORV_THROW(std::out_of_range, "invalid vector<T> subscript");
     // Positions become metres through the sampling rate.
     if (sampling_rate == 0) {
         log(orv_log::error, sig, "Sampling rate 0, cannot weigh vehicles", true);

@@ -111,14 +111,80 @@ bool triggers(const ORV_Vehicle_Fad_Core_Parameters& p, const float& largest_sam
     return !(largest_sample < p.trigger_above && smallest_sample > p.trigger_below);
 }
 
-// The same for the samples [first, last); an empty range does not trigger.
-bool triggers(const ORV_Vehicle_Fad_Core_Parameters& p, std::vector<float>::const_iterator first,
-              const std::vector<float>::const_iterator& last)
+// The median absolute deviation of the samples of d from their median (samples that are
+// not numbers left out; 0 for none): two selections, linear in the samples.
+float median_absolute_deviation(std::vector<float> d)
 {
-    for (; first != last; ++first)
-        if (!(*first < p.trigger_above && *first > p.trigger_below))
-            return true;
-    return false;
+    std::erase_if(d, [](const float& x) { return std::isnan(x); });
+    if (d.empty())
+        return 0.0f;
+    const auto middle = d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2);
+    std::nth_element(d.begin(), middle, d.end());
+    const float median = *middle;
+    for (float& x : d)
+        x = std::fabs(x - median);
+    std::nth_element(d.begin(), middle, d.end());
+    return *middle;
+}
+
+// The half-widths, in samples, of the two averages at the lane's speed.
+std::pair<float, float> average_windows(const ORV_Vehicle_Fad_Core_Parameters& p, const ORV_Event& event)
+{
+    const float v = event.speed.speed(p.lane);
+    const unsigned rate = event.acq_data.sampling_rate();
+    const unsigned limit = std::numeric_limits<unsigned>::max();
+    return {static_cast<float>(whole_samples(0.5f * travel_samples(p.average1, v, rate), limit)),
+            static_cast<float>(whole_samples(0.5f * travel_samples(p.average2, v, rate), limit))};
+}
+
+// A robust scale of the noise of the conditioned signal. The noise of the averaged
+// signal is nearly independent from sample to sample, so its first difference shows it
+// everywhere, while a passage weighs there only at the flanks of its peaks (in the
+// conditioned signal a passage's surroundings move the level over long stretches): the
+// median absolute deviation of the differences over root 2. The conditioning passes
+// that noise on times the root of the sum of squares of the two averages' impulse
+// response (the removals take out slow parts only).
+float conditioned_noise(const ORV_Vehicle_Fad_Core_Parameters& p, const ORV_Event& event,
+                        const std::vector<float>& signal)
+{
+    if (signal.size() < 2)
+        return 0.0f;
+    std::vector<float> steps(signal.size() - 1);
+    for (size_t i = 1; i < signal.size(); ++i)
+        steps[i - 1] = signal[i] - signal[i - 1];
+    const float scale = median_absolute_deviation(std::move(steps)) / std::sqrt(2.0f);
+
+    const auto [w1, w2] = average_windows(p, event);
+    const unsigned rate = event.acq_data.sampling_rate();
+    const size_t half = static_cast<size_t>(std::min(static_cast<double>(w1) + w2 + 1.0, double(signal.size())));
+    std::vector<float> impulse(2 * half + 1, 0.0f);
+    impulse[half] = 1.0f;
+    // The two averages and their difference as the conditioning forms them.
+    const auto second = [&](const std::vector<float>& x) {
+        return ORV_Vehicle_Fad_Core::average(x, rate, w2, p.average2_type, p.sg2_order);
+    };
+    const std::vector<float> a1 = ORV_Vehicle_Fad_Core::average(impulse, rate, w1, p.average1_type, p.sg1_order);
+    std::vector<float> response;
+    if (p.difference_type == 0) {
+        response = vu::lagged_difference(a1, second(impulse), 0);
+    } else {
+        const std::vector<float> d1 = vu::lagged_difference(impulse, a1, 0);
+        response = vu::lagged_difference(d1, second(d1), 0);
+    }
+    double gain = 0.0;
+    for (const float h : response)
+        gain += double(h) * h;
+    return scale * static_cast<float>(std::sqrt(gain));
+}
+
+// The height that a segment's maximum or an axle's peak must exceed to stand clearly
+// above the noise of the conditioned signal; none (minus the largest float) without the
+// guard or without noise to judge by.
+float noise_level(const ORV_Vehicle_Fad_Core_Parameters& p, const ORV_Event& event, const std::vector<float>& signal,
+                  const float& guard)
+{
+    const float noise = guard > 0.0f ? conditioned_noise(p, event, signal) : 0.0f;
+    return noise > 0.0f ? guard * noise : -largest;
 }
 
 } // namespace
@@ -418,8 +484,7 @@ std::vector<float> ORV_Vehicle_Fad_Core::difference_signal(const ORV_Vehicle_Fad
     const float v = event.speed.speed(p.lane);
     const unsigned rate = event.acq_data.sampling_rate();
     const unsigned limit = std::numeric_limits<unsigned>::max();
-    const float w1 = static_cast<float>(whole_samples(0.5f * travel_samples(p.average1, v, rate), limit));
-    const float w2 = static_cast<float>(whole_samples(0.5f * travel_samples(p.average2, v, rate), limit));
+    const auto [w1, w2] = average_windows(p, event);
     const size_t n = signal.size();
     const float nf = static_cast<float>(n);
 
@@ -515,6 +580,7 @@ std::pair<unsigned, unsigned> ORV_Vehicle_Fad_Core::find_axles_ats(const ORV_Veh
 {
     // The conditioning comes first, so that a signal it refuses leaves no axle channel.
     const std::vector<float> s = difference_signal(p, event, diagnostics, signal);
+    const float noise = noise_level(p, event, signal, noise_guard);
     const unsigned k = add_axle_channel(event, p);
     const unsigned n = static_cast<unsigned>(s.size());
     const float m = vu::max(s);
@@ -557,13 +623,12 @@ std::pair<unsigned, unsigned> ORV_Vehicle_Fad_Core::find_axles_ats(const ORV_Veh
         const unsigned l = static_cast<unsigned>(segment.l());
         const unsigned r = static_cast<unsigned>(segment.r());
         // Thresholds that follow the segment's own maximum would cut noise as finely as
-        // a passage: a segment where the signal stays short of the trigger holds no
-        // vehicle and is not searched.
-        if (!triggers(p, signal.begin() + std::min<size_t>(l, signal.size()),
-                      signal.begin() + std::min<size_t>(size_t(r) + 1, signal.size())))
+        // a passage: a segment whose maximum does not stand clearly above the noise
+        // holds no vehicle and is not searched.
+        const float ms = vu::max(vu::slice(s, l, r));
+        if (!(ms > noise))
             continue;
         const std::vector<float> own = vu::slice(s, l, r + 1u);
-        const float ms = vu::max(vu::slice(s, l, r));
         const unsigned reach = static_cast<unsigned>(std::min<uint64_t>(n, uint64_t(r) + vote_spread + 1u));
         std::vector<float> votes(reach - l, 0.0f); // votes[i - l] for sample i
         unsigned threshold_number = 0;
@@ -630,24 +695,18 @@ std::pair<unsigned, unsigned> ORV_Vehicle_Fad_Core::find_axles_qmm(const ORV_Veh
                                                                    const std::vector<float>& signal) const
 {
     const std::vector<float> s = difference_signal(p, event, diagnostics, signal);
+    const float noise = noise_level(p, event, signal, noise_guard);
     const unsigned k = add_axle_channel(event, p);
     const float m = vu::max(s);
     const float delta = p.qmm_delta * m;
     const float floor = p.qmm_min_value * m;
     ORV_ACQ_Digital_Data& axles = event.acq_data.d(k);
     unsigned count = 0;
-    // A maximum is an axle when it is high enough and the signal reaches the trigger
-    // within its own stretch, between the extrema on either side of it (the signal's
-    // ends where there is none): floor and hysteresis follow the largest peak, and in a
-    // lane of light traffic they would take noise for axles.
-    const std::map<unsigned, bool> extrema = find_extrema(s, delta);
-    for (auto e = extrema.begin(); e != extrema.end(); ++e) {
-        const auto& [index, maximum] = *e;
-        if (!maximum || !(s[index] >= floor))
-            continue;
-        const size_t from = e == extrema.begin() ? 0 : std::prev(e)->first;
-        const size_t to = std::next(e) == extrema.end() ? signal.size() : size_t(std::next(e)->first) + 1;
-        if (!triggers(p, signal.begin() + std::min(from, signal.size()), signal.begin() + std::min(to, signal.size())))
+    // A maximum is an axle when it is high enough and stands clearly above the noise:
+    // floor and hysteresis follow the largest peak, and in a lane of light traffic they
+    // would take noise for axles.
+    for (const auto& [index, maximum] : find_extrema(s, delta)) {
+        if (!maximum || !(s[index] >= floor) || !(s[index] > noise))
             continue;
         add_mark(axles, index);
         ++count;

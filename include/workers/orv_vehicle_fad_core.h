@@ -8,12 +8,15 @@
 // optional straight-line trend and an optional envelope of its deep part removed, then
 // the difference of two moving averages whose windows are given in metres at the
 // lane's speed), and the axles are the peaks of that difference: found by a vote over
-// rising thresholds or by an extremum search with hysteresis. Noise below the trigger
-// never makes an axle: the sweep searches only the segments in which the signal
-// reaches the trigger, and the extremum search keeps only the maxima in whose stretch
-// it does. The axles are marked on the lane's axle channel "axleLA" (two samples
-// each) and assembled into vehicles (classes from "vehicle_classes.conf"); all lanes'
-// vehicles go, sorted, into vehicle list A, joined in pairs in carriage mode. Every stage is kept in the diagnostics block
+// rising thresholds or by an extremum search with hysteresis. The trigger only decides
+// which ADMPs take part. Noise never makes an axle: the sweep searches only the
+// segments whose maximum, and the extremum search keeps only the maxima that, stand
+// clearly above the noise of the conditioned signal (noise_guard times a robust scale
+// of it: the median absolute deviation of the averaged signal's first difference over
+// the event, passed through the two averages). The axles are marked on the
+// lane's axle channel "axleLA" (two samples each) and assembled into vehicles (classes
+// from "vehicle_classes.conf"); all lanes' vehicles go, sorted, into vehicle list A,
+// joined in pairs in carriage mode. Every stage is kept in the diagnostics block
 // base_name() unless no_diags is set.
 //
 // Lanes without a speed are passed over. A lane whose signal cannot be conditioned (a
@@ -102,14 +105,18 @@ public:
 
     // The axle searches on the chosen ADMP's averaged signal: each appends the lane's
     // axle channel to the event's block and returns (axle marks added, its index).
-    // The threshold sweep votes over rising thresholds, in each segment where the
-    // signal reaches the trigger (a segment that does not adds no diagnostics
-    // channel); the extremum search takes the maxima of a hysteresis walk where the
-    // signal reaches the trigger between the extrema on either side.
+    // The threshold sweep votes over rising thresholds in each segment whose maximum
+    // stands above the noise (a segment that does not adds no diagnostics channel);
+    // the extremum search takes the maxima of a hysteresis walk that stand above it.
     std::pair<unsigned, unsigned> find_axles_ats(const ORV_Vehicle_Fad_Core_Parameters& p, ORV_Event& event,
                                                  ORV_ACQ_Data* diagnostics, const std::vector<float>& signal) const;
     std::pair<unsigned, unsigned> find_axles_qmm(const ORV_Vehicle_Fad_Core_Parameters& p, ORV_Event& event,
                                                  ORV_ACQ_Data* diagnostics, const std::vector<float>& signal) const;
+
+    // How many times the noise scale of the conditioned signal a segment's maximum or
+    // an axle's peak must exceed; 0 searches without the guard.
+    static constexpr float default_noise_guard = 10.0f;
+    void set_noise_guard(const float& factor) { noise_guard = factor; }
 
 private:
     // The lane's ADMP with the widest triggered signal and that signal; null when none.
@@ -127,6 +134,7 @@ private:
     bool split_single_axle = false;
     float split_single_axle_distance = 0.0f;
     bool no_diags = false;
+    float noise_guard = default_noise_guard;
 };
 
 // sum with signal added, moved k samples later (k > 0) or earlier (k < 0), over the

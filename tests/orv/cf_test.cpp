@@ -141,11 +141,21 @@ TEST(CF, CurvesThatCannotBeInterpolatedAreRefused)
         {{"cf=1", "adjust_W1_speed_comp_enabled=true", "adjust_W1_speed_comp_speed__m/s=2,1",
           "adjust_W1_speed_comp_f=1,1"},
          table},
-        // A compensation factor of 0 would divide the weights by zero.
+        // Compensation factors divide the weights: each must be a positive finite
+        // number. A curve changing sign passes through 0 between its points; 1e39 is
+        // beyond a float.
         {{"cf=1", "cf_speed_comp_enabled=true", "cf_speed_comp_speed__m/s=10,20", "cf_speed_comp_f=1,0"}, speed_length},
+        {{"cf=1", "cf_speed_comp_enabled=true", "cf_speed_comp_speed__m/s=0,44", "cf_speed_comp_f=-1,1"}, speed_length},
+        {{"cf=1", "cf_speed_comp_enabled=true", "cf_speed_comp_speed__m/s=10,20", "cf_speed_comp_f=1,1e39"},
+         speed_length},
         {{"cf=1", "cf_temp_comp_enabled=true", "cf_temp_comp_temp__C=0,10", "cf_temp_comp_f=0,1"}, table},
+        {{"cf=1", "cf_temp_comp_enabled=true", "cf_temp_comp_temp__C=0,10,20", "cf_temp_comp_f=-0.9,-1,-1.1"}, table},
+        {{"cf=1", "cf_temp_comp_enabled=true", "cf_temp_comp_temp__C=0,10", "cf_temp_comp_f=-1e39,1"}, table},
         {{"cf=1", "adjust_W1_speed_comp_enabled=true", "adjust_W1_speed_comp_speed__m/s=1,2",
           "adjust_W1_speed_comp_f=0,1"},
+         speed_length},
+        {{"cf=1", "adjust_W1_speed_comp_enabled=true", "adjust_W1_speed_comp_speed__m/s=1,2,3",
+          "adjust_W1_speed_comp_f=1,1.1,-0.1"},
          speed_length},
     };
     for (const Case& c : cases) {
@@ -156,6 +166,11 @@ TEST(CF, CurvesThatCannotBeInterpolatedAreRefused)
     }
     // A disabled curve is not read.
     EXPECT_NO_THROW(cf_from({"cf=1", "cf_speed_comp_enabled=false", "cf_speed_comp_f=1,2,3"}));
+    // Positive factors, however small or large, are taken.
+    EXPECT_NO_THROW(cf_from({"cf=1", "cf_speed_comp_enabled=true", "cf_speed_comp_speed__m/s=0,44",
+                             "cf_speed_comp_f=1e-30,1e30", "cf_temp_comp_enabled=true",
+                             "cf_temp_comp_temp__C=-20,40", "cf_temp_comp_f=0.5,2", "adjust_W1_speed_comp_enabled=true",
+                             "adjust_W1_speed_comp_speed__m/s=1,2", "adjust_W1_speed_comp_f=0.9,1.1"}));
 }
 
 TEST(CF, AxleFactors)

@@ -76,6 +76,25 @@ public:
         return p;
     }
 
+    // Two lanes, each with a heavy vehicle followed by a light one 1 s after its last
+    // axle, the axles between samples: in lane 1 a five-axle truck (40, 100, 100, 75,
+    // 75) and a car (8, 7), in lane 2 a three-axle truck (55, 90, 90) and a small car
+    // (6.5, 5.5). The light vehicles' peaks come to 5.5 to 8 % of the heavy ones'.
+    static Axle_Strain_Passage heavy_then_light(const unsigned& length, const float& noise = 0.015f,
+                                                const uint32_t& seed = 11)
+    {
+        Axle_Strain_Passage p({.length = length, .noise = noise, .seed = seed});
+        const float truck_end = 0.81f + (3.6f + 1.3f + 6.2f + 1.3f) / 21.0f;
+        p.add({.lane = 0, .first_axle_s = 0.81f, .speed = 21.0f, .spacings = {3.6f, 1.3f, 6.2f, 1.3f},
+               .loads = {40.0f, 100.0f, 100.0f, 75.0f, 75.0f}});
+        p.add({.lane = 0, .first_axle_s = truck_end + 1.0f, .speed = 21.0f, .spacings = {2.7f}, .loads = {8.0f, 7.0f}});
+        const float bus_end = 1.37f + (4.2f + 1.35f) / 26.5f;
+        p.add({.lane = 1, .first_axle_s = 1.37f, .speed = 26.5f, .spacings = {4.2f, 1.35f},
+               .loads = {55.0f, 90.0f, 90.0f}});
+        p.add({.lane = 1, .first_axle_s = bus_end + 1.0f, .speed = 26.5f, .spacings = {2.4f}, .loads = {6.5f, 5.5f}});
+        return p;
+    }
+
     Axle_Strain_Passage& add(const Axle_Strain_Vehicle& vehicle)
     {
         vehicles_.push_back(vehicle);

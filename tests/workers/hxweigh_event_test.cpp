@@ -1,5 +1,6 @@
 // The optimising weighing core on whole events: channel checks, combinations of
 // reconstruction candidates and what is left in the event.
+#include "error_text.h"
 #include "hxweigh_test_support.h"
 
 #include <gmock/gmock.h>
@@ -11,6 +12,7 @@
 namespace {
 
 using namespace hx;
+using orv_test::error_text;
 using testing::ElementsAre;
 using testing::MatchesRegex;
 
@@ -146,12 +148,17 @@ TEST(HxWeighEvent, ChannelChecks)
     Weigh_Passage p = passage();
     p.add({.spacings = {4.0f}, .loads = {60, 90}});
 
-    // A channel the data lacks is refused before the event changes.
+    // A channel the data lacks throws once the event is prepared: the configuration
+    // copy stored, list B emptied, the blocks of an earlier run removed, others kept.
     ORV_Event with_list_b = p.event(true);
+    with_list_b.diagnostics["hxweigh"] = ORV_ACQ_Data();
+    with_list_b.diagnostics["hxweigh.00"] = ORV_ACQ_Data();
+    with_list_b.diagnostics["vehicle_fad"] = ORV_ACQ_Data();
     Unit beyond = unit(with_list_b, conf_entries({{"global", "channels", "1, 2, 3, 9"}}));
-    EXPECT_THROW(core()->process(beyond.get()), std::out_of_range);
-    EXPECT_EQ(event_of(beyond).weighed_vehicles.size(), 1u);
-    EXPECT_EQ(event_of(beyond).confs.count("hxweigh"), 0u);
+    EXPECT_EQ(error_text<std::out_of_range>([&] { core()->process(beyond.get()); }), "invalid vector<T> subscript");
+    EXPECT_TRUE(event_of(beyond).weighed_vehicles.empty());
+    EXPECT_EQ(event_of(beyond).confs.count("hxweigh"), 1u);
+    EXPECT_THAT(block_names(event_of(beyond)), ElementsAre("vehicle_fad"));
 
     ORV_Event one_bad = p.event();
     one_bad.acq_data.a(1).offsets().clear();

@@ -1,6 +1,7 @@
 // The strain-channel vehicle detector through the core factory: known passages, the
 // diagnostics block, configuration and channel messages.
 #include "workers/orv_core_factory.h"
+#include "workers/orv_vehicle_fad_core.h"
 
 #include "orv/orv_acq_data.h"
 #include "orv/orv_event.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,16 +73,61 @@ struct Fad_Run {
     ORV_Event* event = nullptr;
 };
 
-Fad_Run run(ORV_Event event, const std::vector<Conf_Entry>& conf, const bool& classes = true)
+Fad_Run run(ORV_Event event, const std::vector<Conf_Entry>& conf, const bool& classes = true,
+            const float& noise_guard = ORV_Vehicle_Fad_Core::default_noise_guard)
 {
     Fad_Run r{std::make_unique<Unit>(std::make_unique<ORV_Event>(std::move(event))), nullptr};
     r.unit->conf("/site/vehicle_fad.conf", conf);
     if (classes)
         r.unit->add("conf", test_vehicle_classes());
     const auto core = orv_core::make("vehicle_fad", "vehicle_fad", "main");
+    dynamic_cast<ORV_Vehicle_Fad_Core&>(*core).set_noise_guard(noise_guard);
     EXPECT_EQ(core->process(r.unit->get()), 0);
     r.event = r.unit->all<ORV_Event>("data").front();
     return r;
+}
+
+// Four ADMPs of four channels on Axle_Strain_Passage events, two per lane, set as the
+// vehicle detection benchmark sets them, with the trigger at `trigger` V: the threshold
+// sweep with plain averages and segments, or the extremum search with smoothing, both
+// removals and autoshift.
+std::vector<Conf_Entry> axle_strain_conf(const bool& smoothed, const std::string& trigger)
+{
+    std::vector<std::pair<std::string, std::string>> keys = {
+        {"x__m", "0"}, {"trigger_above__V", trigger}, {"average1__m", "0.3"}, {"average2__m", "3"}};
+    const std::vector<std::pair<std::string, std::string>> sweep = {{"tpt_enabled", "true"}, {"tpt_threshold__%", "5"}};
+    const std::vector<std::pair<std::string, std::string>> extrema = {
+        {"autoshift", "true"},
+        {"average1_type", "2"},
+        {"average2_type", "1"},
+        {"qmm_enabled", "true"},
+        {"qmm_min_value__%", "5"},
+        {"qmm_delta__%", "3"},
+        {"subtract_global_linear_trend_enabled", "true"},
+        {"subtract_global_linear_trend__s", "0.5"},
+        {"subtract_envelope_enabled", "true"},
+        {"subtract_envelope_below__%", "50"},
+        {"subtract_envelope_split__m", "10"}};
+    for (const auto& key : smoothed ? extrema : sweep)
+        keys.push_back(key);
+    return join({admp("lane1_admp1", "1,2,3,4", keys), admp("lane1_admp2", "5,6,7,8", keys),
+                 admp("lane2_admp1", "9,10,11,12", keys), admp("lane2_admp2", "13,14,15,16", keys)});
+}
+
+// The axle channels of an event: label and marks (left and right ends).
+std::vector<std::pair<std::string, std::vector<std::pair<float, float>>>> axle_marks(const ORV_Event& event)
+{
+    std::vector<std::pair<std::string, std::vector<std::pair<float, float>>>> marks;
+    const ORV_ACQ_Data& block = event.acq_data;
+    for (unsigned c = 0; c < block.number_of_digital_channels(); ++c) {
+        if (block.d(c).name().rfind("axle", 0) != 0)
+            continue;
+        auto& channel = marks.emplace_back(block.d(c).name(), std::vector<std::pair<float, float>>());
+        const Intervals<float>& runs = block.d(c).intervals();
+        for (size_t i = 0; i < runs.size(); ++i)
+            channel.second.emplace_back(runs[i].l(), runs[i].r());
+    }
+    return marks;
 }
 
 std::vector<std::string> analogue_labels(const ORV_ACQ_Data& block)
@@ -106,6 +153,27 @@ std::vector<ORV_Vehicle> sorted(std::vector<ORV_Vehicle> vehicles)
 {
     std::sort(vehicles.begin(), vehicles.end());
     return vehicles;
+}
+
+// Both searches on the passage made 1, 16 and 64 passages long (quiet road after the
+// first), at each trigger: nothing logged and every vehicle of its list A found with
+// its axles, each within 2 samples.
+void expect_every_vehicle(const std::function<Axle_Strain_Passage(unsigned)>& passage,
+                          const std::vector<const char*>& triggers)
+{
+    for (const unsigned length : {1u, 16u, 64u}) {
+        ORV_Event event = passage(length).event();
+        const std::vector<ORV_Vehicle> truth = std::move(event.vehicles);
+        event.vehicles.clear();
+        for (const bool smoothed : {false, true})
+            for (const char* trigger : triggers) {
+                SCOPED_TRACE(std::string(smoothed ? "extremum search" : "threshold sweep") + ", " +
+                             std::to_string(length) + " passages, trigger " + trigger);
+                const Fad_Run r = run(event, axle_strain_conf(smoothed, trigger));
+                EXPECT_TRUE(has_log(**r.unit, {}, false));
+                expect_vehicles(r.event->vehicles, truth, 2.0f, rate);
+            }
+    }
 }
 
 } // namespace
@@ -160,47 +228,92 @@ TEST(VehicleFadCore, FindsEveryAxleOfKnownPassages)
 
 // Axle-detecting measurement points with noise of 1.5 % of the largest axle's peak: in
 // lane 1 a light car 1 s behind a five-axle truck, in lane 2 light traffic only, where
-// the noise comes to a tenth of the lane's largest peak; then 15 passages of quiet road.
-// Both searches, set as the vehicle detection benchmark sets them, find every axle and
-// nothing in the quiet stretch: neither the segments of the sweep nor the floor of the
-// extremum search, which follow the lane's own largest peak, take noise below the
-// trigger for axles.
+// the noise comes to a tenth of the lane's largest peak; then quiet road. Both searches
+// find every axle and nothing in the quiet stretch: neither the segments of the sweep
+// nor the floor of the extremum search, which follow the lane's own largest peak, take
+// noise for axles. At 10 V the trigger lies between the peaks of lane 2's car (about
+// 6 V) and van (about 16 V): the car is still found.
 TEST(VehicleFadCore, FindsEveryAxleAndNoVehicleOnAQuietRoad)
 {
-    const std::vector<std::pair<std::string, std::string>> common = {
-        {"x__m", "0"}, {"trigger_above__V", "3"}, {"average1__m", "0.3"}, {"average2__m", "3"}};
-    const std::vector<std::pair<std::string, std::string>> sweep = {
-        {"tpt_enabled", "true"}, {"tpt_threshold__%", "5"}};
-    const std::vector<std::pair<std::string, std::string>> extrema = {
-        {"autoshift", "true"},
-        {"average1_type", "2"},
-        {"average2_type", "1"},
-        {"qmm_enabled", "true"},
-        {"qmm_min_value__%", "5"},
-        {"qmm_delta__%", "3"},
-        {"subtract_global_linear_trend_enabled", "true"},
-        {"subtract_global_linear_trend__s", "0.5"},
-        {"subtract_envelope_enabled", "true"},
-        {"subtract_envelope_below__%", "50"},
-        {"subtract_envelope_split__m", "10"}};
-    for (const bool smoothed : {false, true}) {
-        std::vector<std::pair<std::string, std::string>> keys = common;
-        for (const auto& key : smoothed ? extrema : sweep)
-            keys.push_back(key);
-        const std::vector<Conf_Entry> conf =
-            join({admp("lane1_admp1", "1,2,3,4", keys), admp("lane1_admp2", "5,6,7,8", keys),
-                  admp("lane2_admp1", "9,10,11,12", keys), admp("lane2_admp2", "13,14,15,16", keys)});
-        for (const unsigned length : {1u, 16u}) {
-            SCOPED_TRACE(std::string(smoothed ? "extremum search" : "threshold sweep") + ", " +
-                         std::to_string(length) + " passages");
-            ORV_Event event = Axle_Strain_Passage::two_lanes(length).event();
-            const std::vector<ORV_Vehicle> truth = std::move(event.vehicles);
-            event.vehicles.clear();
-            const Fad_Run r = run(std::move(event), conf);
-            EXPECT_TRUE(has_log(**r.unit, {}, false));
-            expect_vehicles(r.event->vehicles, truth, 2.0f, rate);
+    expect_every_vehicle(&Axle_Strain_Passage::two_lanes, {"3", "10"});
+}
+
+// A heavy vehicle followed by a light one in each lane (peaks of 5 to 7.5 V against 37
+// to 93 V on the chosen ADMP), then quiet road. The trigger decides only which ADMPs
+// take part: below every axle (3 V) and between the light and the heavy peaks (10, 20
+// and 50 V), both searches find every vehicle with its axles.
+TEST(VehicleFadCore, ATriggerAboveTheLightVehiclesLosesNone)
+{
+    expect_every_vehicle([](const unsigned& length) { return Axle_Strain_Passage::heavy_then_light(length); },
+                         {"3", "10", "20", "50"});
+}
+
+// Where no stretch holds noise alone, the noise guard removes nothing: at every trigger
+// level that lets a lane take part, the axle marks are those of the search without the
+// guard. On the noise-free known passages, and on dense noisy traffic (vehicles 0.3 s
+// apart, heavy and light, the event no longer than the traffic), where the passages
+// take up most of the samples and so move the noise scale the most.
+TEST(VehicleFadCore, WithoutNoiseOnlyStretchesTheGuardRemovesNothing)
+{
+    // Each lane's traffic ends about 0.3 s before the event does.
+    Axle_Strain_Passage dense({.samples = 1300, .noise = 0.015f});
+    const auto add_behind = [&](const unsigned& lane, const float& speed, const float& start,
+                                const std::vector<std::pair<std::vector<float>, std::vector<float>>>& vehicles) {
+        float first = start;
+        for (const auto& [spacings, loads] : vehicles) {
+            dense.add({.lane = lane, .first_axle_s = first, .speed = speed, .spacings = spacings, .loads = loads});
+            float length = 0.0f;
+            for (const float spacing : spacings)
+                length += spacing;
+            first += length / speed + 0.3f;
         }
-    }
+    };
+    add_behind(0, 21.0f, 0.3f,
+               {{{3.6f, 1.3f, 6.2f, 1.3f}, {40, 100, 100, 75, 75}}, {{2.7f}, {8, 7}}, {{4.2f, 1.35f}, {55, 90, 90}},
+                {{2.4f}, {6.5f, 5.5f}}});
+    add_behind(1, 26.5f, 0.35f,
+               {{{2.9f}, {14, 17}}, {{2.6f}, {7, 5.5f}}, {{4.0f, 1.3f}, {50, 80, 80}}, {{3.1f}, {9, 8}},
+                {{3.0f}, {12, 15}}});
+    ORV_Event noisy = dense.event();
+    noisy.vehicles.clear();
+
+    struct Case {
+        std::string name;
+        ORV_Event event;
+        std::function<std::vector<Conf_Entry>(const std::string&)> conf;
+        std::vector<const char*> triggers;
+    };
+    const ORV_Event known = detection_passage(two_lanes()).event;
+    const auto known_conf = [](const std::vector<std::pair<std::string, std::string>>& keys) {
+        return [keys](const std::string& trigger) {
+            std::vector<std::pair<std::string, std::string>> all = keys;
+            all.emplace_back("trigger_above__V", trigger);
+            return join({admp("lane1_admp1", "1", all), admp("lane2_admp1", "3", all)});
+        };
+    };
+    const std::vector<Case> cases = {
+        {"known passages, threshold sweep", known, known_conf({}), {"0.1", "0.5", "0.9"}},
+        {"known passages, segments", known, known_conf({{"tpt_enabled", "true"}, {"tpt_threshold__%", "20"}}),
+         {"0.1", "0.5", "0.9"}},
+        {"known passages, extremum search", known,
+         known_conf({{"qmm_enabled", "true"}, {"qmm_min_value__%", "30"}, {"qmm_delta__%", "20"}}),
+         {"0.1", "0.5", "0.9"}},
+        {"dense traffic, threshold sweep", noisy, [](const std::string& t) { return axle_strain_conf(false, t); },
+         {"3", "10", "20", "50"}},
+        {"dense traffic, extremum search", noisy, [](const std::string& t) { return axle_strain_conf(true, t); },
+         {"3", "10", "20", "50"}},
+    };
+    for (const Case& c : cases)
+        for (const char* trigger : c.triggers) {
+            SCOPED_TRACE(c.name + ", trigger " + trigger);
+            const Fad_Run guarded = run(c.event, c.conf(trigger));
+            const Fad_Run unguarded = run(c.event, c.conf(trigger), true, 0.0f);
+            const auto marks = axle_marks(*guarded.event);
+            EXPECT_EQ(marks, axle_marks(*unguarded.event));
+            EXPECT_FALSE(marks.empty());
+            for (const auto& [label, lane_marks] : marks)
+                EXPECT_FALSE(lane_marks.empty()) << label;
+        }
 }
 
 TEST(VehicleFadCore, CarriageModeJoinsVehiclesInPairs)
