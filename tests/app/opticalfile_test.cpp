@@ -185,11 +185,11 @@ TEST(OpticalFile, SpecialFilesAreRefusedWithoutBeingRead)
 
 TEST(OpticalFile, ALineLongerThan64MiBIsToldWithItsFileAndLine)
 {
-    // A header, a row, then a line of 1 GiB of nothing (no disk blocks), read under a
-    // limit of 256 MiB more than the reader maps.
+    // Two lines before any header, then a line of 1 GiB of nothing (no disk blocks),
+    // read under a limit of 256 MiB more than the reader maps.
     Temp_Dir dir;
     const std::string path = dir / "long.txt";
-    put_file(path, "Timestamp A B C\n01/01/2010 00:00:00 1 2 3\n");
+    put_file(path, "sensor export\nunits: microstrain\n");
     ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 30), 0);
     EXPECT_EQ(orv_test::in_child([&] {
                   if (!orv_test::limit_memory(256ull << 20))
