@@ -1,8 +1,9 @@
 // One line written through the file store into a folder of 100,000 files and into an
 // empty folder, in turn in the same loop (Arg 0: the file replaced, Arg 1: the line
 // appended). Reports x_empty, the fastest write into the full folder over the fastest
-// into the empty one (the aim is x_empty <= 2), and first_ms, the first write into the
-// full folder, the one that looks through it for temporaries left by ended writers.
+// into the empty one (the aim is x_empty <= 2), and with Arg 0 first_ms, the program's
+// first write into the full folder, the one that looks through it for temporaries left
+// by ended writers.
 // The folders lie under TMPDIR (default /tmp).
 #include <benchmark/benchmark.h>
 
@@ -67,12 +68,11 @@ void BM_WriteLine(benchmark::State& state)
         else
             store.write_lines(dir + name, line);
     };
-    static bool first_done = false;
-    double first = 0;
-    if (!first_done) {
+    // The program's first write into each folder, timed once.
+    static double first = 0;
+    if (first == 0) {
         first = Seconds([&] { write(f.full); });
         write(f.empty);
-        first_done = true;
     }
     double full = 1e300;
     double empty = 1e300;
@@ -82,7 +82,7 @@ void BM_WriteLine(benchmark::State& state)
     }
     state.SetLabel(append ? "append" : "replace");
     state.counters["x_empty"] = full / empty;
-    if (first > 0)
+    if (!append)
         state.counters["first_ms"] = first * 1e3;
 }
 
