@@ -73,7 +73,18 @@ OpticalFileResult read_optical_file(const std::string& path)
     bool ended = false;
     size_t line_number = 0;
     ParseLine line;
-    while (in->read_line(text, ended)) {
+    // A read that fails, or a line beyond the reader's bound, ends the file with the
+    // reader's error.
+    std::optional<std::string> failure;
+    const auto next_line = [&] {
+        try {
+            return in->read_line(text, ended);
+        } catch (const file_error& e) {
+            failure = e.what();
+            return false;
+        }
+    };
+    while (next_line()) {
         ++line_number;
         // Lines written on the other platform end in "\r\n".
         if (!text.empty() && text.back() == '\r')
@@ -117,6 +128,10 @@ OpticalFileResult read_optical_file(const std::string& path)
                 return result;
             }
         }
+    }
+    if (failure) {
+        result.message = *failure;
+        return result;
     }
     if (rows == 0) {
         result.message = "No data found in file" + path;

@@ -18,7 +18,9 @@ struct OpticalFileResult {
 
 // Reads the file into an event with one analogue channel per label at 512 samples per
 // second, sample 0 stamped with the first row's time. Only a regular file is read (see
-// ORV_Input_File; the message is then its error). A row with fewer values than labels
+// ORV_Input_File; the message is then its error), and a file that fails to read or holds
+// a line longer than ORV_Input_File reads gives no event and that error as the message
+// (it names the file, and the line). A row with fewer values than labels
 // keeps 0 in the channels it lacks, but a last line without its line end that lacks
 // values was cut off with the file: it is left out and the message says that the file
 // ends early. A first row whose date or time does not parse throws

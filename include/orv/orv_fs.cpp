@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -24,9 +26,14 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <new>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -253,27 +260,57 @@ bool sync_dir_at(int parent)
     return dir.is_open() && sync_dir(dir.get()) == 0;
 }
 
-// The name of a temporary file written for a file "<name>": "<name>.tmp-<pid>-<n>".
-const char* const temp_infix = ".tmp-";
+// The name of a temporary file written for a file "<name>": ".<name>.orv-temp-" and 16
+// lowercase hexadecimal digits drawn at random. Its writer holds an exclusive lock
+// (flock) on it from before anyone else can take it until it is renamed or removed, so
+// that a temporary of this form whose lock can be taken belongs to a writer that has
+// ended, in whatever process or PID namespace it ran.
+const char* const temp_marker = ".orv-temp-";
+constexpr size_t temp_digits = 16;
 
-// The process id in the name of a temporary file; 0 for any other name.
-pid_t temp_owner(const std::string& entry)
+std::string temp_name(const std::string& name)
 {
-    const size_t at = entry.rfind(temp_infix);
-    if (at == std::string::npos || at == 0)
-        return 0;
-    const std::string rest = entry.substr(at + std::strlen(temp_infix));
-    const size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size() || dash > 9 ||
-        rest.find_first_not_of("0123456789-") != std::string::npos || rest.find('-', dash + 1) != std::string::npos)
-        return 0;
-    return static_cast<pid_t>(std::strtol(rest.c_str(), nullptr, 10));
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        // Without the kernel's random bytes: the process, a counter and the time.
+        static std::atomic<std::uint64_t> counter{0};
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        bits = (static_cast<std::uint64_t>(::getpid()) << 40) ^ (counter++ << 20) ^
+               static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30);
+    }
+    char digits[temp_digits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(bits));
+    return "." + name + temp_marker + digits;
 }
 
-// Removes the temporary files in the directory left by writers that no longer run.
+// Whether a directory entry has the exact form of a temporary file of this store.
+bool is_temp_name(const std::string& entry)
+{
+    const size_t marker = std::strlen(temp_marker);
+    if (entry.size() < 2 + marker + temp_digits || entry[0] != '.')
+        return false;
+    const size_t at = entry.size() - temp_digits - marker;
+    if (entry.compare(at, marker, temp_marker) != 0)
+        return false;
+    return entry.find_first_not_of("0123456789abcdef", at + marker) == std::string::npos;
+}
+
+// Whether `fd` is the file `name` in `dir` (the name may have been removed meanwhile).
+bool is_entry(int dir, const std::string& name, int fd)
+{
+    struct stat at_name {};
+    struct stat opened {};
+    return ::fstatat(dir, name.c_str(), &at_name, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &opened) == 0 &&
+           at_name.st_dev == opened.st_dev && at_name.st_ino == opened.st_ino;
+}
+
+// Removes the temporary files in the directory whose writers have ended: those whose lock
+// can be taken. The lock is held while the name is removed, so a writer that has just
+// made its file, and waits for the lock, finds its name gone and starts again.
 void remove_stale_temps(int dir)
 {
-    const int fd = ::dup(dir);
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     DIR* listing = ::fdopendir(fd);
@@ -281,16 +318,44 @@ void remove_stale_temps(int dir)
         ::close(fd);
         return;
     }
-    ::rewinddir(listing);
-    std::vector<std::string> stale;
-    while (const dirent* entry = ::readdir(listing)) {
-        const pid_t owner = temp_owner(entry->d_name);
-        if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH)
-            stale.emplace_back(entry->d_name);
-    }
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(listing))
+        if (is_temp_name(entry->d_name))
+            candidates.emplace_back(entry->d_name);
     ::closedir(listing);
-    for (const std::string& entry : stale)
-        ::unlinkat(dir, entry.c_str(), 0);
+    for (const std::string& entry : candidates) {
+        File temp(::openat(dir, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!temp.is_open() && errno == EACCES)
+            temp.reset(::openat(dir, entry.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (!temp.is_open() || ::fstat(temp.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::flock(temp.get(), LOCK_EX | LOCK_NB) == 0 && is_entry(dir, entry, temp.get()))
+            ::unlinkat(dir, entry.c_str(), 0);
+    }
+}
+
+// Sweeps each directory once in the life of the process, at its first write: the
+// temporaries of writers that ended before are found then, and a write into a folder of
+// many files costs no listing of it. A directory is known by its device, inode and time
+// of birth, so that a new directory that gets the inode of a removed one is swept too.
+void sweep_once(int dir)
+{
+    struct statx st {};
+    if (::statx(dir, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0)
+        return;
+    using Key = std::tuple<std::uint32_t, std::uint32_t, std::uint64_t, std::int64_t, std::uint32_t>;
+    const bool born = (st.stx_mask & STATX_BTIME) != 0;
+    const Key key{st.stx_dev_major, st.stx_dev_minor, st.stx_ino, born ? st.stx_btime.tv_sec : 0,
+                  born ? st.stx_btime.tv_nsec : 0};
+    static std::mutex mutex;
+    static std::set<Key> swept;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!swept.insert(key).second)
+            return;
+    }
+    remove_stale_temps(dir);
 }
 
 // While it lives, a write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG instead
@@ -331,8 +396,8 @@ private:
 // Writing one file: either appending in place, or writing a temporary file beside the
 // target, flushing it to disk and renaming it over the target, then flushing the
 // directory, so that a crash leaves the old file or the new one whole. An append is
-// flushed too, and a failed one cut back to the file's old end. Either way the temporary
-// files that writers which no longer run left in the directory are removed first.
+// flushed too, and a failed one cut back to the file's old end. Either way the first write
+// into a directory removes the temporary files that ended writers left in it.
 class File_Writer {
 public:
     // A replaced file keeps its permissions unless keep_mode is false; a new one gets mode
@@ -352,6 +417,8 @@ public:
             file_.close();
             ::unlinkat(dir_fd_.get(), temp_.c_str(), 0);
         }
+        // The lock goes last, once the temporary is renamed or removed.
+        lock_.close();
     }
 
     // Returns 0 or errno; EXDEV when the path leaves the tree.
@@ -362,7 +429,7 @@ public:
         dir_fd_.reset(tree_.open(dir_, O_RDONLY | O_DIRECTORY));
         if (!dir_fd_.is_open())
             return errno;
-        remove_stale_temps(dir_fd_.get());
+        sweep_once(dir_fd_.get());
         if (append_)
             return open_for_append();
         mode_t mode = mode_;
@@ -370,21 +437,36 @@ public:
         if (keep_mode_ && ::fstatat(dir_fd_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode))
             mode = st.st_mode & 07777;
-        static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string temp = name_ + temp_infix + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+            std::string temp = temp_name(name_);
             const int fd =
                 ::openat(dir_fd_.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (fd >= 0) {
-                file_.reset(fd);
-                temp_ = std::move(temp);
-                // The creation mask may have taken bits away from a mode copied above.
-                if (mode != mode_ || !keep_mode_)
-                    ::fchmod(fd, mode);
-                return 0;
+            if (fd < 0) {
+                if (errno != EEXIST)
+                    return errno;
+                continue;
             }
-            if (errno != EEXIST)
+            file_.reset(fd);
+            // The lock is held through a second descriptor of the same open file, so
+            // that it outlasts the checked close of the written one until the rename.
+            // A file system without locks leaves the temporary unlocked.
+            lock_.reset(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+            if (!lock_.is_open())
                 return errno;
+            int locked;
+            while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            // Another writer's sweep took the lock first and removed the name: a new one.
+            if (locked == 0 && !is_entry(dir_fd_.get(), temp, fd)) {
+                file_.reset(-1);
+                lock_.reset(-1);
+                continue;
+            }
+            temp_ = std::move(temp);
+            // The creation mask may have taken bits away from a mode copied above.
+            if (mode != mode_ || !keep_mode_)
+                ::fchmod(fd, mode);
+            return 0;
         }
         return EEXIST;
     }
@@ -449,6 +531,8 @@ private:
     off_t append_from_ = 0;
     File dir_fd_;
     File file_;
+    // Holds the temporary's lock.
+    File lock_;
     std::string temp_;
 };
 
@@ -457,6 +541,21 @@ std::string errno_text(int err)
 {
     char buf[256];
     return Convert::int2str(err) + " (" + ::strerror_r(err, buf, sizeof buf) + ")";
+}
+
+// The text of a failed open: a missing file is told by the text alone, any other cause
+// (no descriptors left, no permission...) follows it.
+std::string open_failure(const std::string& text, int err)
+{
+    return err == 0 || err == ENOENT ? text : text + ": " + errno_text(err);
+}
+
+// Whether a failed open for writing may come from a missing directory. One that failed
+// for want of descriptors did not: making directories would fail the same way and hide
+// the cause.
+bool may_lack_directory(int err)
+{
+    return err != EMFILE && err != ENFILE;
 }
 
 // --- objects of the text kinds ---------------------------------------------------------
@@ -487,6 +586,19 @@ const char* const illegal_write = "ORV_FS::write_packed_object(), illegal write 
 [[noreturn]] void leaves_store(const std::string& path)
 {
     ORV_THROW(file_error, "std::string ORV_FS::full_path(const std::string&) const: path leaves the store: '" + path + "'");
+}
+
+// A name holding a zero byte would name another file (the system reads names up to their
+// first zero byte): it is refused.
+void refuse_zero_byte(const std::string& path)
+{
+    if (path.find('\0') == std::string::npos)
+        return;
+    std::string shown;
+    for (const char c : path)
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    ORV_THROW(file_error,
+              "std::string ORV_FS::full_path(const std::string&) const: path holds a zero byte: '" + shown + "'");
 }
 
 // The tree a store-mode path may not leave: the data root's site; none in plain mode.
@@ -672,6 +784,7 @@ const std::vector<ORV_Filename_Translation_Rule>& ORV_FS::rules()
 std::string ORV_FS::full_path(const std::string& path) const
 {
     const std::string p = Convert::forward_slashes(path);
+    refuse_zero_byte(p);
     if (absolute_)
         return p;
     const Store_Roots& r = roots();
@@ -781,6 +894,7 @@ std::vector<std::string> ORV_FS::read_lines(const std::string& path, const bool&
         const std::string root = roots().system_root;
         if (root.empty() || path.empty() || has_parent_component(Convert::forward_slashes(path)))
             ORV_THROW(std::runtime_error, system_failure);
+        refuse_zero_byte(path);
         file = path[0] == '/' ? root + path : root + "/" + path;
         tree = Beneath(root);
     } else {
@@ -796,7 +910,7 @@ std::vector<std::string> ORV_FS::read_lines(const std::string& path, const bool&
         leaves_store(path);
     }
     if (!in.is_open())
-        ORV_THROW(file_error, failure);
+        ORV_THROW(file_error, open_failure(failure, in.error()));
 
     std::vector<std::string> lines;
     std::string line;
@@ -823,7 +937,7 @@ void ORV_FS::my_write_lines(const std::string& path, const std::vector<std::stri
     int err = writer.open();
     if (err == EXDEV)
         leaves_store(name);
-    if (err != 0) {
+    if (err != 0 && may_lack_directory(err)) {
         if (check_dir(name, true).empty())
             ORV_THROW(file_error,
                       "ORV_FS::my_write_lines() cannot check/create directory '" + dirname(name, true) + "'");
@@ -924,7 +1038,7 @@ void ORV_FS::write_packed_object(const std::string& path, const ORV_Packed_Objec
     int err = writer.open();
     if (err == EXDEV)
         leaves_store(name);
-    if (err != 0) {
+    if (err != 0 && may_lack_directory(err)) {
         if (check_dir(name, true).empty())
             ORV_THROW(file_error,
                       "ORV_FS::write_packed_object() cannot check/create directory '" + dirname(name, true) + "'");
@@ -987,15 +1101,19 @@ ORV_Input_File ORV_FS::open_packed_file(const std::string& name) const
     const Beneath tree = store_tree(absolute_);
     ORV_Input_File in(name, [&](int flags) { return tree.open(file, flags); });
     bool left = !in.is_open() && in.error() == EXDEV;
+    // The cause told is the first one that is not a missing file.
+    int err = in.error();
     if (!in.is_open()) {
         const std::string flat = translate_path(file);
         in = ORV_Input_File(name, [&](int flags) { return tree.open(flat, flags); });
         left = left || (!in.is_open() && in.error() == EXDEV);
+        if (err == ENOENT)
+            err = in.error();
     }
     if (!in.is_open() && left)
         leaves_store(name);
     if (!in.is_open())
-        ORV_THROW(file_error, read_failure(name));
+        ORV_THROW(file_error, open_failure(read_failure(name), err));
     return in;
 }
 

@@ -16,8 +16,12 @@
 // line is flushed too, and a directory the store makes is flushed into its parent. A write
 // past the file size limit is an error (EFBIG), never the end of the process. A file this
 // process may not write (by its mode, for the superuser too) is neither replaced nor
-// appended to. Temporary files of writers that no longer run are removed by the next
-// write into their directory. Errors of the system end in its number and its text.
+// appended to. A temporary file is named ".<name>.orv-temp-<16 hex digits>" and locked
+// (flock) by its writer while it writes; the first write into a directory in the life of
+// the process removes the temporaries there whose lock can be taken, their writers having
+// ended, and nothing else. A name holding a zero byte is refused. Errors of the system end
+// in its number and its text; a file that cannot be opened for reading is told by the
+// operation's text alone when it is missing, followed by the cause otherwise.
 #pragma once
 
 #include <ace/CDR_Stream.h>

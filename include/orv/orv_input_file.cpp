@@ -20,7 +20,13 @@ constexpr size_t line_chunk = 64 * 1024;
 } // namespace
 
 ORV_Input_File::ORV_Input_File(const std::string& path)
-    : ORV_Input_File(path, [&path](int flags) { return ::open(path.c_str(), flags); })
+    : ORV_Input_File(path, [&path](int flags) {
+          if (path.find('\0') != std::string::npos) {
+              errno = EINVAL;
+              return -1;
+          }
+          return ::open(path.c_str(), flags);
+      })
 {
 }
 
@@ -51,7 +57,8 @@ ORV_Input_File::ORV_Input_File(ORV_Input_File&& other) noexcept
       size_(other.size_),
       name_(std::move(other.name_)),
       ahead_(std::move(other.ahead_)),
-      next_(other.next_)
+      next_(other.next_),
+      lines_(other.lines_)
 {
 }
 
@@ -65,6 +72,7 @@ ORV_Input_File& ORV_Input_File::operator=(ORV_Input_File&& other) noexcept
         name_ = std::move(other.name_);
         ahead_ = std::move(other.ahead_);
         next_ = other.next_;
+        lines_ = other.lines_;
     }
     return *this;
 }
@@ -132,6 +140,12 @@ bool ORV_Input_File::read_line(std::string& line, bool& ended)
 {
     line.clear();
     ended = false;
+    const auto take = [&](const char* from, size_t n) {
+        if (n > max_line_bytes - line.size())
+            ORV_THROW(file_error, "Cannot read '" + name_ + "': line " + std::to_string(lines_ + 1) +
+                                      " is longer than " + std::to_string(max_line_bytes >> 20) + " MiB");
+        line.append(from, n);
+    };
     for (;;) {
         if (next_ == ahead_.size()) {
             ahead_.resize(line_chunk);
@@ -143,19 +157,24 @@ bool ORV_Input_File::read_line(std::string& line, bool& ended)
                 ORV_THROW(file_error, "Cannot read '" + name_ + "': " + std::strerror(err));
             }
             ahead_.resize(static_cast<size_t>(got));
-            if (got == 0)
-                return !line.empty();
+            if (got == 0) {
+                if (line.empty())
+                    return false;
+                ++lines_;
+                return true;
+            }
         }
         const char* const begin = ahead_.data() + next_;
         const size_t left = ahead_.size() - next_;
         const char* const end_of_line = static_cast<const char*>(std::memchr(begin, '\n', left));
         if (end_of_line != nullptr) {
-            line.append(begin, end_of_line);
+            take(begin, static_cast<size_t>(end_of_line - begin));
             next_ += static_cast<size_t>(end_of_line - begin) + 1;
             ended = true;
+            ++lines_;
             return true;
         }
-        line.append(begin, left);
+        take(begin, left);
         next_ = ahead_.size();
     }
 }

@@ -16,7 +16,7 @@
 
 class ORV_Input_File {
 public:
-    // Opens `path` as it is.
+    // Opens `path` as it is; a path holding a zero byte is not opened (EINVAL).
     explicit ORV_Input_File(const std::string& path);
     // Opens through `open`, which is given the flags to open with and returns a
     // descriptor, or -1 with errno set (the file store opens its paths beneath its
@@ -44,8 +44,13 @@ public:
     bool read_exactly_at(char* buffer, size_t n, std::uint64_t offset) const;
     // The next line into `line`, without its "\n"; `ended` tells whether a "\n" ended
     // it (the last line of a file may lack one). False, with `line` empty, at the end
-    // of the file. A failed read throws file_error naming the file and the cause.
+    // of the file. A failed read throws file_error naming the file and the cause; a line
+    // longer than max_line_bytes throws file_error
+    // "Cannot read '" + name + "': line <n> is longer than 64 MiB", before more of it is held.
     bool read_line(std::string& line, bool& ended);
+
+    // The longest line read_line reads: 64 MiB, far above any line of a text file here.
+    static constexpr size_t max_line_bytes = size_t{64} << 20;
 
 private:
     void close() noexcept;
@@ -59,4 +64,6 @@ private:
     // Bytes read ahead by read_line, from `next_` to the end.
     std::vector<char> ahead_;
     size_t next_ = 0;
+    // Lines read_line has begun.
+    size_t lines_ = 0;
 };

@@ -2,10 +2,16 @@
 
 #include <zlib.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "orv/orv_marshal_demarshal.h"
 #include "orv/orv_packed_object.h"
@@ -80,6 +86,71 @@ void check_inflatable(const ORV_Packed_Object& packed)
         ORV_THROW(std::runtime_error, inflate_failed);
 }
 
+// Bytes the process can still map: its address-space limit less what it maps now;
+// unlimited without a limit.
+std::uint64_t address_space_left()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
+        unsigned long long total = 0;
+        if (std::fscanf(statm, "%llu", &total) == 1)
+            pages = total;
+        std::fclose(statm);
+    }
+    const std::uint64_t mapped = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    return limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
+}
+
+// Memory the machine has available for new work (MemAvailable); unlimited when unknown.
+std::uint64_t memory_available()
+{
+    if (std::FILE* meminfo = std::fopen("/proc/meminfo", "re")) {
+        char line[256];
+        unsigned long long kib = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, meminfo))
+            found = std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1;
+        std::fclose(meminfo);
+        if (found)
+            return std::uint64_t{kib} * 1024;
+    }
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page > 0)
+        return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page);
+    return std::numeric_limits<std::uint64_t>::max();
+}
+
+// "4.0 GiB (4276224000 bytes)"
+std::string size_text(std::uint64_t bytes)
+{
+    const bool gib = bytes >= (std::uint64_t{1} << 30);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f %s (%llu bytes)",
+                  static_cast<double>(bytes) / static_cast<double>(gib ? 1u << 30 : 1u << 20), gib ? "GiB" : "MiB",
+                  static_cast<unsigned long long>(bytes));
+    return text;
+}
+
+// A compressed payload whose plain size cannot be held is refused before anything is
+// inflated: unpacked, the object holds at least that many bytes.
+void check_memory(const ORV_Packed_Object& packed)
+{
+    const std::uint64_t needed = packed.size();
+    const std::uint64_t mappable = address_space_left();
+    const std::uint64_t available = memory_available();
+    if (needed <= mappable && needed <= available)
+        return;
+    ORV_THROW(std::runtime_error, "The " + packed.class_name() + " object needs " + size_text(needed) +
+                                      " of memory to be unpacked, more than " +
+                                      (mappable < available ? "this process may still take: " + size_text(mappable)
+                                                            : "the machine has available: " + size_text(available)) +
+                                      ".");
+}
+
 void check_inflated(int rc, size_t inflated, size_t size)
 {
     if (rc != Z_OK)
@@ -109,6 +180,7 @@ void ORV_Object::unpack(const ORV_Packed_Object& packed, const bool& force)
     std::unique_ptr<std::uint64_t[]> work;
     if (packed.compressed_size() != 0) {
         check_inflatable(packed);
+        check_memory(packed);
         work = std::make_unique_for_overwrite<std::uint64_t[]>(size / 8 + 1);
         uLongf inflated = size;
         const int rc = ::uncompress(reinterpret_cast<Bytef*>(work.get()), &inflated,
@@ -130,19 +202,25 @@ void ORV_Object::unpack_new(const ORV_Packed_Object& packed)
         return unpack(packed, false);
     check_class(packed, *this, false);
     check_inflatable(packed);
+    check_memory(packed);
     const size_t size = packed.size();
     // From the file where the payload has stayed in it.
     const std::unique_ptr<Inflating_CDR> stream =
         packed.inflating_stream(std::min(Inflating_CDR::default_window, size + 16));
     Inflating_CDR& cdr = *stream;
+    // finish() inflates the rest: inflated() is asked after it.
+    const auto check_whole = [&] {
+        const int rc = cdr.finish();
+        check_inflated(rc, cdr.inflated(), size);
+    };
     try {
         read_payload(cdr, packed);
     } catch (...) {
         // zlib's verdict on the whole payload comes first, as where the payload is
         // inflated before it is read.
-        check_inflated(cdr.finish(), cdr.inflated(), size);
+        check_whole();
         throw;
     }
-    check_inflated(cdr.finish(), cdr.inflated(), size);
+    check_whole();
     strings_ = packed.strings();
 }

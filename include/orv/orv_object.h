@@ -62,7 +62,9 @@ public:
     // path, the class's fields (read with the packed format version) and the
     // list of strings. Unless `force` is set the packed class name must equal
     // this object's class name. Nothing is changed when the class names differ or
-    // the payload cannot be inflated.
+    // the payload cannot be inflated. A compressed payload whose plain size is more than
+    // the process may still map (its address-space limit) or the machine has available
+    // is refused before it is inflated, with a std::runtime_error that names the size.
     void unpack(const ORV_Packed_Object& packed, const bool& force);
     // As unpack(packed, false), for an object made to be filled from `packed` and
     // dropped when that fails (the constructors from a packed object, the factory):

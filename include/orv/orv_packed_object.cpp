@@ -545,43 +545,125 @@ std::vector<char> ORV_Packed_Object::read_file_head(ORV_Input_File& file, const 
 }
 
 ORV_Packed_Object::Block_Ref ORV_Packed_Object::read_file_rest(ORV_Input_File& file, const std::vector<char>& head,
-                                                               const std::string& failure)
+                                                               std::uint64_t end, const std::string& failure)
 {
-    const std::uint64_t size = file.size();
-    Block_Ref block(new ACE_Message_Block(static_cast<size_t>(size)));
+    Block_Ref block(new ACE_Message_Block(static_cast<size_t>(end)));
     // ACE leaves a block without data when the allocation fails.
-    if (block->data_block() == nullptr || block->base() == nullptr || block->space() < size)
+    if (block->data_block() == nullptr || block->base() == nullptr || block->space() < end)
         ORV_THROW(std::bad_alloc);
-    std::memcpy(block->wr_ptr(), head.data(), head.size());
-    block->wr_ptr(head.size());
-    if (!file.read_exactly(block->wr_ptr(), static_cast<size_t>(size) - head.size()))
+    const size_t from_head = static_cast<size_t>(std::min<std::uint64_t>(head.size(), end));
+    std::memcpy(block->wr_ptr(), head.data(), from_head);
+    block->wr_ptr(from_head);
+    const size_t rest = static_cast<size_t>(end) - from_head;
+    if (!file.read_exactly(block->wr_ptr(), rest))
         ORV_THROW(file_error, failure);
-    block->wr_ptr(static_cast<size_t>(size) - head.size());
+    block->wr_ptr(rest);
     return block;
 }
 
 ACE_Message_Block* ORV_Packed_Object::read_file_block(ORV_Input_File& file, const std::string& failure)
 {
-    return read_file_rest(file, read_file_head(file, failure), failure).release();
+    return read_file_rest(file, read_file_head(file, failure), file.size(), failure).release();
 }
+
+namespace {
+
+// Reads 32-bit numbers of a file at offsets that go forward, through a buffer of bounded
+// size that starts as the file's first bytes.
+class File_Numbers {
+public:
+    File_Numbers(const ORV_Input_File& file, const std::vector<char>& head, const std::string& failure)
+        : file_(file), failure_(failure), data_(head.data()), size_(head.size())
+    {
+    }
+
+    // The number at `at`; false where the file ends before its last byte.
+    bool number(std::uint64_t at, std::uint32_t& value)
+    {
+        if (at > file_.size() || file_.size() - at < 4)
+            return false;
+        if (at < start_ || at + 4 > start_ + size_) {
+            const size_t n = static_cast<size_t>(std::min<std::uint64_t>(buffer_bytes, file_.size() - at));
+            buffer_.resize(buffer_bytes);
+            if (!file_.read_exactly_at(buffer_.data(), n, at))
+                ORV_THROW(file_error, failure_);
+            start_ = at;
+            data_ = buffer_.data();
+            size_ = n;
+        }
+        std::memcpy(&value, data_ + (at - start_), 4);
+        return true;
+    }
+
+private:
+    static constexpr size_t buffer_bytes = 64 * 1024;
+
+    const ORV_Input_File& file_;
+    const std::string& failure_;
+    std::vector<char> buffer_;
+    const char* data_;
+    std::uint64_t start_ = 0;
+    size_t size_;
+};
+
+// Where the list of strings that follows a payload ending at `at` ends, found by its own
+// counts, each checked against the file's length before anything is read past it: what
+// the file holds after the list is never read. A count the file cannot hold is refused
+// as the list's reader refuses it.
+std::uint64_t string_list_end(const ORV_Input_File& file, const std::vector<char>& head, std::uint64_t at,
+                              const std::string& failure)
+{
+    const std::uint64_t length = file.size();
+    File_Numbers numbers(file, head, failure);
+    std::uint64_t pos = (at + 3) / 4 * 4;
+    std::uint32_t count = 0;
+    check_contents(numbers.number(pos, count));
+    pos += 4;
+    // Each string takes at least its count.
+    check_contents(count <= (length - pos) / 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        pos = (pos + 3) / 4 * 4;
+        std::uint32_t n = 0;
+        check_contents(numbers.number(pos, n) && static_cast<std::int32_t>(n) >= 0);
+        pos += 4;
+        check_contents(n <= length - pos);
+        pos += n;
+    }
+    return pos;
+}
+
+} // namespace
 
 void ORV_Packed_Object::read_file(ORV_Input_File file, const std::string& failure)
 {
-    const std::vector<char> head = read_file_head(file, failure);
+    std::vector<char> head = read_file_head(file, failure);
     const std::uint64_t length = file.size();
     Payload_Place place;
-    // Fields longer than the head, rare as they are, are read from the whole file.
-    if (read_head(head.data(), head.size(), length, place) != Head::read || place.compressed_size == 0)
-        return adopt(read_file_rest(file, head, failure).release());
+    // Fields longer than the head, rare as they are, make it grow until it holds them;
+    // their counts are bounded by the file's length (see check_file_head).
+    Head fields;
+    while ((fields = read_head(head.data(), head.size(), length, place)) == Head::cut) {
+        const size_t had = head.size();
+        head.resize(static_cast<size_t>(std::min<std::uint64_t>(length, std::uint64_t{had} * 2)));
+        if (!file.read_exactly(head.data() + had, head.size() - had))
+            ORV_THROW(file_error, failure);
+    }
+    check_contents(fields == Head::read);
 
-    // The list of strings after the payload aligns from the file's first byte: it is
-    // read from the 4-byte boundary before it, as its fields need no more.
-    const std::uint64_t payload_end = place.offset + place.compressed_size;
+    // The file is read up to the end of the list of strings after the payload, whatever
+    // follows it.
+    const std::uint64_t payload_end = place.offset + (place.compressed_size != 0 ? place.compressed_size : place.size);
+    const std::uint64_t end = string_list_end(file, head, payload_end, failure);
+    if (place.compressed_size == 0)
+        return adopt(read_file_rest(file, head, end, failure).release());
+
+    // The list of strings aligns from the file's first byte: it is read from the 4-byte
+    // boundary before it, as its fields need no more.
     const std::uint64_t tail_start = payload_end / 4 * 4;
-    const size_t tail_length = static_cast<size_t>(length - tail_start);
+    const size_t tail_length = static_cast<size_t>(end - tail_start);
     std::unique_ptr<char[]> read_tail;
     const char* tail = nullptr;
-    if (length <= head.size()) {
+    if (end <= head.size()) {
         tail = head.data() + tail_start;
     } else {
         read_tail = allocate(tail_length);

@@ -116,8 +116,10 @@ public:
     // read or allocated. A compressed payload then stays in the file, which the packed
     // object and its copies keep open: unpacking inflates it from there a piece at a
     // time (see inflating_stream), and only data() reads it whole. A plain payload is
-    // read with the rest of the file. A read of the file that fails or ends early
-    // throws file_error with the text `failure`.
+    // read with the fields before it. The list of strings after the payload is found by
+    // its own counts, each checked against the file's length, and nothing after it is
+    // read. A read of the file that fails or ends early throws file_error with the text
+    // `failure`.
     void read_file(ORV_Input_File file, const std::string& failure);
     // The whole file form of `file` (opened, nothing read from it yet) in a new block
     // owned by the caller, read as read_file reads a file with a plain payload: its
@@ -155,8 +157,10 @@ private:
     const char* stored_data() const;
     // The first bytes of `file`, checked with check_file_head.
     static std::vector<char> read_file_head(ORV_Input_File& file, const std::string& failure);
-    // The whole file in a new block: `head`, its first bytes, and the rest read now.
-    static Block_Ref read_file_rest(ORV_Input_File& file, const std::vector<char>& head, const std::string& failure);
+    // The file's first `end` bytes in a new block: those of `head`, its first bytes, and
+    // the rest read now.
+    static Block_Ref read_file_rest(ORV_Input_File& file, const std::vector<char>& head, std::uint64_t end,
+                                    const std::string& failure);
 
     // Replaces the payload with a copy of `bytes`, or with none.
     void set_payload(const char* bytes, std::uint32_t compressed_size, std::uint32_t size);

@@ -8,6 +8,7 @@
 #include "utils/throw.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -22,9 +23,17 @@ const char* const orvel = "orvel";
 // Bytes asked of the system per read while looking for the end of the header.
 constexpr size_t chunk_size = 64 * 1024;
 
-[[noreturn]] void file_not_found(const std::string& filename)
+// A missing file is told as such; any other cause (no permission, no descriptors left, a
+// failed read) by the system's text.
+[[noreturn]] void cannot_read(const std::string& filename, int err, const char* what)
 {
-    ORV_THROW(file_error, std::string(signature) + ": File not found: " + filename);
+    if (err == ENOENT)
+        ORV_THROW(file_error, std::string(signature) + ": File not found: " + filename);
+    // A zero byte in the name (which no file name holds) is shown as "\0".
+    std::string shown;
+    for (const char c : filename)
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    ORV_THROW(file_error, std::string(what) + " '" + shown + "': " + std::strerror(err));
 }
 
 [[noreturn]] void block_missing()
@@ -48,7 +57,7 @@ Vala_NACQ_File::Vala_NACQ_File(const std::string& filename, const int& hour_shif
 {
     ORV_Input_File file(filename);
     if (!file.is_open())
-        file_not_found(filename);
+        cannot_read(filename, file.error(), "Cannot open");
 
     // The header is everything before the first zero byte; what follows it in the last
     // chunk read is the start of the sample block.
@@ -59,7 +68,7 @@ Vala_NACQ_File::Vala_NACQ_File(const std::string& filename, const int& hour_shif
     for (;;) {
         const ssize_t got = file.read_some(chunk.data(), chunk.size());
         if (got < 0)
-            file_not_found(filename);
+            cannot_read(filename, errno, "Cannot read");
         if (got == 0)
             break;
         const char* const begin = chunk.data();

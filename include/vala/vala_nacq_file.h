@@ -35,8 +35,10 @@ public:
     static constexpr size_t max_header_bytes = size_t{4} << 20;
 
     // Reads the file; hour_shift hours are added to the header's time. Failures:
-    //   - the file cannot be opened or read: file_error
+    //   - the file does not exist: file_error
     //     "Vala_NACQ_File::Vala_NACQ_File(const std::string& _filename): File not found: " + name;
+    //   - it cannot be opened or read for another cause: file_error
+    //     "Cannot open '" + name + "': " (or "Cannot read '") + the system's text of the cause;
     //   - not a regular file (a FIFO, a device, a directory): ORV_Input_File's file_error;
     //   - no zero byte within the first max_header_bytes bytes: file_error
     //     "Cannot read '" + name + "': its text header has no end (a zero byte) within 4 MiB";

@@ -1,11 +1,14 @@
 // Text files of the optical sensors.
 #include "app/opticalfile.h"
 
+#include "child_process.h"
 #include "error_text.h"
 #include "special_files.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <stdexcept>
 #include <string>
@@ -178,4 +181,21 @@ TEST(OpticalFile, SpecialFilesAreRefusedWithoutBeingRead)
         EXPECT_FALSE(r.event);
         EXPECT_EQ(r.message, "'" + file.path + "' is not a regular file");
     }
+}
+
+TEST(OpticalFile, ALineLongerThan64MiBIsToldWithItsFileAndLine)
+{
+    // Two lines before any header, then a line of 1 GiB of nothing (no disk blocks),
+    // read under a limit of 256 MiB more than the reader maps.
+    Temp_Dir dir;
+    const std::string path = dir / "long.txt";
+    put_file(path, "sensor export\nunits: microstrain\n");
+    ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 30), 0);
+    EXPECT_EQ(orv_test::in_child([&] {
+                  if (!orv_test::limit_memory(256ull << 20))
+                      return std::string("no limit");
+                  const OpticalFileResult r = read_optical_file(path);
+                  return (r.event ? "an event; " : "") + r.message;
+              }),
+              "Cannot read '" + path + "': line 3 is longer than 64 MiB");
 }

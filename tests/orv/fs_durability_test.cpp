@@ -118,7 +118,7 @@ TEST_F(FsDurability, FoldersTheStoreMakesAreFlushedIntoTheirParents)
         }
         EXPECT_TRUE(paths.flushed(top)) << paths.list();
         EXPECT_TRUE(paths.flushed(top + "/a")) << paths.list();
-        EXPECT_TRUE(paths.flushed(top + "/a/b", {top + "/a/b/x.txt"})) << paths.list();
+        EXPECT_TRUE(paths.flushed(top + "/a/b", {top + "/a/b/.x.txt.orv-temp-"})) << paths.list();
         EXPECT_EQ(file_bytes(top + "/a/b/x.txt"), "x\n");
     }
 }
@@ -139,7 +139,8 @@ TEST_F(FsDurability, TheConfigurationBackupIsWrittenAsAReplacedFile)
     const std::string backup = fs::directory_iterator(folder)->path().string();
     EXPECT_EQ(file_bytes(backup), "[s]\nk=1\n");
     // Its bytes were flushed under a temporary name, then the name put in place.
-    EXPECT_TRUE(paths.flushed(folder, {backup + ".tmp-"})) << paths.list();
+    const std::string temporary = folder + "/." + fs::path(backup).filename().string() + ".orv-temp-";
+    EXPECT_TRUE(paths.flushed(folder, {temporary})) << paths.list();
 }
 
 } // namespace

@@ -502,6 +502,20 @@ TEST(Unpack, NewObjectsEndAsUnpackingTheWholePayloadDoes)
     };
     auto flip = [](size_t at) { return [at](Form& f) { f.payload.at(at) ^= 0x55; }; };
     const size_t n = compressed.payload.size();
+    // A plain payload followed by more bytes than a window holds, which the object
+    // never reads, compressed.
+    auto with_tail = [](Bytes plain) {
+        plain.resize(plain.size() + 20000, 0);
+        Form f;
+        f.size = unsigned(plain.size());
+        f.payload = deflate(plain);
+        f.compressed_size = unsigned(f.payload.size());
+        return file_form(f);
+    };
+    ORV_Output_CDR failing;
+    marshal(failing, at(77, 88));
+    marshal(failing, std::string("label"));
+    marshal(failing, 0xFFFFFFF0u); // sample count the payload cannot hold
     struct Case {
         const char* name;
         Bytes bytes;
@@ -518,6 +532,8 @@ TEST(Unpack, NewObjectsEndAsUnpackingTheWholePayloadDoes)
         {"damaged in the middle", change(flip(n / 2))},
         {"check value damaged", change(flip(n - 1))},
         {"another class", change([](Form& f) { f.names = {"axle"}; })},
+        {"holding more than the object reads", with_tail(payload_of(ORV_Packed_Object(big, false)))},
+        {"the object's reader failing before more bytes", with_tail(cdr_bytes(failing))},
     };
     auto outcome = [](const ORV_Packed_Object& packed, bool whole_first) -> std::string {
         Sample s;

@@ -1,5 +1,6 @@
 #include "vala/vala_nacq_file.h"
 
+#include "child_process.h"
 #include "error_text.h"
 #include "orv/orv_fs.h"
 #include "special_files.h"
@@ -121,6 +122,20 @@ TEST(NacqFile, FailuresNameTheReader)
             EXPECT_EQ(std::string(e.what()), c.text);
         }
     }
+}
+
+TEST(NacqFile, AFileThatExistsButCannotBeOpenedIsToldByItsCause)
+{
+    const std::string path = fixtures + "short_block.nacq";
+    EXPECT_EQ(orv_test::in_child([&] {
+                  if (!orv_test::exhaust_descriptors())
+                      return std::string("descriptors not exhausted");
+                  return orv_test::error_text<file_error>([&] { Vala_NACQ_File(path, 0); });
+              }),
+              "Cannot open '" + path + "': Too many open files");
+    using namespace std::string_literals;
+    EXPECT_EQ(orv_test::error_text<file_error>([&] { Vala_NACQ_File(path + "\0junk"s, 0); }),
+              "Cannot open '" + path + "\\0junk': Invalid argument");
 }
 
 TEST(NacqFile, MissingRequiredKeyThrowsTheGettersError)
