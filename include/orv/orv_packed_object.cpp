@@ -562,7 +562,7 @@ ORV_Packed_Object::Block_Ref ORV_Packed_Object::read_file_rest(ORV_Input_File& f
 
 ACE_Message_Block* ORV_Packed_Object::read_file_block(ORV_Input_File& file, const std::string& failure)
 {
-    return read_file_rest(file, read_file_head(file, failure), failure).release();
+    return read_file_rest(file, {}, failure).release();
 }
 
 void ORV_Packed_Object::read_file(ORV_Input_File file, const std::string& failure)
