@@ -9,13 +9,16 @@
 //
 // Copies of a channel share their samples until one of them changes its own, and a
 // change of one copy never shows in another. As with any container, a change of the
-// channel (a sample written, samples appended, dropped, replaced, read in, the channel
-// cleared or assigned) may move its samples: a span from samples() and a reference
-// from operator[] are invalidated by any change, and only by a change, of the channel
-// they came from. A channel that has handed out a changeable reference keeps its
-// samples to itself: its later copies take copies of the samples, so the reference
-// writes into its own channel only. It shares again once its samples are replaced
-// whole (v(values), demarshal, clear, assignment). A moved-from channel is empty.
+// channel may move its samples. A span from samples() is invalidated by any change of
+// its channel, a sample written through operator[] included, and by nothing else (not
+// by copies of the channel, their changes or their end). A reference from the
+// changeable operator[] stays valid through copies of its channel and through writes
+// of samples through operator[]; the other changes invalidate it (appending, dropping,
+// replacing or reading in samples, clear, assignment, a move from the channel). A
+// channel that has handed out such a reference keeps its samples to itself: its later
+// copies take copies of the samples, so the reference writes into its own channel
+// only. It shares again once its samples are replaced whole (v(values), demarshal,
+// clear, assignment). A moved-from channel is empty.
 #pragma once
 
 #include <ace/CDR_Stream.h>
@@ -74,7 +77,7 @@ public:
     float& operator[](const size_t& i);
     float operator[](const size_t& i) const;
     // The samples in place, for readers that walk many of them; valid until the
-    // channel is next changed.
+    // channel is next changed in any way.
     std::span<const float> samples() const { return samples_.get(); }
 
     // A copy of the samples; with minus_offset each sample less the offset at sample 0.
