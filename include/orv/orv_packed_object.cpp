@@ -552,8 +552,10 @@ ORV_Packed_Object::Block_Ref ORV_Packed_Object::read_file_rest(ORV_Input_File& f
     // ACE leaves a block without data when the allocation fails.
     if (block->data_block() == nullptr || block->base() == nullptr || block->space() < size)
         ORV_THROW(std::bad_alloc);
-    std::memcpy(block->wr_ptr(), head.data(), head.size());
-    block->wr_ptr(head.size());
+    if (!head.empty()) {
+        std::memcpy(block->wr_ptr(), head.data(), head.size());
+        block->wr_ptr(head.size());
+    }
     if (!file.read_exactly(block->wr_ptr(), static_cast<size_t>(size) - head.size()))
         ORV_THROW(file_error, failure);
     block->wr_ptr(static_cast<size_t>(size) - head.size());
