@@ -12,15 +12,100 @@ ORV_ACQ_Analogue_Data::ORV_ACQ_Analogue_Data() = default;
 
 ORV_ACQ_Analogue_Data::ORV_ACQ_Analogue_Data(const unsigned& n) : n_(n), samples_(n, 0.0f) {}
 
+ORV_ACQ_Analogue_Data::ORV_ACQ_Analogue_Data(ORV_ACQ_Analogue_Data&& other) noexcept : ORV_Object_Class(other)
+{
+    take(other);
+}
+
+ORV_ACQ_Analogue_Data& ORV_ACQ_Analogue_Data::operator=(ORV_ACQ_Analogue_Data&& other) noexcept
+{
+    if (this != &other) {
+        ORV_Object_Class::operator=(other);
+        take(other);
+    }
+    return *this;
+}
+
 ORV_ACQ_Analogue_Data::~ORV_ACQ_Analogue_Data() = default;
+
+void ORV_ACQ_Analogue_Data::take(ORV_ACQ_Analogue_Data& other) noexcept
+{
+    n_ = std::exchange(other.n_, 0);
+    samples_ = std::move(other.samples_);
+    invalid_ = std::exchange(other.invalid_, {});
+    offsets_ = std::exchange(other.offsets_, {});
+    stats_valid_ = std::exchange(other.stats_valid_, false);
+    avg_ = other.avg_;
+    max_ = other.max_;
+    min_ = other.min_;
+    factor_ = std::exchange(other.factor_, 1.0f);
+    description_ = std::exchange(other.description_, {});
+    label_ = std::exchange(other.label_, {});
+    pairs_ = std::exchange(other.pairs_, {});
+}
+
+ORV_ACQ_Analogue_Data::Shared::Shared(const Shared& other)
+{
+    if (other.lent_)
+        p_ = new Block(other.p_->values);
+    else if ((p_ = other.p_) != nullptr)
+        p_->owners.fetch_add(1, std::memory_order_relaxed);
+}
+
+ORV_ACQ_Analogue_Data::Shared& ORV_ACQ_Analogue_Data::Shared::operator=(const Shared& other)
+{
+    if (this != &other)
+        *this = Shared(other);
+    return *this;
+}
+
+ORV_ACQ_Analogue_Data::Shared& ORV_ACQ_Analogue_Data::Shared::operator=(Shared&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        p_ = std::exchange(other.p_, nullptr);
+        lent_ = std::exchange(other.lent_, false);
+    }
+    return *this;
+}
+
+void ORV_ACQ_Analogue_Data::Shared::release() noexcept
+{
+    // The last owner deletes: the other owners' reads happen before it.
+    if (p_ != nullptr && p_->owners.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete p_;
+    p_ = nullptr;
+}
 
 std::vector<float>& ORV_ACQ_Analogue_Data::Shared::edit()
 {
-    if (!p_)
-        p_ = std::make_shared<std::vector<float>>();
-    else if (p_.use_count() != 1)
-        p_ = std::make_shared<std::vector<float>>(*p_);
-    return *p_;
+    // The count is taken with acquire ordering: when this is the last owner, whatever
+    // another owner did with the samples before it let them go happens before this
+    // channel changes them.
+    if (p_ == nullptr)
+        p_ = new Block();
+    else if (p_->owners.load(std::memory_order_acquire) != 1) {
+        Block* own = new Block(p_->values);
+        release();
+        p_ = own;
+    }
+    return p_->values;
+}
+
+std::vector<float>& ORV_ACQ_Analogue_Data::Shared::lend()
+{
+    std::vector<float>& values = edit();
+    lent_ = true;
+    return values;
+}
+
+void ORV_ACQ_Analogue_Data::Shared::assign(const std::vector<float>& values)
+{
+    // New storage: a reference lent into the old samples cannot reach the new ones.
+    Block* fresh = new Block(values);
+    release();
+    p_ = fresh;
+    lent_ = false;
 }
 
 const std::vector<float>& ORV_ACQ_Analogue_Data::Shared::none()
@@ -101,7 +186,7 @@ float& ORV_ACQ_Analogue_Data::operator[](const size_t& i)
 {
     if (i >= samples_.get().size())
         (void)samples_.get().at(i);
-    float& sample = samples_.edit()[i];
+    float& sample = samples_.lend()[i];
     stats_valid_ = false;
     return sample;
 }
@@ -126,7 +211,7 @@ void ORV_ACQ_Analogue_Data::v(const std::vector<ACE_CDR::Float>& values)
 {
     if (values.size() != n_)
         ORV_THROW(std::runtime_error, "void v(const std::vector<ACE_CDR::Float>&)");
-    samples_.edit() = values;
+    samples_.assign(values);
     stats_valid_ = false;
 }
 

@@ -7,18 +7,27 @@
 // the points are carried along (copied, appended, trimmed, sliced, stored); no
 // operation of the channel applies them.
 //
-// Copies of a channel share their samples until one of them changes its own: a
-// reference from the changeable operator[] is valid until the channel is next copied
-// or changed.
+// Copies of a channel share their samples until one of them changes its own, and a
+// change of one copy never shows in another. As with any container, a change of the
+// channel may move its samples. A span from samples() is invalidated by any change of
+// its channel, a sample written through operator[] included, and by nothing else (not
+// by copies of the channel, their changes or their end). A reference from the
+// changeable operator[] stays valid through copies of its channel and through writes
+// of samples through operator[]; the other changes invalidate it (appending, dropping,
+// replacing or reading in samples, clear, assignment, a move from the channel). A
+// channel that has handed out such a reference keeps its samples to itself: its later
+// copies take copies of the samples, so the reference writes into its own channel
+// only. It shares again once its samples are replaced whole (v(values), demarshal,
+// clear, assignment). A moved-from channel is empty.
 #pragma once
 
 #include <ace/CDR_Stream.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
-#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -40,9 +49,11 @@ public:
     ORV_ACQ_Analogue_Data(const ORV_ACQ_Analogue_Data&) = default;
     ORV_ACQ_Analogue_Data& operator=(const ORV_ACQ_Analogue_Data&) = default;
     // Moving takes the contents over (the base part is copied), so that a growing
-    // list of channels does not copy their samples.
-    ORV_ACQ_Analogue_Data(ORV_ACQ_Analogue_Data&&) noexcept = default;
-    ORV_ACQ_Analogue_Data& operator=(ORV_ACQ_Analogue_Data&&) noexcept = default;
+    // list of channels does not copy their samples. The moved-from channel is empty
+    // and valid, as a new one: no samples, ranges, offsets or points, empty texts,
+    // factor 1.
+    ORV_ACQ_Analogue_Data(ORV_ACQ_Analogue_Data&& other) noexcept;
+    ORV_ACQ_Analogue_Data& operator=(ORV_ACQ_Analogue_Data&& other) noexcept;
     ~ORV_ACQ_Analogue_Data() override;
 
     static std::string static_class_name();
@@ -61,10 +72,12 @@ public:
     uint32_t number_of_samples() const { return n_; }
     bool empty() const { return n_ == 0; }
 
-    // Range-checked sample access; the changeable form drops the cached statistics.
+    // Range-checked sample access; the changeable form drops the cached statistics
+    // and keeps the samples to this channel (see above).
     float& operator[](const size_t& i);
     float operator[](const size_t& i) const;
-    // The samples in place, for readers that walk many of them.
+    // The samples in place, for readers that walk many of them; valid until the
+    // channel is next changed in any way.
     std::span<const float> samples() const { return samples_.get(); }
 
     // A copy of the samples; with minus_offset each sample less the offset at sample 0.
@@ -121,20 +134,45 @@ public:
 private:
     friend class ORV_ACQ_Data;
 
+    // Takes other's members over and leaves other as a new channel.
+    void take(ORV_ACQ_Analogue_Data& other) noexcept;
     // The cached statistic, less the offset at sample 0 when asked and present.
     float statistic(const float& value, const bool& minus_offset) const;
 
-    // Samples shared between copies; edit() gives this channel its own before a change.
+    // Samples shared between copies. edit() gives this channel its own before a
+    // change; lend() as well, and keeps them its own through later copies until they
+    // are replaced whole (assign, or assignment of another Shared).
     class Shared {
     public:
         Shared() = default;
-        Shared(size_t n, float value) : p_(std::make_shared<std::vector<float>>(n, value)) {}
-        const std::vector<float>& get() const { return p_ ? *p_ : none(); }
+        Shared(size_t n, float value) : p_(new Block(std::vector<float>(n, value))) {}
+        Shared(const Shared& other);
+        Shared& operator=(const Shared& other);
+        Shared(Shared&& other) noexcept
+            : p_(std::exchange(other.p_, nullptr)), lent_(std::exchange(other.lent_, false))
+        {
+        }
+        Shared& operator=(Shared&& other) noexcept;
+        ~Shared() { release(); }
+
+        const std::vector<float>& get() const { return p_ ? p_->values : none(); }
         std::vector<float>& edit();
+        std::vector<float>& lend();
+        void assign(const std::vector<float>& values);
 
     private:
+        struct Block {
+            Block() = default;
+            explicit Block(std::vector<float> v) : values(std::move(v)) {}
+            std::atomic<size_t> owners{1};
+            std::vector<float> values;
+        };
         static const std::vector<float>& none();
-        std::shared_ptr<std::vector<float>> p_;
+        void release() noexcept;
+
+        Block* p_ = nullptr;
+        // A changeable reference into the samples was handed out.
+        bool lent_ = false;
     };
 
     uint32_t n_ = 0;

@@ -116,23 +116,6 @@ int write_all(int fd, const char* data, size_t size)
     return 0;
 }
 
-// Reads the whole file behind fd into out; returns 0 or the errno of the failure.
-int read_all(int fd, std::string& out)
-{
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (n == 0)
-            return 0;
-        out.append(buf, static_cast<size_t>(n));
-    }
-}
-
 std::atomic<bool> openat2_allowed{true};
 
 // Opens files of one tree so that no path leaves it: a component "..", an absolute
@@ -1015,9 +998,12 @@ void ORV_FS::write_packed_object(const std::string& path, const ORV_Packed_Objec
             const std::string target = full_path(copy);
             const Beneath tree = store_tree(absolute_);
             std::string bytes;
-            File in(tree.open(source, O_RDONLY));
-            if (in.is_open())
-                read_all(in.get(), bytes);
+            ORV_Input_File in(path, [&](int flags) { return tree.open(source, flags); });
+            if (in.is_open()) {
+                char buffer[65536];
+                for (ssize_t n; (n = in.read_some(buffer, sizeof buffer)) > 0;)
+                    bytes.append(buffer, static_cast<size_t>(n));
+            }
             File_Writer out(tree, target, false, 0600, false);
             if (out.open() == 0)
                 out.write_and_commit(bytes.data(), bytes.size());
@@ -1087,6 +1073,17 @@ Message_Block_Ptr ORV_FS::read_packed_object(const std::string& path) const
     ORV_Input_File in = open_packed_file(name);
     if (in.size() == 0)
         return nullptr;
+    // The whole file goes into one block: only a file that the machine's memory cannot
+    // hold is refused before its block is asked for.
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page_size = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page_size > 0) {
+        const std::uint64_t memory = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+        if (in.size() > memory)
+            ORV_THROW(file_error, read_failure(name) + ": its " + std::to_string(in.size()) +
+                                      " bytes are more than the " + std::to_string(memory) +
+                                      " bytes of memory this machine has");
+    }
     return Message_Block_Ptr(ORV_Packed_Object::read_file_block(in, read_failure(name)));
 }
 

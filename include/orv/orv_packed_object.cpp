@@ -552,8 +552,10 @@ ORV_Packed_Object::Block_Ref ORV_Packed_Object::read_file_rest(ORV_Input_File& f
     if (block->data_block() == nullptr || block->base() == nullptr || block->space() < end)
         ORV_THROW(std::bad_alloc);
     const size_t from_head = static_cast<size_t>(std::min<std::uint64_t>(head.size(), end));
-    std::memcpy(block->wr_ptr(), head.data(), from_head);
-    block->wr_ptr(from_head);
+    if (from_head != 0) {
+        std::memcpy(block->wr_ptr(), head.data(), from_head);
+        block->wr_ptr(from_head);
+    }
     const size_t rest = static_cast<size_t>(end) - from_head;
     if (!file.read_exactly(block->wr_ptr(), rest))
         ORV_THROW(file_error, failure);
@@ -563,7 +565,7 @@ ORV_Packed_Object::Block_Ref ORV_Packed_Object::read_file_rest(ORV_Input_File& f
 
 ACE_Message_Block* ORV_Packed_Object::read_file_block(ORV_Input_File& file, const std::string& failure)
 {
-    return read_file_rest(file, read_file_head(file, failure), file.size(), failure).release();
+    return read_file_rest(file, {}, file.size(), failure).release();
 }
 
 namespace {

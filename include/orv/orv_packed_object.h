@@ -121,9 +121,8 @@ public:
     // read. A read of the file that fails or ends early throws file_error with the text
     // `failure`.
     void read_file(ORV_Input_File file, const std::string& failure);
-    // The whole file form of `file` (opened, nothing read from it yet) in a new block
-    // owned by the caller, read as read_file reads a file with a plain payload: its
-    // fields before the payload are checked first.
+    // The whole of `file` (opened, nothing read from it yet), whatever it holds, in a
+    // new block owned by the caller; nothing in it is checked.
     static ACE_Message_Block* read_file_block(ORV_Input_File& file, const std::string& failure);
 
     // The bytes of a file that its reader takes first, to check the fields before the

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -604,4 +606,109 @@ TEST(AnalogueChannel, CopiesShareSamplesUntilOneOfThemChangesItsOwn)
     EXPECT_FLOAT_EQ(copy[0], 1);
     EXPECT_FLOAT_EQ(original[0], -1);
     EXPECT_THROW(original[4], std::out_of_range);
+}
+
+// The sequences of a caller who holds a reference from the changeable operator[] while
+// the channel is copied: the reference writes into its own channel and never into a
+// copy, before or after its channel changes again.
+TEST(AnalogueChannel, AChangeableReferenceWritesIntoItsOwnChannelOnly)
+{
+    using Values = std::vector<float>;
+    ORV_ACQ_Analogue_Data a(4);
+    float& r = a[0];
+    const ORV_ACQ_Analogue_Data b = a;
+    r = 5;
+    EXPECT_EQ(a.v(false), (Values{5, 0, 0, 0}));
+    EXPECT_EQ(b.v(false), (Values{0, 0, 0, 0}));
+    a[1] = 1;
+    r = 7;
+    EXPECT_EQ(a.v(false), (Values{7, 1, 0, 0}));
+    EXPECT_EQ(b.v(false), (Values{0, 0, 0, 0}));
+
+    // Copies by assignment take their own samples too, and share them among themselves.
+    ORV_ACQ_Analogue_Data c(2);
+    c = a;
+    const ORV_ACQ_Analogue_Data d = c;
+    r = 8;
+    EXPECT_EQ(c.v(false), (Values{7, 1, 0, 0}));
+    EXPECT_EQ(a.v(false), (Values{8, 1, 0, 0}));
+    EXPECT_NE(c.samples().data(), a.samples().data());
+    EXPECT_EQ(d.samples().data(), c.samples().data());
+
+    // Samples replaced whole are shared again (the reference is invalid from then on).
+    a.v({1, 2, 3, 4});
+    const ORV_ACQ_Analogue_Data e = a;
+    EXPECT_EQ(e.samples().data(), a.samples().data());
+    ORV_ACQ_Analogue_Data f = ramp(3);
+    (void)f[0];
+    f = b;
+    EXPECT_EQ(ORV_ACQ_Analogue_Data(f).samples().data(), b.samples().data());
+}
+
+// The rule of the header: a span from samples() is valid until its own channel
+// changes. Copies of the channel, their changes and their end leave it alone.
+TEST(AnalogueChannel, ASpanOfTheSamplesOutlivesCopiesAndTheirChanges)
+{
+    ORV_ACQ_Analogue_Data a = ramp(4);
+    const std::span<const float> s = a.samples();
+    {
+        ORV_ACQ_Analogue_Data b = a;
+        b[0] = 9;
+        ORV_ACQ_Analogue_Data c = a;
+        c -= 2;
+        ORV_ACQ_Analogue_Data d = a;
+        d.clear();
+    }
+    EXPECT_EQ(std::vector<float>(s.begin(), s.end()), (std::vector<float>{0, 1, 2, 3}));
+    EXPECT_EQ(s.data(), a.samples().data());
+
+    // After a change of its channel a span is taken afresh; it shows the change.
+    ORV_ACQ_Analogue_Data copy = a;
+    a[3] = -1;
+    const std::span<const float> again = a.samples();
+    EXPECT_EQ(std::vector<float>(again.begin(), again.end()), (std::vector<float>{0, 1, 2, -1}));
+    EXPECT_EQ(copy.v(false), (std::vector<float>{0, 1, 2, 3}));
+}
+
+// A moved-from channel, by construction or by assignment, is a new channel: written,
+// asked for its statistics, appended to and changed like one.
+TEST(AnalogueChannel, AMovedFromChannelIsEmptyAndUsable)
+{
+    const Bytes fresh = marshalled(ORV_ACQ_Analogue_Data());
+    const auto filled = [] {
+        ORV_ACQ_Analogue_Data c = ramp(4);
+        c.intervals().add(Intrvl<unsigned int>(1, 2));
+        c.offsets()[0] = 0.5f;
+        c.set_pairs({{1.0f, 2.0f}});
+        c.set_label("w01");
+        c.set_description("strain");
+        c.set_factor(2.0f);
+        (void)c.avg(false);
+        return c;
+    };
+    for (const bool by_assignment : {false, true}) {
+        SCOPED_TRACE(by_assignment ? "assignment" : "construction");
+        ORV_ACQ_Analogue_Data from = filled();
+        std::optional<ORV_ACQ_Analogue_Data> to;
+        if (by_assignment)
+            to.emplace(2) = std::move(from);
+        else
+            to.emplace(std::move(from));
+        EXPECT_EQ(to->v(false), (std::vector<float>{0, 1, 2, 3}));
+        EXPECT_EQ(to->name(), "w01");
+        EXPECT_EQ(members(to->intervals()), (Ranges{{1, 2}}));
+
+        // NOLINTBEGIN(bugprone-use-after-move)
+        EXPECT_TRUE(from.empty());
+        EXPECT_TRUE(from.samples().empty());
+        EXPECT_EQ(marshalled(from), fresh);
+        EXPECT_THROW(from.avg(false), std::underflow_error);
+        EXPECT_THROW(from.max(false), std::underflow_error);
+        EXPECT_THROW((void)std::as_const(from)[0], std::out_of_range);
+        from += ramp(2);
+        from[1] = 5;
+        EXPECT_EQ(from.v(false), (std::vector<float>{0, 5}));
+        EXPECT_FLOAT_EQ(from.avg(false), 2.5f);
+        // NOLINTEND(bugprone-use-after-move)
+    }
 }

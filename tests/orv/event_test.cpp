@@ -19,6 +19,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using orv_test::Bytes;
@@ -348,4 +349,32 @@ TEST(EventTime, TimeAndNameFollowTheBlock)
     bare.set_timestamps({});
     const ORV_Event unnamed(bare);
     EXPECT_EQ(unnamed.filename(), bare.ORV_Object::timestamp().date_time_string("-", true) + ".event");
+}
+
+// A pointer into a channel, taken through the changeable access of a block or of an
+// event and held while the block or the event is copied, writes into its own channel
+// only; the channels nobody wrote to are still shared by the copies.
+TEST(EventCopies, APointerIntoAChannelWritesIntoItsOwnChannelOnly)
+{
+    using Values = std::vector<float>;
+    ORV_ACQ_Data block(512, 2, 0, 3, 1);
+    float* const p = &block.a(1)[2];
+    const ORV_ACQ_Data block_copy = block;
+    const ORV_Event from_block(block);
+    *p = 5;
+    EXPECT_EQ(std::as_const(block).a(1).v(false), (Values{0, 0, 5}));
+    EXPECT_EQ(block_copy.a(1).v(false), (Values{0, 0, 0}));
+    EXPECT_EQ(from_block.acq_data.a(1).v(false), (Values{0, 0, 0}));
+    EXPECT_EQ(block_copy.a(0).samples().data(), std::as_const(block).a(0).samples().data());
+
+    ORV_Event event(block);
+    float* const q = &event.acq_data.a(0)[0];
+    ORV_Event event_copy = event;
+    ORV_Event assigned;
+    assigned = event;
+    *q = 7;
+    EXPECT_EQ(std::as_const(event).acq_data.a(0).v(false), (Values{7, 0, 0}));
+    EXPECT_EQ(std::as_const(event_copy).acq_data.a(0).v(false), (Values{0, 0, 0}));
+    EXPECT_EQ(std::as_const(assigned).acq_data.a(0).v(false), (Values{0, 0, 0}));
+    EXPECT_EQ(std::as_const(event_copy).acq_data.a(1).v(false), (Values{0, 0, 5}));
 }

@@ -5,6 +5,7 @@
 #include "orv/orv_packed_object.h"
 #include "error_text.h"
 #include "sample_objects.h"
+#include "special_files.h"
 #include "temp_dir.h"
 #include "utils/convert.h"
 
@@ -16,7 +17,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
@@ -163,6 +166,52 @@ TEST(FsObjects, EmptyAndDamagedFiles)
     EXPECT_THROW(fs.read_object(tmp.path()), file_error) << "a directory is no object file";
 }
 
+// The whole of any file comes back in one block, whatever it holds: the reader of
+// binary files does not judge what it reads. An empty file gives no block.
+TEST(FsObjects, ReadPackedObjectReturnsAnyFileWhole)
+{
+    Temp_Dir tmp;
+    const ORV_FS fs(true);
+    const std::string cases[] = {
+        std::string("\0\0\0\6sample", 11) + std::string(20, '\xff'),
+        "[global]\r\nnacq_mode=true\r\nsamples=1843200\r\nrate=5120\r\n",
+        "",
+    };
+    ASSERT_EQ(cases[0].size(), 31u);
+    ASSERT_EQ(cases[1].size(), 54u);
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(std::to_string(bytes.size()) + " bytes");
+        put_file(tmp / "file.bin", bytes);
+        const Message_Block_Ptr block = fs.read_packed_object(tmp / "file.bin");
+        if (bytes.empty()) {
+            EXPECT_EQ(block, nullptr);
+            continue;
+        }
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->cont(), nullptr);
+        EXPECT_EQ(std::string(block->rd_ptr(), block->length()), bytes);
+    }
+}
+
+// A file larger than the machine's memory is refused with its size, before anything is
+// read or allocated for it.
+TEST(FsObjects, ReadPackedObjectRefusesAFileNoMemoryCouldHold)
+{
+    Temp_Dir tmp;
+    const std::uint64_t memory =
+        static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::string path = tmp / "huge.bin";
+    orv_test::sparse_file(path, "x", static_cast<off_t>(memory + 1));
+    std::string text;
+    {
+        const Allocation_Limit limit(1 << 20);
+        text = error_text<file_error>([&] { ORV_FS(true).read_packed_object(path); });
+    }
+    EXPECT_EQ(text, "ORV_FS::read_packed_object(): cannot read file '" + path + "': its " +
+                        std::to_string(memory + 1) + " bytes are more than the " + std::to_string(memory) +
+                        " bytes of memory this machine has");
+}
+
 TEST(FsObjects, RecordsAreWrittenAsLines)
 {
     Temp_Dir tmp;
@@ -275,6 +324,21 @@ TEST_F(FsStoreObjects, ConfigurationBackupsAreOwnerOnly)
 
     fs.write_object("conf/nobackup.conf", conf, false);
     EXPECT_EQ(entry_count(in_site("usr/backup/conf")), backups.size()) << "no backup without the flag";
+}
+
+// A FIFO at a configuration's place holds up neither its backup nor the write, which
+// puts the configuration in its place.
+TEST_F(FsStoreObjects, AConfigurationBackupDoesNotWaitForAFifo)
+{
+    fs::create_directories(in_site("conf"));
+    const std::string fifo = in_site("conf/orvel.conf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ORV_Conf conf;
+    conf.set("s", "k", "1");
+    const bool returned =
+        orv_test::returns_without_blocking([&] { ORV_FS(false).write_object("conf/orvel.conf", conf, true); }, fifo);
+    EXPECT_TRUE(returned) << "blocked in the open of the backup's source";
+    EXPECT_EQ(file_bytes(fifo), "[s]\nk=1\n\n");
 }
 
 // A compressed payload stays in its file and is inflated from there a piece at a time,
