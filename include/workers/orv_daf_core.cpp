@@ -404,7 +404,7 @@ int ORV_Daf_Core::process_event()
         hand_on(unit, oru_tag::append_lines, factor_stem, lines);
     }
 
-    event->diagnostics.insert_or_assign(base_name(), block);
+    event->diagnostics.insert_or_assign(base_name(), std::move(block));
     // An event without a vehicle worth the factors leaves the chain here.
     if (none_processed)
         unit.clear(oru_tag::data);
