@@ -37,7 +37,7 @@ public:
             s += noise(gen);
     }
 
-    float funcs(const std::vector<float>& loads, const int&)
+    float operator()(const std::vector<float>& loads, const int&)
     {
         ++evaluations;
         const auto m = model(loads);

@@ -4,11 +4,12 @@
 // promises a better set. A line minimisation brackets a minimum by golden-ratio expansion
 // with parabolic extrapolation (mnbrak) and locates it by Brent's method (brent).
 //
-// The objective is any callable
+// The objective is any callable of type T
 //     float (const std::vector<float>& parameters, const int& changed)
-// or an owner with such a member funcs; changed is -1 when any parameter may have changed; in coordinate mode the line
+// changed is -1 when any parameter may have changed; in coordinate mode the line
 // minimisation along direction i passes i (zero-based), so an objective whose directions
-// are the unit vectors may recompute only what depends on parameter i.
+// are the unit vectors may recompute only what depends on parameter i. A fit keeps its
+// data in the callable (a functor holding its interval's samples), not in the caller.
 //
 // One object serves one minimisation at a time: it keeps the line being searched, which
 // the objective must not disturb by starting another minimisation on the same object.
@@ -40,12 +41,12 @@ public:
     // followed by the fault's name ("FLT_DIVIDE_BY_ZERO", "FLT_OVERFLOW",
     // "FLT_INVALID_OPERATION") when the search or the objective divides by zero, overflows
     // or makes an invalid operation. Whatever the objective throws passes through.
-    void powell(T& owner, std::vector<float>& p, std::vector<std::vector<float>> xi, const float& ftol,
+    void powell(T& objective, std::vector<float>& p, std::vector<std::vector<float>> xi, const float& ftol,
                 const float& linmin_tol, int& iter, float& fret, const bool& coordinates)
     {
         try {
             const platform::fp_fault_scope clean_flags;
-            search(owner, p, xi, ftol, linmin_tol, iter, fret, coordinates);
+            search(objective, p, xi, ftol, linmin_tol, iter, fret, coordinates);
         } catch (const seh_error& e) {
             ORV_THROW(std::runtime_error, Convert::os_exception_text(seh_exception_code(e)));
         }
@@ -53,15 +54,15 @@ public:
 
     // Moves p to the minimum along the direction xi, which is replaced by the displacement
     // made; fret receives the minimum value. tol is handed to brent.
-    void linmin(T& owner, std::vector<float>& p, std::vector<float>& xi, const float& tol, float& fret,
+    void linmin(T& objective, std::vector<float>& p, std::vector<float>& xi, const float& tol, float& fret,
                 const int& changed)
     {
         ncom_ = static_cast<int32_t>(p.size());
         pcom_ = p;
         xicom_ = xi;
         float ax = 0.0f, xx = 1.0f, bx = 0.0f, fa = 0.0f, fx = 0.0f, fb = 0.0f, xmin = 0.0f;
-        mnbrak(owner, ax, xx, bx, fa, fx, fb, changed);
-        fret = brent(owner, ax, xx, bx, tol, xmin, changed);
+        mnbrak(objective, ax, xx, bx, fa, fx, fb, changed);
+        fret = brent(objective, ax, xx, bx, tol, xmin, changed);
         for (size_t j = 0; j < p.size(); ++j) {
             xi[j] *= xmin;
             p[j] += xi[j];
@@ -72,19 +73,19 @@ public:
 
     // From the abscissae ax and bx of the current line, finds a bracketing triple ax, bx, cx
     // with fb <= fa and fb <= fc, and the function values there.
-    void mnbrak(T& owner, float& ax, float& bx, float& cx, float& fa, float& fb, float& fc, const int& changed)
+    void mnbrak(T& objective, float& ax, float& bx, float& cx, float& fa, float& fb, float& fc, const int& changed)
     {
         constexpr double GOLD = 1.618034;
         constexpr float GLIMIT = 100.0f;
         constexpr float TINY = 1.0e-20f;
-        fa = f1dim(owner, ax, changed);
-        fb = f1dim(owner, bx, changed);
+        fa = f1dim(objective, ax, changed);
+        fb = f1dim(objective, bx, changed);
         if (fb > fa) {
             std::swap(ax, bx);
             std::swap(fa, fb);
         }
         cx = static_cast<float>(bx + GOLD * (bx - ax));
-        fc = f1dim(owner, cx, changed);
+        fc = f1dim(objective, cx, changed);
         while (fb > fc) {
             const float r = (bx - ax) * (fb - fc);
             const float q = (bx - cx) * (fb - fa);
@@ -92,7 +93,7 @@ public:
             const float ulim = bx + GLIMIT * (cx - bx);
             float fu;
             if ((bx - u) * (u - cx) > 0.0f) {
-                fu = f1dim(owner, u, changed);
+                fu = f1dim(objective, u, changed);
                 if (fu < fc) {
                     ax = bx;
                     bx = u;
@@ -106,23 +107,23 @@ public:
                     return;
                 }
                 u = static_cast<float>(cx + GOLD * (cx - bx));
-                fu = f1dim(owner, u, changed);
+                fu = f1dim(objective, u, changed);
             } else if ((cx - u) * (u - ulim) > 0.0f) {
-                fu = f1dim(owner, u, changed);
+                fu = f1dim(objective, u, changed);
                 if (fu < fc) {
                     bx = cx;
                     cx = u;
                     u = static_cast<float>(cx + GOLD * (cx - bx));
                     fb = fc;
                     fc = fu;
-                    fu = f1dim(owner, u, changed);
+                    fu = f1dim(objective, u, changed);
                 }
             } else if ((u - ulim) * (ulim - cx) >= 0.0f) {
                 u = ulim;
-                fu = f1dim(owner, u, changed);
+                fu = f1dim(objective, u, changed);
             } else {
                 u = static_cast<float>(cx + GOLD * (cx - bx));
-                fu = f1dim(owner, u, changed);
+                fu = f1dim(objective, u, changed);
             }
             shift(ax, bx, cx, u);
             shift(fa, fb, fc, fu);
@@ -132,7 +133,7 @@ public:
     // Minimum of the current line within the bracketing triple ax, bx, cx, located to the
     // fractional precision tol; xmin receives its abscissa. Throws std::runtime_error "Too
     // many iterations in brent" after 100 iterations.
-    float brent(T& owner, float ax, float bx, float cx, float tol, float& xmin, const int& changed)
+    float brent(T& objective, float ax, float bx, float cx, float tol, float& xmin, const int& changed)
     {
         constexpr int ITMAX = 100;
         constexpr double CGOLD = 0.381966;
@@ -140,7 +141,7 @@ public:
         float a = ax < cx ? ax : cx;
         float b = ax > cx ? ax : cx;
         float x = bx, w = bx, v = bx;
-        float fx = f1dim(owner, x, changed);
+        float fx = f1dim(objective, x, changed);
         float fw = fx, fv = fx;
         float e = 0.0f, d = 0.0f;
         for (int iteration = 1; iteration <= ITMAX; ++iteration) {
@@ -176,7 +177,7 @@ public:
                 d = static_cast<float>(CGOLD * e);
             }
             const float u = std::fabs(d) >= tol1 ? x + d : x + SIGN(tol1, d);
-            const float fu = f1dim(owner, u, changed);
+            const float fu = f1dim(objective, u, changed);
             if (fu <= fx) {
                 if (u >= x)
                     a = x;
@@ -205,12 +206,12 @@ public:
     }
 
     // The objective at line origin + x * line direction.
-    float f1dim(T& owner, float x, const int& changed)
+    float f1dim(T& objective, float x, const int& changed)
     {
         std::vector<float> xt(static_cast<size_t>(ncom_));
         for (size_t j = 0; j < xt.size(); ++j)
             xt[j] = pcom_[j] + x * xicom_[j];
-        return evaluate(owner, xt, changed);
+        return evaluate(objective, xt, changed);
     }
 
 private:
@@ -227,20 +228,17 @@ private:
 
     // The objective, failing with seh_error when it or the search since the previous
     // evaluation raised a floating-point fault.
-    static float evaluate(T& owner, const std::vector<float>& parameters, const int& changed)
+    static float evaluate(T& objective, const std::vector<float>& parameters, const int& changed)
     {
-        if constexpr (requires { owner.funcs(parameters, changed); })
-            return platform::fp_checked(owner.funcs(parameters, changed));
-        else
-            return platform::fp_checked(owner(parameters, changed));
+        return platform::fp_checked(objective(parameters, changed));
     }
 
-    void search(T& owner, std::vector<float>& p, std::vector<std::vector<float>>& xi, const float& ftol,
+    void search(T& objective, std::vector<float>& p, std::vector<std::vector<float>>& xi, const float& ftol,
                 const float& linmin_tol, int& iter, float& fret, const bool& coordinates)
     {
         const size_t n = p.size();
         std::vector<float> pt(p), ptt(n), xit(n);
-        fret = evaluate(owner, p, -1);
+        fret = evaluate(objective, p, -1);
         for (iter = 1;; ++iter) {
             const float fp = fret;
             size_t ibig = 0; // one-based; 0 while no direction has decreased the function
@@ -249,7 +247,7 @@ private:
                 for (size_t j = 0; j < n; ++j)
                     xit[j] = xi[j][i];
                 const float fptt = fret;
-                linmin(owner, p, xit, linmin_tol, fret, coordinates ? static_cast<int>(i) : -1);
+                linmin(objective, p, xit, linmin_tol, fret, coordinates ? static_cast<int>(i) : -1);
                 if (fptt - fret > del) {
                     del = fptt - fret;
                     ibig = i + 1;
@@ -268,11 +266,11 @@ private:
                 xit[j] = p[j] - pt[j];
                 pt[j] = p[j];
             }
-            const float fptt = evaluate(owner, ptt, -1);
+            const float fptt = evaluate(objective, ptt, -1);
             if (fptt < fp) {
                 const float t = 2.0f * (fp - 2.0f * fret + fptt) * SQR(fp - fret - del) - del * SQR(fp - fptt);
                 if (t < 0.0f) {
-                    linmin(owner, p, xit, linmin_tol, fret, -1);
+                    linmin(objective, p, xit, linmin_tol, fret, -1);
                     if (ibig > 0) {
                         for (size_t j = 0; j < n; ++j) {
                             xi[j][ibig - 1] = xi[j][n - 1];

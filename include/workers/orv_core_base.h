@@ -4,7 +4,13 @@
 // and is then handed units of work one at a time through process(). It finds what it
 // needs in the unit (the object to work on under "data", its configuration under
 // "conf") and leaves everything it produces there: objects changed or added, and log
-// entries whose prefix is "module; chain; signature of the logging member".
+// entries whose prefix is "module; chain; signature", the signature naming a class and an
+// operation ("ORV_X_Core::process_event()"). Signatures are identifiers of the system that
+// log readers select entries by, not the names of today's members: several differ from
+// the member that logs (tsplit's process_block logs as process_acqdata, hxweigh's
+// objective as funcs, m1weigh's load_conf in part as load_strip_conf). Each core keeps
+// its signatures as named constants in one place (the weighing cores in weigh_log);
+// a renamed member keeps its signature.
 //
 // Every core enters the same way: it describes its entry once (entry()) and the base
 // runs that description on each unit before it hands the data to the core's work():

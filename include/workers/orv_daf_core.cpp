@@ -81,6 +81,46 @@ std::vector<std::vector<float>> identity(const size_t& n)
     return m;
 }
 
+// The misfit of the daf3 low-pass of one interval: the squared distance between the
+// signal low-passed with the absolute values of the variables and the target (the
+// interval's influence-line sum). By variables: [width] at the fixed cut-off,
+// [cut-off, width] or [cut-off, width, height].
+struct Low_Pass_Fit {
+    const std::vector<float>& signal;
+    const std::vector<float>& target;
+    uint32_t rate;
+    uint32_t variables;
+    float cutoff = 0.0f;
+    // The spectrum's bin width (Hz), known after the first evaluation.
+    float frequency_step = 0.0f;
+
+    float operator()(const std::vector<float>& p, const int& /*changed*/)
+    {
+        const std::vector<float> y = filtered(signal, rate, [&](ORV_FFT_Filter& fft) {
+            switch (variables) {
+            case 1:
+                fft.low_pass(cutoff, std::fabs(p.at(0)), 0.0f);
+                break;
+            case 2:
+                fft.low_pass(std::fabs(p.at(0)), std::fabs(p.at(1)), 0.0f);
+                break;
+            case 3:
+                fft.low_pass(std::fabs(p.at(0)), std::fabs(p.at(1)), std::fabs(p.at(2)));
+                break;
+            default:
+                break;
+            }
+            frequency_step = fft.df();
+        });
+        float chi2 = 0.0f;
+        for (size_t i = 0; i < y.size(); ++i) {
+            const float d = y[i] - target[i];
+            chi2 += d * d;
+        }
+        return chi2;
+    }
+};
+
 // What the text lines tell of one vehicle.
 struct Vehicle_Record {
     Timestamp timestamp;
@@ -179,57 +219,29 @@ int ORV_Daf_Core::load_conf(const ORV_Conf& c)
     return 0;
 }
 
-float ORV_Daf_Core::funcs(const std::vector<float>& p, const int& /*direction*/)
-{
-    const std::vector<float> y = filtered(objective_signal, objective_rate, [&](ORV_FFT_Filter& fft) {
-        switch (optimised_variables) {
-        case 1:
-            fft.low_pass(objective_cutoff, std::fabs(p.at(0)), 0.0f);
-            break;
-        case 2:
-            fft.low_pass(std::fabs(p.at(0)), std::fabs(p.at(1)), 0.0f);
-            break;
-        case 3:
-            fft.low_pass(std::fabs(p.at(0)), std::fabs(p.at(1)), std::fabs(p.at(2)));
-            break;
-        default:
-            break;
-        }
-        frequency_step = fft.df();
-    });
-    float chi2 = 0.0f;
-    for (size_t i = 0; i < y.size(); ++i) {
-        const float d = y[i] - objective_target[i];
-        chi2 += d * d;
-    }
-    return chi2;
-}
-
 bool ORV_Daf_Core::fit_daf3(const std::vector<float>& signal, const std::vector<float>& target, const uint32_t& rate,
                             Low_Pass& fitted)
 {
     // The objective compares sample by sample.
     if (target.size() < signal.size())
         ORV_THROW(std::invalid_argument, "ORV_Daf_Core::fit_daf3(): influence-line sum shorter than the signal");
-    objective_signal = signal;
-    objective_target = target;
-    objective_rate = rate;
-    Powell<ORV_Daf_Core> minimiser;
+    Low_Pass_Fit objective{signal, target, rate, optimised_variables};
+    Powell<Low_Pass_Fit> minimiser;
     int iterations = 0;
     float chi2 = 0.0f;
 
     if (optimised_variables == 1) {
         // One fit of the width per cut-off, the cut-offs a spectrum bin apart around the
         // configured one.
-        funcs({0.0f}, -1);
-        const float df = frequency_step;
+        objective({0.0f}, -1);
+        const float df = objective.frequency_step;
         std::map<float, std::pair<float, float>> results;
         for (int64_t k = static_cast<int64_t>(-cutoff_scan_half_span / df);
              static_cast<float>(k) <= cutoff_scan_half_span / df; ++k) {
-            objective_cutoff = static_cast<float>(k) * df + daf3_cutoff;
+            objective.cutoff = static_cast<float>(k) * df + daf3_cutoff;
             std::vector<float> p{daf3_width};
-            minimiser.powell(*this, p, identity(1), chisqr_ftol, linmin_ftol, iterations, chi2, false);
-            results.insert_or_assign(chi2, std::make_pair(objective_cutoff, p[0]));
+            minimiser.powell(objective, p, identity(1), chisqr_ftol, linmin_ftol, iterations, chi2, false);
+            results.insert_or_assign(chi2, std::make_pair(objective.cutoff, p[0]));
         }
         const std::pair<float, float>& best = results.begin()->second;
         fitted = {best.first, std::fabs(best.second), daf3_height};
@@ -242,7 +254,7 @@ bool ORV_Daf_Core::fit_daf3(const std::vector<float>& signal, const std::vector<
     p[1] = daf3_width;
     if (n == 3)
         p[2] = daf3_height;
-    minimiser.powell(*this, p, identity(n), chisqr_ftol, linmin_ftol, iterations, chi2, false);
+    minimiser.powell(objective, p, identity(n), chisqr_ftol, linmin_ftol, iterations, chi2, false);
     if (std::fabs(p[0]) > highest_fitted_cutoff) {
         log(orv_log::notice, process_event_signature, "Frequency " + g6(std::fabs(p[0])) + " too high, skipping",
             false);
@@ -276,8 +288,7 @@ int ORV_Daf_Core::process_event()
         return fail(cannot_proceed("'sig' analogue channel"));
 
     const uint32_t rate = weigh.sampling_rate();
-    factor_block = std::make_unique<ORV_ACQ_Data>(rate, 1, 2, weigh.number_of_samples(), ORV_ACQ_Data::no_block_number);
-    ORV_ACQ_Data& block = *factor_block;
+    ORV_ACQ_Data block(rate, 1, 2, weigh.number_of_samples(), ORV_ACQ_Data::no_block_number);
     block.set_timestamps(weigh.timestamps());
     block.a(0) = weigh.a(0);
     block.d(0) = weigh.d(0);
@@ -393,7 +404,7 @@ int ORV_Daf_Core::process_event()
         hand_on(unit, oru_tag::append_lines, factor_stem, lines);
     }
 
-    event->diagnostics.insert_or_assign(base_name(), block);
+    event->diagnostics.insert_or_assign(base_name(), std::move(block));
     // An event without a vehicle worth the factors leaves the chain here.
     if (none_processed)
         unit.clear(oru_tag::data);

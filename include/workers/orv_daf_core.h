@@ -30,7 +30,6 @@
 #include <string>
 #include <vector>
 
-class ORV_ACQ_Data;
 class ORV_Conf;
 
 class ORV_Daf_Core : public ORV_Core_Base {
@@ -46,10 +45,6 @@ public:
     int load_vehicle_classes(const ORV_Conf& c);
     // The factors of the unit's event; 0.
     int process_event();
-    // The objective of the daf3 fit: the squared distance between the fitted signal
-    // low-passed with the parameters p (their absolute values; by optimised_variables:
-    // [width], [cut-off, width] or [cut-off, width, height]) and the target.
-    float funcs(const std::vector<float>& p, const int& direction);
 
 private:
     struct Low_Pass {
@@ -73,19 +68,13 @@ private:
     bool daf4_enabled = false;
     uint32_t inverse_resolution = 0;
     std::vector<float> coefficients;
-    std::unique_ptr<ORV_ACQ_Data> factor_block;
     bool use_commas_for_timestamp = false;
     bool iso_timestamp = false;
     // Time at which configuration objects last arrived (year-month-day-hour-minute-
     // second); part of the names of the text outputs.
     std::string conf_time;
-    uint32_t objective_rate = 0;
-    std::vector<float> objective_signal;
-    std::vector<float> objective_target;
-    float objective_cutoff = 0.0f;
     float chisqr_ftol = 0.01f;
     float linmin_ftol = 0.01f;
-    float frequency_step = 0.0f;
     bool write_sig_sum = false;
     // 1: width (cut-off scanned), 2: cut-off and width, 3: cut-off, width and height.
     uint32_t optimised_variables = 1;

@@ -10,6 +10,7 @@
 #include "orv/orv_txt.h"
 #include "orv/orv_vehicle_classes.h"
 #include "utils/convert.h"
+#include "workers/orv_weigh_steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,27 +38,16 @@ const std::pair<const char*, uint32_t> option_switches[] = {
 const Intrvl<float> ratio_range(0.0f, 1.0f);
 const Intrvl<float> stretch_range(-2.0f, 2.0f);
 
+// The sample a position falls in.
 unsigned trunc_u(const double& x)
 {
     return x <= 0.0 ? 0u : static_cast<unsigned>(x);
 }
 
-unsigned middle(const Intrvl<unsigned>& x)
-{
-    return static_cast<unsigned>((double(x.l()) + double(x.r())) * 0.5);
-}
-
-// [a, b] within [0, n]; an empty intersection collapses to its left end.
-Intrvl<unsigned> within(const unsigned& a, const unsigned& b, const unsigned& n)
-{
-    const unsigned l = std::min(a, n);
-    return Intrvl<unsigned>(l, std::max(l, std::min(b, n)));
-}
-
-// The straight line through (span left, first level) and (span right, second level).
+// The trends are the library's vectors, evaluated in double (see weigh_steps::Trend_Line).
 ORV_Interpolating_Vector trend_line(const Intrvl<unsigned>& span, const std::pair<float, float>& levels)
 {
-    return ORV_Interpolating_Vector({levels.first, levels.second}, float(span.length()), float(span.l()));
+    return weigh_steps::Trend_Line(span, levels).grid();
 }
 
 } // namespace
@@ -89,16 +79,15 @@ int ORV_HxIl_Core::work(ORV_Object* data)
     try {
         stored = process_event();
     } catch (const std::exception& e) {
-        il.reset();
-        log(orv_log::error, signature("process_oru"), e.what(), true);
+        log(orv_log::error, signature(weigh_log::process_oru), e.what(), true);
         return 0;
     }
     if (stored == 0) {
         const std::string name = data->filename();
         if (dump_unused_events) {
-            log(orv_log::info, signature("process_oru"), "Dumping " + name, true);
+            log(orv_log::info, signature(weigh_log::process_oru), "Dumping " + name, true);
         } else {
-            log(orv_log::info, signature("process_oru"), "Discarding " + name, false);
+            log(orv_log::info, signature(weigh_log::process_oru), "Discarding " + name, false);
             oru()->set_filename(name);
             oru()->clear(oru_tag::data);
         }
@@ -145,7 +134,7 @@ int ORV_HxIl_Core::read_default_il_section(Conf_Reader& r, const std::string& se
 
 int ORV_HxIl_Core::load_conf(const ORV_Conf& c)
 {
-    return load_conf_frame(conf, c, signature("load_conf"), [&](Conf_Reader& r) {
+    return load_conf_frame(conf, c, signature(weigh_log::load_conf), [&](Conf_Reader& r) {
         // Without a channel the signal would be a mean of nothing.
         read_channels_and_autogroup(r);
         if (c.getUnsigned("numerical", "calc_method", 2) != 2)
@@ -213,64 +202,95 @@ int ORV_HxIl_Core::load_conf(const ORV_Conf& c)
 
 // ---- one event ----------------------------------------------------------------------
 
-const ORV_Vehicle& ORV_HxIl_Core::vehicle_of(const Axle_Ref& a) const
+// The working state of one event: the vehicle list worked on, the channels' weights, the
+// signal s(i), its range and global trend, and the intervals met so far.
+struct ORV_HxIl_Core::Run {
+    explicit Run(ORV_Event& e) : event(e), list(e.weighed_vehicles.empty() ? e.vehicles : e.weighed_vehicles) {}
+
+    const ORV_Vehicle& vehicle_of(const Axle_Ref& a) const { return list[a.first]; }
+    float axle_t(const Axle_Ref& a) const { return list[a.first].axles[a.second].t(); }
+    float& axle_bw(const Axle_Ref& a) { return list[a.first].axles[a.second].bw; }
+
+    ORV_Event& event;
+    std::vector<ORV_Vehicle>& list;
+    std::vector<float> channel_weights;
+    // s(i) for every sample of the event.
+    std::vector<float> signal;
+    float range = 0.0f;
+    ORV_Interpolating_Vector global_trend;
+    // A trend level was set to 0 by the max-delta test.
+    bool exceeded = false;
+    unsigned interval_index = 0;
+    // The final evaluation of the first fitted interval has stored the event's block.
+    bool block_stored = false;
+};
+
+// The objective of one interval: the sum of squared differences between the fit signal
+// and the model that p describes (total load, group ratios or fixed ratios, line
+// parameters, optional axle-distance stretch), which it leaves in the axles and the
+// line under fit. With iteration_diags every evaluation during the minimisation stores a
+// block of its own (base.interval.counter:direction + 1). The final evaluation
+// (record) of the first fitted interval of an event stores the block under the base
+// name, and the final evaluations of later intervals add their channels to it.
+struct ORV_HxIl_Core::Interval_Fit {
+    Interval_Fit(const ORV_HxIl_Core& c, Run& r) : core(c), run(r), index(r.interval_index) {}
+
+    float operator()(const std::vector<float>& p, const int& direction) { return evaluate(p, direction, false); }
+    void record(const std::vector<float>& p) { evaluate(p, -1, true); }
+
+    float evaluate(const std::vector<float>& p, const int& direction, const bool& final_fit);
+    bool fixed_ratio_mode() const;
+    // A diagnostics block of the event's size with "sig" (and "sig'") filled and the
+    // channels of the final or of the iteration layout named.
+    ORV_ACQ_Data new_diag_block(const bool& final_layout) const;
+    // The fitted line's model points laid over the signal as the axle passes: sample
+    // position and value times the axle's load.
+    std::vector<std::pair<float, float>> overlay(const Axle_Ref& a) const;
+    // base.interval.counter (at least four digits):direction + 1
+    std::string iteration_key(const int& direction) const;
+
+    const ORV_HxIl_Core& core;
+    Run& run;
+    const unsigned index;
+    std::unique_ptr<ORV_IL> il;
+    std::vector<std::vector<Axle_Ref>> groups;
+    // The samples fitted: their positions and the signal less the trends.
+    std::vector<float> positions;
+    std::vector<float> values;
+    // The axle groups of the interval's (last) vehicle, for the text line.
+    std::string vehicle_groups;
+    int evaluations = 0;
+};
+
+bool ORV_HxIl_Core::Interval_Fit::fixed_ratio_mode() const
 {
-    return (*list)[a.first];
+    return core.fixed_axle_weight_ratio && !groups.empty() &&
+           core.axle_weight_ratio.size() == run.vehicle_of(groups.front().front()).axles.size();
 }
 
-float ORV_HxIl_Core::axle_t(const Axle_Ref& a) const
+float ORV_HxIl_Core::channel_mean(const Run& run, const unsigned& i) const
 {
-    return (*list)[a.first].axles[a.second].t();
-}
-
-float& ORV_HxIl_Core::axle_bw(const Axle_Ref& a)
-{
-    return (*list)[a.first].axles[a.second].bw;
-}
-
-bool ORV_HxIl_Core::fixed_ratio_mode() const
-{
-    return fixed_axle_weight_ratio && !groups.empty() &&
-           axle_weight_ratio.size() == vehicle_of(groups.front().front()).axles.size();
-}
-
-float ORV_HxIl_Core::channel_mean(const unsigned& i) const
-{
-    const ORV_ACQ_Data& data = event->acq_data;
+    const ORV_ACQ_Data& data = run.event.acq_data;
     float sum = 0.0f;
     for (const unsigned k : channels) {
         const ORV_ACQ_Analogue_Data& a = data.a(k);
-        sum += (a[i] - a.offset(0)) * channel_weights[k];
+        sum += (a[i] - a.offset(0)) * run.channel_weights[k];
     }
     return sum / static_cast<float>(channels.size());
 }
 
-std::pair<float, float> ORV_HxIl_Core::trend_levels(const Intrvl<unsigned>& head, const Intrvl<unsigned>& tail,
-                                                    const float& range, const ORV_Interpolating_Vector* baseline,
-                                                    bool& exceeded) const
+std::pair<float, float> ORV_HxIl_Core::trend_levels(Run& run, const weigh_steps::Trend_Windows& windows,
+                                                    const ORV_Interpolating_Vector* baseline) const
 {
-    std::pair<float, float> peak_to_peak{0.0f, 0.0f};
-    const std::vector<float> levels =
-        event->acq_data.weighted_levels(channels, head, tail, channel_weights, peak_to_peak, nullptr, baseline);
-    std::pair<float, float> result{levels.at(0), levels.at(1)};
-    const float limit = subtract_linear_trend_max_delta;
-    if (limit != 0.0f) {
-        if (limit * range < peak_to_peak.first) {
-            result.first = 0.0f;
-            exceeded = true;
-        }
-        if (limit * range < peak_to_peak.second) {
-            result.second = 0.0f;
-            exceeded = true;
-        }
-    }
-    return result;
+    return weigh_steps::trend_levels(run.event.acq_data, channels, windows, run.channel_weights, nullptr, baseline,
+                                     subtract_linear_trend_max_delta, run.range, run.exceeded);
 }
 
 int ORV_HxIl_Core::process_event()
 {
-    event = event_data();
-    const std::string sig = signature("process_event");
+    Run run(*event_data());
+    ORV_Event* const event = &run.event;
+    const std::string sig = signature(weigh_log::process_event);
     remove_own_blocks(*event);
     event->confs.insert_or_assign(base_name(), *conf);
 
@@ -286,11 +306,10 @@ int ORV_HxIl_Core::process_event()
             return 0;
         }
 
-    list = event->weighed_vehicles.empty() ? &event->vehicles : &event->weighed_vehicles;
     const float f = static_cast<float>(data.sampling_rate());
     const unsigned n = data.number_of_samples();
-    candidates.clear();
-    for (const ORV_Vehicle& v : *list) {
+    Intervals<float> candidates;
+    for (const ORV_Vehicle& v : run.list) {
         const auto p = default_il_parameters.find(v.lane);
         if (p == default_il_parameters.end()) {
             log(orv_log::error, sig, "Missing default IL parameters for lane " + Convert::unsigned2str(v.lane + 1, 0),
@@ -310,76 +329,72 @@ int ORV_HxIl_Core::process_event()
     candidates.clip(Intrvl<float>(0.0f, float(n)));
 
     const unsigned highest = channels.empty() ? 0u : *channels.rbegin();
-    channel_weights.assign(highest + 1, 1.0f);
+    run.channel_weights.assign(highest + 1, 1.0f);
     const Timestamp t0 = mp_time_factors.factors().empty() ? Timestamp() : data.timestamp(0, false);
     for (const unsigned k : channels)
-        channel_weights[k] = mp_factors.factor(k) * mp_time_factors.factor(k, t0);
+        run.channel_weights[k] = mp_factors.factor(k) * mp_time_factors.factor(k, t0);
 
     float highest_s = 0.0f;
     float lowest_s = 0.0f;
-    signal.resize(n);
+    run.signal.resize(n);
     for (unsigned i = 0; i < n; ++i) {
-        const float s = signal[i] = channel_mean(i);
+        const float s = run.signal[i] = channel_mean(run, i);
         highest_s = std::max(highest_s, s);
         lowest_s = std::min(lowest_s, s);
     }
-    const float range = highest_s - lowest_s;
+    run.range = highest_s - lowest_s;
 
-    bool exceeded = false;
     const Intrvl<unsigned> whole(0, n);
-    global_trend = trend_line(whole, {0.0f, 0.0f});
+    run.global_trend = trend_line(whole, {0.0f, 0.0f});
     if (subtract_global_linear_trend_enabled && subtract_global_linear_trend > 0.0f) {
-        const double w = double(f) * subtract_global_linear_trend;
-        const Intrvl<unsigned> head = within(0, trunc_u(w), n);
-        const Intrvl<unsigned> tail = within(trunc_u(std::max(double(n) - w, 0.0)), n, n);
-        const Intrvl<unsigned> span = within(middle(head), middle(tail), n);
-        global_trend = trend_line(span, trend_levels(head, tail, range, nullptr, exceeded));
+        const weigh_steps::Trend_Windows w =
+            weigh_steps::global_trend_windows(double(f) * subtract_global_linear_trend, n);
+        run.global_trend = trend_line(w.span, trend_levels(run, w, nullptr));
     }
 
-    interval_index = 0;
-    first_fit = true;
     int stored = 0;
-    for (size_t c = 0; c < candidates.size(); ++c, ++interval_index) {
-        const int result = handle_interval(candidates[c], range, exceeded);
+    for (size_t c = 0; c < candidates.size(); ++c, ++run.interval_index) {
+        const int result = handle_interval(run, candidates[c]);
         // A failed fit ends the event with 0; lines stored before it stay stored.
         if (result == failed_fit)
             return 0;
         stored += result;
     }
-    if (exceeded)
+    if (run.exceeded)
         log(orv_log::info, sig, "One or more subtract linear trend max deltas exceeded", false);
     return stored;
 }
 
-int ORV_HxIl_Core::handle_interval(const Intrvl<float>& interval, const float& range, bool& exceeded)
+int ORV_HxIl_Core::handle_interval(Run& run, const Intrvl<float>& interval)
 {
-    const std::string number = Convert::unsigned2str(interval_index + 1, 0);
+    const std::string number = Convert::unsigned2str(run.interval_index + 1, 0);
+    Interval_Fit fit(*this, run);
     std::multimap<unsigned, Axle_Ref> axles;
     std::set<unsigned> lanes;
-    if (!select_axles(interval, number, axles, lanes))
+    if (!select_axles(run, interval, number, axles, lanes, fit))
         return 0;
-    form_groups(axles);
-    take_fit_signal(interval, range, exceeded);
-    if (!enough_signal(number))
+    form_groups(run, axles, fit);
+    take_fit_signal(run, interval, fit);
+    if (!enough_signal(fit, number))
         return 0;
     // The model line of the smallest lane.
     const ORV_HxIl_Core_Parameters& P = default_il_parameters.at(*lanes.begin());
-    std::vector<float> p = start_line(P, axles.size());
-    if (!fit(p))
+    std::vector<float> p = start_line(P, axles.size(), fit);
+    if (!minimise(fit, p))
         return failed_fit;
-    final_fit = true;
-    funcs(p, -1);
+    fit.record(p);
     float norm = 0.0f;
-    if (!normalise(P, norm))
+    if (!normalise(P, fit, norm))
         return failed_fit;
-    store_line(norm, number);
+    store_line(run, fit, norm, number);
     return 1;
 }
 
-bool ORV_HxIl_Core::select_axles(const Intrvl<float>& interval, const std::string& number,
-                                 std::multimap<unsigned, Axle_Ref>& axles, std::set<unsigned>& lanes)
+bool ORV_HxIl_Core::select_axles(const Run& run, const Intrvl<float>& interval, const std::string& number,
+                                 std::multimap<unsigned, Axle_Ref>& axles, std::set<unsigned>& lanes,
+                                 Interval_Fit& fit)
 {
-    const std::string oru_sig = signature("process_oru");
+    const std::string oru_sig = signature(weigh_log::process_oru);
     const float l = interval.l();
     const float r = interval.r();
     const auto reject = [&](const std::string& text) { log(orv_log::info, oru_sig, text + number, false); };
@@ -387,8 +402,8 @@ bool ORV_HxIl_Core::select_axles(const Intrvl<float>& interval, const std::strin
     // Axles of the interval in time order; axles in one sample are all kept.
     std::set<size_t> vehicles;
     bool rejected = false;
-    for (size_t vi = 0; vi < list->size(); ++vi) {
-        const ORV_Vehicle& v = (*list)[vi];
+    for (size_t vi = 0; vi < run.list.size(); ++vi) {
+        const ORV_Vehicle& v = run.list[vi];
         for (size_t ai = 0; ai < v.axles.size(); ++ai) {
             const float t = v.axles[ai].t();
             if (!(l <= t && t <= r))
@@ -417,7 +432,7 @@ bool ORV_HxIl_Core::select_axles(const Intrvl<float>& interval, const std::strin
                 rejected = true;
                 break;
             }
-            interval_groups = v.groups;
+            fit.vehicle_groups = v.groups;
             lanes.insert(v.lane);
             vehicles.insert(vi);
         }
@@ -440,15 +455,17 @@ bool ORV_HxIl_Core::select_axles(const Intrvl<float>& interval, const std::strin
     return true;
 }
 
-void ORV_HxIl_Core::form_groups(const std::multimap<unsigned, Axle_Ref>& axles)
+void ORV_HxIl_Core::form_groups(const Run& run, const std::multimap<unsigned, Axle_Ref>& axles,
+                                Interval_Fit& fit) const
 {
-    const float f = static_cast<float>(event->acq_data.sampling_rate());
+    const float f = static_cast<float>(run.event.acq_data.sampling_rate());
+    std::vector<std::vector<Axle_Ref>>& groups = fit.groups;
     groups.clear();
     std::vector<Axle_Ref> current;
     unsigned previous = 0;
     for (const auto& [key, ref] : axles) {
         if (!current.empty()) {
-            const float d = std::fabs(vehicle_of(ref).v()) * float(key - previous) / f;
+            const float d = std::fabs(run.vehicle_of(ref).v()) * float(key - previous) / f;
             if (d > autogroup) {
                 groups.push_back(current);
                 current.clear();
@@ -460,9 +477,9 @@ void ORV_HxIl_Core::form_groups(const std::multimap<unsigned, Axle_Ref>& axles)
     groups.push_back(current);
 }
 
-void ORV_HxIl_Core::take_fit_signal(const Intrvl<float>& interval, const float& range, bool& exceeded)
+void ORV_HxIl_Core::take_fit_signal(Run& run, const Intrvl<float>& interval, Interval_Fit& fit) const
 {
-    const ORV_ACQ_Data& data = event->acq_data;
+    const ORV_ACQ_Data& data = run.event.acq_data;
     const float f = static_cast<float>(data.sampling_rate());
     const unsigned n = data.number_of_samples();
     const float l = interval.l();
@@ -471,44 +488,44 @@ void ORV_HxIl_Core::take_fit_signal(const Intrvl<float>& interval, const float& 
     // Local linear trend.
     ORV_Interpolating_Vector local = trend_line(Intrvl<unsigned>(0, n), {0.0f, 0.0f});
     if (subtract_local_linear_trend_enabled && subtract_local_linear_trend > 0.0f) {
-        const double w = double(f) * subtract_local_linear_trend;
-        const Intrvl<unsigned> head(trunc_u(std::max(double(l) - w, 0.0)), trunc_u(std::max(double(l), 0.0)));
-        const Intrvl<unsigned> tail(trunc_u(std::min(double(r), double(n))), trunc_u(std::min(double(r) + w, double(n))));
-        const Intrvl<unsigned> span = within(middle(head), middle(tail), n);
-        local = trend_line(span, trend_levels(head, tail, range, &global_trend, exceeded));
+        const weigh_steps::Trend_Windows w =
+            weigh_steps::local_trend_windows(double(l), double(r), double(f) * subtract_local_linear_trend, n);
+        local = trend_line(w.span, trend_levels(run, w, &run.global_trend));
     }
 
-    fit_positions.clear();
-    fit_signal.clear();
+    fit.positions.clear();
+    fit.values.clear();
     // Each step reads sample trunc(x): the trends and the line are taken at its time.
     for (float x = l; x < r; x += 1.0f) {
         const float t = static_cast<float>(trunc_u(x));
-        fit_positions.push_back(t);
-        fit_signal.push_back(signal[trunc_u(x)] - (global_trend.y(t, true) + local.y(t, true)));
+        fit.positions.push_back(t);
+        fit.values.push_back(run.signal[trunc_u(x)] - (run.global_trend.y(t, true) + local.y(t, true)));
     }
 }
 
-bool ORV_HxIl_Core::enough_signal(const std::string& number)
+bool ORV_HxIl_Core::enough_signal(const Interval_Fit& fit, const std::string& number)
 {
-    const float amplitude = fit_signal.empty() ? 0.0f : *std::max_element(fit_signal.begin(), fit_signal.end());
+    const std::vector<float>& values = fit.values;
+    const float amplitude = values.empty() ? 0.0f : *std::max_element(values.begin(), values.end());
     if (amplitude >= min_amplitude)
         return true;
-    log(orv_log::info, signature("process_oru"),
+    log(orv_log::info, signature(weigh_log::process_oru),
         "Insufficient signal in interval " + number + ", " + Convert::float2str_g(amplitude, 6) + " < " +
             Convert::float2str_g(min_amplitude, 6),
         false);
     return false;
 }
 
-std::vector<float> ORV_HxIl_Core::start_line(const ORV_HxIl_Core_Parameters& P, const size_t& axle_count)
+std::vector<float> ORV_HxIl_Core::start_line(const ORV_HxIl_Core_Parameters& P, const size_t& axle_count,
+                                             Interval_Fit& fit) const
 {
-    il = std::make_unique<ORV_IL>(P.left_boundary, P.left_support_positions, P.peak_position,
-                                  P.right_support_positions, P.right_boundary, 0.01f, thickness, options,
-                                  interp_method, P.left_derivative, P.right_derivative);
-    const std::vector<ORV_IL::Parameter> variables = il->init_parameters(options, P.opt_points);
+    fit.il = std::make_unique<ORV_IL>(P.left_boundary, P.left_support_positions, P.peak_position,
+                                      P.right_support_positions, P.right_boundary, 0.01f, thickness, options,
+                                      interp_method, P.left_derivative, P.right_derivative);
+    const std::vector<ORV_IL::Parameter> variables = fit.il->init_parameters(options, P.opt_points);
     std::vector<float> p{1.0f};
-    if (!fixed_ratio_mode())
-        for (size_t g = 0; g + 1 < groups.size(); ++g)
+    if (!fit.fixed_ratio_mode())
+        for (size_t g = 0; g + 1 < fit.groups.size(); ++g)
             p.push_back(Convert::to_unbounded(1.0f / float(axle_count), ratio_range));
     for (const ORV_IL::Parameter& v : variables)
         p.push_back(v.first);
@@ -517,61 +534,62 @@ std::vector<float> ORV_HxIl_Core::start_line(const ORV_HxIl_Core_Parameters& P, 
     return p;
 }
 
-bool ORV_HxIl_Core::fit(std::vector<float>& p)
+bool ORV_HxIl_Core::minimise(Interval_Fit& fit, std::vector<float>& p)
 {
     std::vector<std::vector<float>> directions(p.size(), std::vector<float>(p.size(), 0.0f));
     for (size_t i = 0; i < p.size(); ++i)
         directions[i][i] = 1.0f;
-    evaluations = 0;
-    final_fit = false;
+    fit.evaluations = 0;
     try {
-        Powell<ORV_HxIl_Core> powell;
+        Powell<Interval_Fit> powell;
         int iterations = 0;
         float minimum = 0.0f;
-        powell.powell(*this, p, directions, chisqr_ftol, linmin_ftol, iterations, minimum, false);
+        powell.powell(fit, p, directions, chisqr_ftol, linmin_ftol, iterations, minimum, false);
     } catch (const std::exception& e) {
-        il.reset();
-        log(orv_log::error, signature("process_event"), std::string("Error in calculation: ") + e.what(), true);
+        log(orv_log::error, signature(weigh_log::process_event), std::string("Error in calculation: ") + e.what(),
+            true);
         return false;
     }
     return true;
 }
 
-bool ORV_HxIl_Core::normalise(const ORV_HxIl_Core_Parameters& P, float& norm)
+bool ORV_HxIl_Core::normalise(const ORV_HxIl_Core_Parameters& P, Interval_Fit& fit, float& norm)
 {
+    ORV_IL& il = *fit.il;
     // Between the innermost supports.
     const float xa = P.left_support_positions.empty() ? P.left_boundary : *P.left_support_positions.rbegin();
     const float xb = P.right_support_positions.empty() ? P.right_boundary : *P.right_support_positions.begin();
-    il->line.resample(static_cast<unsigned>((P.right_boundary - P.left_boundary) * 100.0f + 2.0f));
-    norm = std::fabs(il->line.integral(true, Intrvl<float>(xa, xb)));
+    il.line.resample(static_cast<unsigned>((P.right_boundary - P.left_boundary) * 100.0f + 2.0f));
+    norm = std::fabs(il.line.integral(true, Intrvl<float>(xa, xb)));
     if (!(norm > 0.0f) || !std::isfinite(norm)) {
-        il.reset();
-        log(orv_log::notice, signature("process_event"), "Negative IL norm, IL not normalised", false);
+        log(orv_log::notice, signature(weigh_log::process_event), "Negative IL norm, IL not normalised", false);
         return false;
     }
-    il->line.scale_integral(1.0f, true, Intrvl<float>(xa, xb));
+    il.line.scale_integral(1.0f, true, Intrvl<float>(xa, xb));
     if (norm >= 1e-30f)
-        for (auto& [x, y] : il->model_point_map)
+        for (auto& [x, y] : il.model_point_map)
             y /= norm;
     return true;
 }
 
-void ORV_HxIl_Core::store_line(const float& norm, const std::string& number)
+void ORV_HxIl_Core::store_line(Run& run, Interval_Fit& fit, const float& norm, const std::string& number)
 {
-    const ORV_ACQ_Data& data = event->acq_data;
+    ORV_Event& event = run.event;
+    const ORV_ACQ_Data& data = event.acq_data;
+    std::unique_ptr<ORV_IL>& il = fit.il;
     std::set<size_t> owners;
-    for (const std::vector<Axle_Ref>& g : groups)
+    for (const std::vector<Axle_Ref>& g : fit.groups)
         for (const Axle_Ref& a : g) {
-            axle_bw(a) *= norm;
+            run.axle_bw(a) *= norm;
             owners.insert(a.first);
         }
     // Ordered as vehicles order (time stamp to the millisecond, then lane), once each.
     std::set<ORV_Vehicle> ordered;
     for (const size_t vi : owners)
-        ordered.insert((*list)[vi]);
+        ordered.insert(run.list[vi]);
     const std::vector<ORV_Vehicle> copies(ordered.begin(), ordered.end());
-    il->il_timestamp = event->timestamp();
-    il->number = interval_index;
+    il->il_timestamp = event.timestamp();
+    il->number = fit.index;
     il->vehicles = copies;
     std::set<unsigned> owner_lanes;
     for (const ORV_Vehicle& v : copies)
@@ -580,8 +598,8 @@ void ORV_HxIl_Core::store_line(const float& norm, const std::string& number)
         il->lane = static_cast<int32_t>(*owner_lanes.begin());
 
     if (write_text_file) {
-        std::string line = event->timestamp().date_time_string(",", true) + "," + number + "," +
-                           std::to_string(il->lane + 1) + "," + interval_groups + "\t";
+        std::string line = event.timestamp().date_time_string(",", true) + "," + number + "," +
+                           std::to_string(il->lane + 1) + "," + fit.vehicle_groups + "\t";
         for (const std::string& name : ORV_Temp_And_Volt::temp_names())
             line += Convert::float2str_g(data.temp_and_volt().temp(name), 6) + "\t";
         std::ostringstream values;
@@ -600,10 +618,11 @@ bool ORV_HxIl_Core::trend_channel() const
     return subtract_global_linear_trend_enabled && subtract_global_linear_trend > 0.0f;
 }
 
-ORV_ACQ_Data ORV_HxIl_Core::new_diag_block(const bool& final_layout) const
+ORV_ACQ_Data ORV_HxIl_Core::Interval_Fit::new_diag_block(const bool& final_layout) const
 {
-    const ORV_ACQ_Data& data = event->acq_data;
-    const unsigned T = trend_channel() ? 1u : 0u;
+    const ORV_ACQ_Data& data = run.event.acq_data;
+    const std::vector<float>& signal = run.signal;
+    const unsigned T = core.trend_channel() ? 1u : 0u;
     const unsigned n = data.number_of_samples();
     ORV_ACQ_Data block(data.sampling_rate(), 4 + T + static_cast<unsigned>(groups.size()), 2, n,
                        ORV_ACQ_Data::no_block_number);
@@ -614,7 +633,7 @@ ORV_ACQ_Data ORV_HxIl_Core::new_diag_block(const bool& final_layout) const
     if (T == 1) {
         ORV_ACQ_Analogue_Data& detrended = block.a(1);
         for (unsigned i = 0; i < n; ++i)
-            detrended[i] = signal[i] - global_trend.y(float(i), true);
+            detrended[i] = signal[i] - run.global_trend.y(float(i), true);
         detrended.set_label("sig'");
         detrended.set_description("Sum of all signals without global linear trend");
     }
@@ -638,12 +657,12 @@ ORV_ACQ_Data ORV_HxIl_Core::new_diag_block(const bool& final_layout) const
     return block;
 }
 
-std::vector<std::pair<float, float>> ORV_HxIl_Core::overlay(const Axle_Ref& a) const
+std::vector<std::pair<float, float>> ORV_HxIl_Core::Interval_Fit::overlay(const Axle_Ref& a) const
 {
-    const float f = static_cast<float>(event->acq_data.sampling_rate());
-    const float v = vehicle_of(a).v();
-    const float t = axle_t(a);
-    const float bw = vehicle_of(a).axles[a.second].bw;
+    const float f = static_cast<float>(run.event.acq_data.sampling_rate());
+    const float v = run.vehicle_of(a).v();
+    const float t = run.axle_t(a);
+    const float bw = run.vehicle_of(a).axles[a.second].bw;
     std::vector<std::pair<float, float>> points = il->model_points();
     for (auto& [x, y] : points) {
         x = t + x * f / v;
@@ -652,21 +671,23 @@ std::vector<std::pair<float, float>> ORV_HxIl_Core::overlay(const Axle_Ref& a) c
     return points;
 }
 
-std::string ORV_HxIl_Core::iteration_key(const int& direction) const
+std::string ORV_HxIl_Core::Interval_Fit::iteration_key(const int& direction) const
 {
     std::string zeros;
     for (const int threshold : {1000, 100, 10})
         if (evaluations < threshold)
             zeros += "0";
-    return base_name() + "." + Convert::unsigned2str(interval_index + 1, 0) + "." + zeros +
+    return core.base_name() + "." + Convert::unsigned2str(index + 1, 0) + "." + zeros +
            Convert::int2str(evaluations) + ":" + Convert::int2str(direction + 1);
 }
 
-float ORV_HxIl_Core::funcs(const std::vector<float>& p, const int& direction)
+float ORV_HxIl_Core::Interval_Fit::evaluate(const std::vector<float>& p, const int& direction, const bool& final_fit)
 {
+    ORV_Event* const event = &run.event;
+    const bool iteration_diags = core.iteration_diags;
     const size_t G = groups.size();
-    const uint32_t T = trend_channel() ? 1u : 0u;
-    const std::string number = Convert::unsigned2str(interval_index + 1, 0);
+    const uint32_t T = core.trend_channel() ? 1u : 0u;
+    const std::string number = Convert::unsigned2str(index + 1, 0);
 
     // The block written by this call: a new one (every evaluation when asked, and the
     // first final evaluation of the event), or the event's block grown by the channels
@@ -676,7 +697,8 @@ float ORV_HxIl_Core::funcs(const std::vector<float>& p, const int& direction)
     ORV_ACQ_Data* block = nullptr;
     uint32_t S = 0;
     std::string label_prefix;
-    const auto kept = final_fit && !first_fit ? event->diagnostics.find(base_name()) : event->diagnostics.end();
+    const auto kept =
+        final_fit && run.block_stored ? event->diagnostics.find(core.base_name()) : event->diagnostics.end();
     if ((iteration_diags && !final_fit) || (final_fit && kept == event->diagnostics.end())) {
         fresh.emplace(new_diag_block(final_fit));
         block = &*fresh;
@@ -692,17 +714,17 @@ float ORV_HxIl_Core::funcs(const std::vector<float>& p, const int& direction)
     if (final_fit)
         label_prefix = number;
     if (block)
-        block->d(0).intervals().add(Intrvl<float>(fit_positions.front(), fit_positions.back()));
+        block->d(0).intervals().add(Intrvl<float>(positions.front(), positions.back()));
 
     const float W = p[0] * p[0];
     size_t b = 1;
     if (fixed_ratio_mode()) {
         float sum = 0.0f;
-        for (const float w : axle_weight_ratio)
+        for (const float w : core.axle_weight_ratio)
             sum += w;
         const size_t vi = groups.front().front().first;
-        for (size_t k = 0; k < (*list)[vi].axles.size(); ++k)
-            (*list)[vi].axles[k].bw = axle_weight_ratio[k] * W / sum;
+        for (size_t k = 0; k < run.list[vi].axles.size(); ++k)
+            run.list[vi].axles[k].bw = core.axle_weight_ratio[k] * W / sum;
     } else {
         float weighted = 0.0f;
         std::vector<float> ratios(G, 0.0f);
@@ -713,30 +735,30 @@ float ORV_HxIl_Core::funcs(const std::vector<float>& p, const int& direction)
         ratios[G - 1] = (1.0f - weighted) / float(groups[G - 1].size());
         for (size_t g = 0; g < G; ++g)
             for (const Axle_Ref& a : groups[g])
-                axle_bw(a) = ratios[g] * W;
+                run.axle_bw(a) = ratios[g] * W;
         b = G;
     }
     il->apply_parameters(std::vector<float>(p.begin() + static_cast<std::ptrdiff_t>(b),
                                             p.begin() + static_cast<std::ptrdiff_t>(b + il->n_parameters)));
-    const float d = optimise_axle_distance ? Convert::to_bounded(p.back(), stretch_range) : 0.0f;
+    const float d = core.optimise_axle_distance ? Convert::to_bounded(p.back(), stretch_range) : 0.0f;
 
     const float f = static_cast<float>(event->acq_data.sampling_rate());
-    const float t_first = axle_t(groups.front().front());
-    const float t_last = axle_t(groups.back().back());
+    const float t_first = run.axle_t(groups.front().front());
+    const float t_last = run.axle_t(groups.back().back());
     float value = 0.0f;
-    const float last_position = fit_positions.back();
-    for (size_t i = 0; i < fit_positions.size(); ++i) {
-        const float x = fit_positions[i];
-        if (!(fit_positions.front() <= x && x < last_position))
+    const float last_position = positions.back();
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const float x = positions[i];
+        if (!(positions.front() <= x && x < last_position))
             continue;
         const unsigned j = trunc_u(x);
         float model = 0.0f;
         for (size_t g = 0; g < G; ++g) {
             float c = 0.0f;
             for (const Axle_Ref& a : groups[g]) {
-                const float t = axle_t(a);
+                const float t = run.axle_t(a);
                 const float delta = t_last == t_first ? 0.0f : d * (t - t_first) / (t_last - t_first);
-                c += il->y(vehicle_of(a).v() * (x - t) / f + delta) * axle_bw(a);
+                c += il->y(run.vehicle_of(a).v() * (x - t) / f + delta) * run.axle_bw(a);
             }
             if (block) {
                 ORV_ACQ_Analogue_Data& channel = block->a(S + 2 + g);
@@ -746,14 +768,14 @@ float ORV_HxIl_Core::funcs(const std::vector<float>& p, const int& direction)
                                       Convert::unsigned2str(static_cast<unsigned>(g + 1), 0));
                 else
                     for (const Axle_Ref& a : groups[g])
-                        block->d(1).intervals().add(Intrvl<float>(axle_t(a), axle_t(a) + 1.0f));
+                        block->d(1).intervals().add(Intrvl<float>(run.axle_t(a), run.axle_t(a) + 1.0f));
             }
             model += c;
         }
-        const float e = fit_signal[i] - model;
+        const float e = values[i] - model;
         value += e * e;
         if (block) {
-            block->a(S)[j] = fit_signal[i];
+            block->a(S)[j] = values[i];
             block->a(1 + T)[j] = e;
             block->a(S + 1)[j] = model;
         }
@@ -763,13 +785,13 @@ float ORV_HxIl_Core::funcs(const std::vector<float>& p, const int& direction)
         block->a(S + 2).set_pairs(overlay(groups.front().front()));
         block->a(S + 1 + G).set_pairs(overlay(groups.back().back()));
         if (fresh)
-            event->diagnostics.insert_or_assign(base_name(), std::move(*fresh));
+            event->diagnostics.insert_or_assign(core.base_name(), std::move(*fresh));
     } else if (iteration_diags) {
         block->a(S + 2).set_pairs(overlay(groups.front().front()));
         event->diagnostics.insert_or_assign(iteration_key(direction), std::move(*fresh));
     }
     if (final_fit)
-        first_fit = false;
+        run.block_stored = true;
     ++evaluations;
     return value;
 }

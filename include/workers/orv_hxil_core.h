@@ -39,6 +39,10 @@ class ORV_Event;
 class ORV_IL;
 class ORV_Vehicle;
 
+namespace weigh_steps {
+struct Trend_Windows;
+}
+
 // The default influence-line shape of one lane.
 struct ORV_HxIl_Core_Parameters {
     float left_boundary = 0.0f;
@@ -61,15 +65,6 @@ public:
 
     int load_conf(const ORV_Conf& c) override;
     int process_event() override;
-    // The objective: the sum of squared differences between the fit signal and the
-    // model that p describes (total load, group ratios or fixed ratios, line
-    // parameters, optional axle-distance stretch), which it leaves in the axles and
-    // the line under fit. With iteration_diags every evaluation during the
-    // minimisation stores a block of its own (base.interval.counter:direction + 1);
-    // the final evaluation of the first fitted interval of an event stores the block
-    // under the base name, and the final evaluations of later intervals add their
-    // channels to it.
-    float funcs(const std::vector<float>& p, const int& direction);
 
     // Settings, as loaded.
     bool allow_cars = false;
@@ -96,76 +91,51 @@ public:
     std::map<unsigned, ORV_HxIl_Core_Parameters> default_il_parameters;
     bool write_text_file = false;
 
-    // The line under fit (null between fits).
-    const ORV_IL* il_under_fit() const { return il.get(); }
+    // The line under fit. Each event's run owns the lines it fits, so the core holds
+    // none between calls, also not after a failed fit.
+    const ORV_IL* il_under_fit() const { return nullptr; }
 
 private:
     // (vehicle index in the list worked on, axle index)
     using Axle_Ref = std::pair<size_t, size_t>;
+    // The working state of one event, and the fit of one of its intervals: the
+    // objective the minimiser calls, holding the interval's signal, groups and line.
+    struct Run;
+    struct Interval_Fit;
 
     int read_default_il_section(Conf_Reader& r, const std::string& section);
-    bool fixed_ratio_mode() const;
     // s(i): the weighted mean of the configured channels less their offsets.
-    float channel_mean(const unsigned& i) const;
-    // The levels of head and tail (weighted_levels) less baseline; a level whose range
-    // exceeds the limit becomes 0 and sets exceeded.
-    std::pair<float, float> trend_levels(const Intrvl<unsigned>& head, const Intrvl<unsigned>& tail,
-                                         const float& range, const ORV_Interpolating_Vector* baseline,
-                                         bool& exceeded) const;
+    float channel_mean(const Run& run, const unsigned& i) const;
+    // The levels of the windows less baseline, with the max-delta test against the
+    // signal's range (setting the run's exceeded).
+    std::pair<float, float> trend_levels(Run& run, const weigh_steps::Trend_Windows& windows,
+                                         const ORV_Interpolating_Vector* baseline) const;
     // handle_interval's result when the fit failed (the minimiser threw, or the fitted
     // line has no area): the event ends there.
     static constexpr int failed_fit = -1;
     // One candidate interval: 1 when a line was stored, 0 when it was rejected,
     // failed_fit when its fit failed.
-    int handle_interval(const Intrvl<float>& interval, const float& range, bool& exceeded);
+    int handle_interval(Run& run, const Intrvl<float>& interval);
     // The steps of an interval. The axles of the interval and their lanes; false (logged)
     // when its vehicles fail a test.
-    bool select_axles(const Intrvl<float>& interval, const std::string& number,
-                      std::multimap<unsigned, Axle_Ref>& axles, std::set<unsigned>& lanes);
+    bool select_axles(const Run& run, const Intrvl<float>& interval, const std::string& number,
+                      std::multimap<unsigned, Axle_Ref>& axles, std::set<unsigned>& lanes, Interval_Fit& fit);
     // Axles closer than autogroup share a group.
-    void form_groups(const std::multimap<unsigned, Axle_Ref>& axles);
+    void form_groups(const Run& run, const std::multimap<unsigned, Axle_Ref>& axles, Interval_Fit& fit) const;
     // The interval's samples less the global and local trends.
-    void take_fit_signal(const Intrvl<float>& interval, const float& range, bool& exceeded);
+    void take_fit_signal(Run& run, const Intrvl<float>& interval, Interval_Fit& fit) const;
     // The fit signal reaches min_amplitude; else logged.
-    bool enough_signal(const std::string& number);
+    bool enough_signal(const Interval_Fit& fit, const std::string& number);
     // The model line of shape P under fit, and the start vector: total load, group
     // ratios, line parameters, stretch.
-    std::vector<float> start_line(const ORV_HxIl_Core_Parameters& P, const size_t& axle_count);
+    std::vector<float> start_line(const ORV_HxIl_Core_Parameters& P, const size_t& axle_count, Interval_Fit& fit) const;
     // Minimises from p; false (logged, line dropped) when the minimiser throws.
-    bool fit(std::vector<float>& p);
+    bool minimise(Interval_Fit& fit, std::vector<float>& p);
     // Scales the line to an absolute integral of 1 between its innermost supports; norm
     // receives the factor. False (logged, line dropped) when the line has no area.
-    bool normalise(const ORV_HxIl_Core_Parameters& P, float& norm);
+    bool normalise(const ORV_HxIl_Core_Parameters& P, Interval_Fit& fit, float& norm);
     // The loads scaled by norm, the line's owners, and the line handed to the unit.
-    void store_line(const float& norm, const std::string& number);
+    void store_line(Run& run, Interval_Fit& fit, const float& norm, const std::string& number);
     // The trend channel "sig'" is written.
     bool trend_channel() const;
-    // A diagnostics block of the event's size with "sig" (and "sig'") filled and the
-    // channels of the final or of the iteration layout named.
-    ORV_ACQ_Data new_diag_block(const bool& final_layout) const;
-    // The fitted line's model points laid over the signal as the axle passes: sample
-    // position and value times the axle's load.
-    std::vector<std::pair<float, float>> overlay(const Axle_Ref& a) const;
-    // base.interval.counter (at least four digits):direction + 1
-    std::string iteration_key(const int& direction) const;
-    const ORV_Vehicle& vehicle_of(const Axle_Ref& a) const;
-    float axle_t(const Axle_Ref& a) const;
-    float& axle_bw(const Axle_Ref& a);
-
-    std::unique_ptr<ORV_IL> il;
-    std::vector<std::vector<Axle_Ref>> groups;
-    std::vector<float> fit_positions;
-    std::vector<float> fit_signal;
-    // s(i) for every sample of the event.
-    std::vector<float> signal;
-    ORV_Event* event = nullptr;
-    std::vector<ORV_Vehicle>* list = nullptr;
-    Intervals<float> candidates;
-    std::vector<float> channel_weights;
-    ORV_Interpolating_Vector global_trend;
-    int evaluations = 0;
-    unsigned interval_index = 0;
-    bool final_fit = false;
-    bool first_fit = false;
-    std::string interval_groups;
 };

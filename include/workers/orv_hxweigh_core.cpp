@@ -45,7 +45,7 @@ ORV_HxWeigh_Core::~ORV_HxWeigh_Core() = default;
 
 int ORV_HxWeigh_Core::load_conf(const ORV_Conf& c)
 {
-    return load_conf_frame(conf, c, signature("load_conf"), [&](Conf_Reader& r) {
+    return load_conf_frame(conf, c, signature(weigh_log::load_conf), [&](Conf_Reader& r) {
         read_channels_and_autogroup(r);
         read_default_il(r);
         iteration_diags = c.getBool("global", "iteration_diags", false);
@@ -66,7 +66,7 @@ int ORV_HxWeigh_Core::load_conf(const ORV_Conf& c)
 
 void ORV_HxWeigh_Core::load_strip_conf()
 {
-    const std::string sig = signature("load_strip_conf");
+    const std::string sig = signature(weigh_log::load_strip_conf);
     count_strips(sig);
     autostrips_applied = false;
     if (autostrips) {
@@ -91,7 +91,7 @@ void ORV_HxWeigh_Core::load_strip_conf()
 int ORV_HxWeigh_Core::process_event()
 {
     ORV_Event& ev = *event_data();
-    const std::string sig = signature("process_event");
+    const std::string sig = signature(weigh_log::process_event);
     const std::string base = base_name();
     sampling_rate = ev.acq_data.sampling_rate();
     ev.confs.insert_or_assign(base, *conf);
@@ -244,7 +244,7 @@ std::vector<std::vector<ORV_Vehicle>> ORV_HxWeigh_Core::reconstruction_combinati
         total = std::min(total * k, max_combinations + 1);
     }
     if (capped || total > max_combinations) {
-        log(orv_log::notice, signature("process_event"),
+        log(orv_log::notice, signature(weigh_log::process_event),
             "Too many reconstruction combinations, weighing only the first " + number(max_combinations), false);
         total = max_combinations;
     }
@@ -493,7 +493,7 @@ ORV_HxWeigh_Core::Weighing ORV_HxWeigh_Core::weigh_vehicles(const bool& reconstr
 
 void ORV_HxWeigh_Core::mark_standing_vehicles(Run& run)
 {
-    const std::string sig = signature("weigh_vehicles");
+    const std::string sig = signature(weigh_log::weigh_vehicles);
     run.weighable = weigh_steps::weighable(run.vehicles);
     unsigned highest = 0;
     for (size_t i = 0; i < run.vehicles.size(); ++i) {
@@ -552,13 +552,13 @@ bool ORV_HxWeigh_Core::interval_single_strip(const std::set<unsigned>& lanes)
     unsigned lane = 0;
     if (!weigh_steps::lane_without_strip_factors(lanes, dists.get(), strip_factors, number_of_strips, lane))
         return false;
-    log(orv_log::info, signature("weigh_vehicles"), weigh_steps::missing_strips_text(lane), false);
+    log(orv_log::info, signature(weigh_log::weigh_vehicles), weigh_steps::missing_strips_text(lane), false);
     return true;
 }
 
 void ORV_HxWeigh_Core::weigh_interval(Run& run, const size_t& index, const bool& reconstruction_trial)
 {
-    const std::string sig = signature("weigh_vehicles");
+    const std::string sig = signature(weigh_log::weigh_vehicles);
     const float a = run.on_bridge[index].l();
     const float b = run.on_bridge[index].r();
     const std::string k = number(index + 1);
@@ -627,6 +627,8 @@ void ORV_HxWeigh_Core::weigh_interval(Run& run, const size_t& index, const bool&
 
 void ORV_HxWeigh_Core::interval_points(const Run& run, const float& a, const float& b, Interval_Fit& fit) const
 {
+    // hxweigh's local trend is its own (not weigh_steps' trend windows): plain means over
+    // the nominal window lengths at the interval's ends, without the max-delta test.
     const bool trend_on = subtract_local_linear_trend_enabled && subtract_local_linear_trend > 0.0f;
     ORV_Interpolating_Vector trend;
     if (trend_on) {
@@ -693,11 +695,13 @@ void ORV_HxWeigh_Core::minimise(Run& run, Interval_Fit& fit, std::vector<float>&
         fit.trace.blocks = &run.result.iteration_blocks;
     }
     if (iteration_log) {
-        log(orv_log::info, signature("weigh_vehicles"),
+        log(orv_log::info, signature(weigh_log::weigh_vehicles),
             "chisqr_ftol=" + Convert::float2str_g(chisqr_ftol, 6) +
                 " linmin_ftol=" + Convert::float2str_g(linmin_ftol, 6),
             false);
-        fit.trace.log = [this](const std::string& text) { log(orv_log::info, signature("funcs"), text, false); };
+        fit.trace.log = [this](const std::string& text) {
+            log(orv_log::info, signature(weigh_log::funcs), text, false);
+        };
     }
     int iter = 0;
     Powell<Interval_Fit> powell;

@@ -24,37 +24,7 @@ namespace {
 
 using Axle_Ref = weigh_steps::Axle_Ref;
 
-// A straight line through two points, evaluated beyond them as well.
-struct Trend_Line {
-    float x0 = 0.0f;
-    float x1 = 1.0f;
-    float y0 = 0.0f;
-    float y1 = 0.0f;
-    float operator()(const float& x) const
-    {
-        if (x1 == x0)
-            return 0.5f * (y0 + y1);
-        return y0 + (y1 - y0) * (x - x0) / (x1 - x0);
-    }
-    // The same line for the library's baseline arguments.
-    ORV_Interpolating_Vector vector() const
-    {
-        if (x1 == x0)
-            return ORV_Interpolating_Vector({x0, x0 + 1.0f}, {operator()(x0), operator()(x0)},
-                                            ORV_Interpolating_Vector::kLinear);
-        return ORV_Interpolating_Vector({x0, x1}, {y0, y1}, ORV_Interpolating_Vector::kLinear);
-    }
-};
-
-unsigned mid(const Intrvl<unsigned>& i)
-{
-    return static_cast<unsigned>((double(i.l()) + double(i.r())) * 0.5);
-}
-
-Intrvl<unsigned> intersected(const Intrvl<unsigned>& a, const Intrvl<unsigned>& b)
-{
-    return Intrvl<unsigned>(std::max(a.l(), b.l()), std::min(a.r(), b.r()));
-}
+using Trend_Line = weigh_steps::Trend_Line;
 
 unsigned trunc_u(const float& x)
 {
@@ -72,13 +42,13 @@ ORV_M1Weigh_Core::~ORV_M1Weigh_Core() = default;
 
 int ORV_M1Weigh_Core::load_conf(const ORV_Conf& c)
 {
-    return load_conf_frame(conf, c, signature("load_conf"), [&](Conf_Reader& r) {
+    return load_conf_frame(conf, c, signature(weigh_log::load_conf), [&](Conf_Reader& r) {
         read_channels_and_autogroup(r);
         read_default_il(r);
         read_reconstruction(r);
         strips_enabled = c.getBool("strips", "enabled", false);
         if (c.getBool("strips", "use_only_for_MP", false))
-            log(orv_log::info, signature("load_strip_conf"),
+            log(orv_log::info, signature(weigh_log::load_strip_conf),
                 "Option '" + std::string("strips") + ":" + "use_only_for_MP" + "' is not available, ignoring", false);
         if (!strips_enabled)
             use_single_strip();
@@ -108,7 +78,7 @@ int ORV_M1Weigh_Core::load_conf(const ORV_Conf& c)
 
 void ORV_M1Weigh_Core::load_strip_conf()
 {
-    const std::string sig = signature("load_strip_conf");
+    const std::string sig = signature(weigh_log::load_strip_conf);
     count_strips(sig);
     strip_factors_from_dists(sig);
 }
@@ -128,7 +98,7 @@ void ORV_M1Weigh_Core::store_diags(ORV_Event& event, const std::string& name, We
 int ORV_M1Weigh_Core::process_event()
 {
     ORV_Event& event = *event_data();
-    const std::string sig = signature("process_event");
+    const std::string sig = signature(weigh_log::process_event);
     const std::string base = base_name();
     sampling_rate = event.acq_data.sampling_rate();
     event.confs.insert_or_assign(base, *conf);
@@ -311,7 +281,7 @@ int ORV_M1Weigh_Core::process_event()
 struct ORV_M1Weigh_Core::Run {
     Run(ORV_Event& e, const unsigned& sampling_rate)
         : event(e), data(e.acq_data), vehicles(e.weighed_vehicles), rate(static_cast<float>(sampling_rate)),
-          n(e.acq_data.number_of_samples()), whole(0, n)
+          n(e.acq_data.number_of_samples())
     {
     }
 
@@ -320,7 +290,6 @@ struct ORV_M1Weigh_Core::Run {
     std::vector<ORV_Vehicle>& vehicles;
     const float rate;
     const unsigned n;
-    const Intrvl<unsigned> whole;
     std::vector<bool> weighable;
     std::set<unsigned> lanes;
     unsigned highest = 0;
@@ -459,7 +428,7 @@ void ORV_M1Weigh_Core::start_diags(Run& run) const
 
 void ORV_M1Weigh_Core::mark_standing_vehicles(Run& run)
 {
-    const std::string sig = signature("weigh_vehicles");
+    const std::string sig = signature(weigh_log::weigh_vehicles);
     run.weighable = weigh_steps::weighable(run.vehicles);
     for (size_t i = 0; i < run.vehicles.size(); ++i) {
         ORV_Vehicle& v = run.vehicles[i];
@@ -478,7 +447,7 @@ void ORV_M1Weigh_Core::choose_strips(Run& run)
     if (!run.single_strip &&
         weigh_steps::lane_without_strip_factors(run.lanes, dists.get(), strip_factors, number_of_strips, lane)) {
         run.single_strip = true;
-        log(orv_log::info, signature("weigh_vehicles"), weigh_steps::missing_strips_text(lane), false);
+        log(orv_log::info, signature(weigh_log::weigh_vehicles), weigh_steps::missing_strips_text(lane), false);
     }
     run.S = run.single_strip ? 1u : number_of_strips;
 }
@@ -576,41 +545,25 @@ void ORV_M1Weigh_Core::take_signals(Run& run) const
     }
 }
 
-std::vector<float> ORV_M1Weigh_Core::levels(Run& run, const unsigned& s, const Intrvl<unsigned>& w1,
-                                            const Intrvl<unsigned>& w2, const ORV_Interpolating_Vector* baseline) const
+std::pair<float, float> ORV_M1Weigh_Core::levels(Run& run, const unsigned& s, const weigh_steps::Trend_Windows& w,
+                                                const ORV_Interpolating_Vector* baseline) const
 {
-    std::pair<float, float> pp;
-    std::vector<float> lv = run.data.weighted_levels(channels, w1, w2, channel_mp_factors, pp,
-                                                     run.single_strip ? nullptr : &run.percentages[s], baseline);
-    if (subtract_linear_trend_max_delta != 0.0f) {
-        if (pp.first > subtract_linear_trend_max_delta * run.delta[s]) {
-            lv[0] = 0.0f;
-            run.result.trend_exceeded = true;
-        }
-        if (pp.second > subtract_linear_trend_max_delta * run.delta[s]) {
-            lv[1] = 0.0f;
-            run.result.trend_exceeded = true;
-        }
-    }
-    return lv;
+    return weigh_steps::trend_levels(run.data, channels, w, channel_mp_factors,
+                                     run.single_strip ? nullptr : &run.percentages[s], baseline,
+                                     subtract_linear_trend_max_delta, run.delta[s], run.result.trend_exceeded);
 }
 
 void ORV_M1Weigh_Core::global_trends(Run& run) const
 {
     const unsigned n = run.n;
     const unsigned S = run.S;
-    run.global.assign(S, Trend_Line{0.0f, static_cast<float>(n), 0.0f, 0.0f});
+    run.global.assign(S, Trend_Line(Intrvl<unsigned>(0, n), {0.0f, 0.0f}));
     const bool global_on = subtract_global_linear_trend_enabled && subtract_global_linear_trend > 0.0f;
     if (global_on) {
-        const float g = run.rate * subtract_global_linear_trend;
-        const Intrvl<unsigned> w1 = intersected(Intrvl<unsigned>(0, trunc_u(g)), run.whole);
-        const Intrvl<unsigned> w2 =
-            intersected(Intrvl<unsigned>(trunc_u(std::max(static_cast<float>(n) - g, 0.0f)), n), run.whole);
-        const Intrvl<unsigned> I = intersected(run.whole, Intrvl<unsigned>(mid(w1), mid(w2)));
-        for (unsigned s = 0; s < S; ++s) {
-            const std::vector<float> lv = levels(run, s, w1, w2, nullptr);
-            run.global[s] = {static_cast<float>(I.l()), static_cast<float>(I.l() + I.length()), lv[0], lv[1]};
-        }
+        const weigh_steps::Trend_Windows w =
+            weigh_steps::global_trend_windows(run.rate * subtract_global_linear_trend, n);
+        for (unsigned s = 0; s < S; ++s)
+            run.global[s] = Trend_Line(w.span, levels(run, s, w, nullptr));
         if (ORV_ACQ_Data* diags = run.result.diags.get()) {
             const uint32_t c = diags->add_a(1);
             diags->a(c).set_label("sig'");
@@ -645,7 +598,7 @@ void ORV_M1Weigh_Core::weigh_interval(Run& run, const size_t& index, const bool&
     work.loads.assign(G, 0.0f);
     if (G == 0) {
         // Nothing to fit: the interval adds nothing to the figure.
-        log(orv_log::info, signature("weigh_vehicles"),
+        log(orv_log::info, signature(weigh_log::weigh_vehicles),
             "No axle in interval " + std::to_string(m) + ", nothing to weigh", false);
     } else if (!diags_only) {
         svdfit(run, work, work.loads, work.cs);
@@ -708,20 +661,13 @@ void ORV_M1Weigh_Core::name_interval_rows(Run& run, Interval_Work& work, const u
 void ORV_M1Weigh_Core::local_trends(Run& run, Interval_Work& work) const
 {
     const unsigned S = run.S;
-    work.local_trend.assign(S, Trend_Line{0.0f, static_cast<float>(run.n), 0.0f, 0.0f});
+    work.local_trend.assign(S, Trend_Line(Intrvl<unsigned>(0, run.n), {0.0f, 0.0f}));
     if (!run.local_on)
         return;
-    const float lambda = run.rate * subtract_local_linear_trend;
-    const float nf = static_cast<float>(run.n);
-    const float l = work.l;
-    const float r = work.r;
-    const Intrvl<unsigned> l1(trunc_u(std::max(l - lambda, 0.0f)), trunc_u(std::max(l, 0.0f)));
-    const Intrvl<unsigned> l2(trunc_u(std::min(r, nf)), trunc_u(std::min(r + lambda, nf)));
-    const Intrvl<unsigned> J = intersected(run.whole, Intrvl<unsigned>(mid(l1), mid(l2)));
-    for (unsigned s = 0; s < S; ++s) {
-        const std::vector<float> lv = levels(run, s, l1, l2, &run.global_vectors[s]);
-        work.local_trend[s] = {static_cast<float>(J.l()), static_cast<float>(J.l() + J.length()), lv[0], lv[1]};
-    }
+    const weigh_steps::Trend_Windows w =
+        weigh_steps::local_trend_windows(work.l, work.r, run.rate * subtract_local_linear_trend, run.n);
+    for (unsigned s = 0; s < S; ++s)
+        work.local_trend[s] = Trend_Line(w.span, levels(run, s, w, &run.global_vectors[s]));
 }
 
 unsigned ORV_M1Weigh_Core::time_step(const Run& run, const float& vmax)
@@ -731,7 +677,7 @@ unsigned ORV_M1Weigh_Core::time_step(const Run& run, const float& vmax)
     unsigned step = static_cast<unsigned>(run.rate * auto_timestep_length / vmax);
     if (step == 0)
         step = 1;
-    log(orv_log::info, signature("weigh_vehicles"),
+    log(orv_log::info, signature(weigh_log::weigh_vehicles),
         "Auto timestep is " + Convert::float2str_g(1000.0f * auto_timestep_length / vmax, 6) + "ms (" +
             std::to_string(step) + " samples)",
         false);
@@ -798,7 +744,7 @@ void ORV_M1Weigh_Core::write_distributions(const Run& run, const Interval_Work& 
 {
     if (work.negative)
         return;
-    const std::string sig = signature("weigh_vehicles");
+    const std::string sig = signature(weigh_log::weigh_vehicles);
     const ORV_ACQ_Data& data = run.data;
     const unsigned n = run.n;
     const float length = work.r - work.l;

@@ -30,6 +30,10 @@ class ORV_IL;
 class ORV_Interpolating_Vector;
 class ORV_Vehicle;
 
+namespace weigh_steps {
+struct Trend_Windows;
+}
+
 class ORV_M1Weigh_Core : public ORV_Weigh_Core_Base {
 public:
     ORV_M1Weigh_Core(const std::string& module_name, const std::string& chain_name);
@@ -72,8 +76,8 @@ private:
 
     // The levels of two windows of strip s's signal (less a baseline), with the max-delta
     // test.
-    std::vector<float> levels(Run& run, const unsigned& s, const Intrvl<unsigned>& w1, const Intrvl<unsigned>& w2,
-                              const ORV_Interpolating_Vector* baseline) const;
+    std::pair<float, float> levels(Run& run, const unsigned& s, const weigh_steps::Trend_Windows& w,
+                                   const ORV_Interpolating_Vector* baseline) const;
     void influence_row(const Run& run, const Point& point, std::vector<float>& row, const Interval_Work& work) const;
     void svdfit(const Run& run, const Interval_Work& work, std::vector<float>& x, float& chisq) const;
     void write_distributions(const Run& run, const Interval_Work& work, const unsigned& m);

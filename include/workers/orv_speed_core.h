@@ -173,6 +173,7 @@ struct line_fit {
     double intercept_error = 0;
     double slope_error = 0;
     double chi_square = 0;
+    // Kept as a field of the record: without per-point uncertainties it is never computed.
     double probability = 1.0;
     double scatter = 0;
 };

@@ -21,6 +21,7 @@ namespace keys = orv_keys::tsplit_core;
 
 namespace {
 
+// Log signatures (see orv_core_base.h): block mode (process_block) logs as process_acqdata.
 const char* const load_conf_signature = "ORV_TSplit_Core::load_conf()";
 const char* const process_acqdata_signature = "ORV_TSplit_Core::process_acqdata()";
 const char* const process_chop_signature = "ORV_TSplit_Core::process_chop()";

@@ -167,7 +167,7 @@ int ORV_Weigh_Core_Base::load_mp_factors(const ORV_Conf& c)
         mp_factors.conf(c);
     } catch (...) {
         mp_factors = ORV_MP_Factors();
-        log(orv_log::info, signature("load_mp_factors"), "Problems in conf, will not use MP factors", false);
+        log(orv_log::info, signature(weigh_log::load_mp_factors), "Problems in conf, will not use MP factors", false);
     }
     return 0;
 }
@@ -178,7 +178,7 @@ int ORV_Weigh_Core_Base::load_mp_time_factors(const ORV_Conf& c)
         mp_time_factors.conf(c);
     } catch (...) {
         mp_time_factors = ORV_MP_Time_Factors();
-        log(orv_log::info, signature("load_mp_time_factors"), "Problems in conf, will not use MP time factors",
+        log(orv_log::info, signature(weigh_log::load_mp_time_factors), "Problems in conf, will not use MP time factors",
             false);
     }
     return 0;
@@ -190,7 +190,8 @@ int ORV_Weigh_Core_Base::load_strip_channels(const ORV_Conf& c)
         strips.conf(c);
     } catch (...) {
         strips = ORV_Strip_Channels();
-        log(orv_log::info, signature("load_strip_channels"), "Problems in conf, will not use strips factors", false);
+        log(orv_log::info, signature(weigh_log::load_strip_channels), "Problems in conf, will not use strips factors",
+            false);
     }
     return 0;
 }

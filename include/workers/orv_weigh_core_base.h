@@ -50,6 +50,22 @@ std::string groups_of(const std::vector<ORV_Vehicle>& list);
 // (cs - ref) x 100 / ref toward zero; 0 without a reference to compare with.
 long long percent_change(const float& cs, const float& ref);
 
+// The operations the weighing cores name in their log prefixes. Log readers rely on
+// them: they are the system's identifiers, not always the name of the member that logs
+// today (hxweigh's objective logs as funcs, m1weigh's load_conf notes its strips option as
+// load_strip_conf). Keep them as they are; a renamed member keeps its operation.
+namespace weigh_log {
+inline constexpr const char* load_conf = "load_conf";
+inline constexpr const char* load_strip_conf = "load_strip_conf";
+inline constexpr const char* load_mp_factors = "load_mp_factors";
+inline constexpr const char* load_mp_time_factors = "load_mp_time_factors";
+inline constexpr const char* load_strip_channels = "load_strip_channels";
+inline constexpr const char* process_oru = "process_oru";
+inline constexpr const char* process_event = "process_event";
+inline constexpr const char* weigh_vehicles = "weigh_vehicles";
+inline constexpr const char* funcs = "funcs";
+} // namespace weigh_log
+
 class ORV_Weigh_Core_Base : public ORV_Core_Base {
 public:
     ~ORV_Weigh_Core_Base() override;
@@ -62,7 +78,8 @@ protected:
     ORV_Weigh_Core_Base(const std::string& module_name, const std::string& chain_name, const std::string& class_name,
                         const Options& options);
 
-    // class name + "::" + operation + "()": the prefix function of a log entry.
+    // class name + "::" + operation + "()": the prefix function of a log entry. The
+    // operations are the names of weigh_log.
     std::string signature(const std::string& operation) const;
 
     // The entry of a weighing core: the objects under "conf" are taken in the order

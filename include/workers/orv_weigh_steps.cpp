@@ -201,4 +201,75 @@ ORV_Distribution interval_distribution(const ORV_ACQ_Data& data, const std::set<
     return distribution;
 }
 
+namespace {
+
+template <class Real>
+unsigned trunc_u(const Real& x)
+{
+    return x <= Real(0) ? 0u : static_cast<unsigned>(x);
+}
+
+unsigned middle(const Intrvl<unsigned>& x)
+{
+    return static_cast<unsigned>((double(x.l()) + double(x.r())) * 0.5);
+}
+
+// [a, b] within [0, n]; an empty intersection collapses to its left end.
+Intrvl<unsigned> within(const unsigned& a, const unsigned& b, const unsigned& n)
+{
+    const unsigned l = std::min(a, n);
+    return Intrvl<unsigned>(l, std::max(l, std::min(b, n)));
+}
+
+} // namespace
+
+template <class Real>
+Trend_Windows global_trend_windows(const Real& width, const unsigned& n)
+{
+    Trend_Windows w;
+    w.head = within(0, trunc_u(width), n);
+    w.tail = within(trunc_u(std::max(static_cast<Real>(n) - width, Real(0))), n, n);
+    w.span = within(middle(w.head), middle(w.tail), n);
+    return w;
+}
+
+template <class Real>
+Trend_Windows local_trend_windows(const Real& l, const Real& r, const Real& width, const unsigned& n)
+{
+    const Real end = static_cast<Real>(n);
+    Trend_Windows w;
+    w.head = Intrvl<unsigned>(trunc_u(std::max(l - width, Real(0))), trunc_u(std::max(l, Real(0))));
+    w.tail = Intrvl<unsigned>(trunc_u(std::min(r, end)), trunc_u(std::min(r + width, end)));
+    w.span = within(middle(w.head), middle(w.tail), n);
+    return w;
+}
+
+template Trend_Windows global_trend_windows<float>(const float&, const unsigned&);
+template Trend_Windows global_trend_windows<double>(const double&, const unsigned&);
+template Trend_Windows local_trend_windows<float>(const float&, const float&, const float&, const unsigned&);
+template Trend_Windows local_trend_windows<double>(const double&, const double&, const double&, const unsigned&);
+
+std::pair<float, float> trend_levels(const ORV_ACQ_Data& data, const std::set<unsigned>& channels,
+                                     const Trend_Windows& windows, const std::vector<float>& weights,
+                                     const std::map<unsigned, unsigned>* percentages,
+                                     const ORV_Interpolating_Vector* baseline, const float& max_delta,
+                                     const float& range, bool& exceeded)
+{
+    std::pair<float, float> peak_to_peak{0.0f, 0.0f};
+    const std::vector<float> levels =
+        data.weighted_levels(channels, windows.head, windows.tail, weights, peak_to_peak, percentages, baseline);
+    std::pair<float, float> result{levels.at(0), levels.at(1)};
+    if (max_delta != 0.0f) {
+        if (peak_to_peak.first > max_delta * range) {
+            result.first = 0.0f;
+            exceeded = true;
+        }
+        if (peak_to_peak.second > max_delta * range) {
+            result.second = 0.0f;
+            exceeded = true;
+        }
+    }
+    return result;
+}
+
 } // namespace weigh_steps

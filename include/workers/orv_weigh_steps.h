@@ -1,14 +1,17 @@
 // The steps a weighing run takes, over plain data: which channels are usable and their
 // signals, which vehicles can be weighed, when axles are on the bridge, which axles an
 // interval holds and how they form load groups, how the fit's figure is shared among
-// the axles, and how the load of an interval spreads over the channels.
+// the axles, how the load of an interval spreads over the channels, and the linear
+// trends removed from the signal.
 #pragma once
 
 #include "orv/orv_distribution.h"
+#include "orv/orv_interpolating_vector.h"
 #include "utils/intervals.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -105,5 +108,64 @@ enum class Spread { area, time_average };
 ORV_Distribution interval_distribution(const ORV_ACQ_Data& data, const std::set<unsigned>& channels,
                                        const uint32_t& first, const uint32_t& last, const float& rate,
                                        const Spread& spread, const float& length);
+
+// A linear trend of the signal: the straight line through its levels in a head and a
+// tail window, from the middle of the head (trunc((l + r) / 2)) to the middle of the tail.
+// The span between the middles and the global windows lie within [0, n]. Real is the
+// precision the core computes the window ends in: m1weigh float, hxil double (hxweigh's
+// trend is of its own: plain means over its interval's ends, without the max-delta test).
+struct Trend_Windows {
+    Intrvl<unsigned> head;
+    Intrvl<unsigned> tail;
+    Intrvl<unsigned> span;
+};
+// Over a whole record of n samples: its first and its last width samples.
+template <class Real>
+Trend_Windows global_trend_windows(const Real& width, const unsigned& n);
+// Around the interval [l, r]: width samples before l (from 0) and after r (up to n).
+template <class Real>
+Trend_Windows local_trend_windows(const Real& l, const Real& r, const Real& width, const unsigned& n);
+
+// The levels of the windows (ORV_ACQ_Data::weighted_levels of the channels with their
+// weights, the percentages and the baseline). With a max_delta other than 0, a window
+// whose peak-to-peak exceeds max_delta x range gets level 0 and sets exceeded.
+std::pair<float, float> trend_levels(const ORV_ACQ_Data& data, const std::set<unsigned>& channels,
+                                     const Trend_Windows& windows, const std::vector<float>& weights,
+                                     const std::map<unsigned, unsigned>* percentages,
+                                     const ORV_Interpolating_Vector* baseline, const float& max_delta,
+                                     const float& range, bool& exceeded);
+
+// The line of a trend: the levels at the span's ends, extended beyond them.
+struct Trend_Line {
+    Trend_Line() = default;
+    Trend_Line(const Intrvl<unsigned>& span, const std::pair<float, float>& levels)
+        : x0(static_cast<float>(span.l())), x1(static_cast<float>(span.l() + span.length())), y0(levels.first),
+          y1(levels.second)
+    {
+    }
+    // The line in float (m1weigh); a span without length gives the mean of the levels.
+    float operator()(const float& x) const
+    {
+        if (x1 == x0)
+            return 0.5f * (y0 + y1);
+        return y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+    }
+    // The same line as a baseline of weighted_levels.
+    ORV_Interpolating_Vector vector() const
+    {
+        if (x1 == x0)
+            return ORV_Interpolating_Vector({x0, x0 + 1.0f}, {operator()(x0), operator()(x0)},
+                                            ORV_Interpolating_Vector::kLinear);
+        return ORV_Interpolating_Vector({x0, x1}, {y0, y1}, ORV_Interpolating_Vector::kLinear);
+    }
+    // The line as hxil takes it: a vector on the grid from x0 in steps of the span, evaluated
+    // in double; a span without length has no step and is refused when evaluated.
+    ORV_Interpolating_Vector grid() const { return ORV_Interpolating_Vector({y0, y1}, x1 - x0, x0); }
+
+    float x0 = 0.0f;
+    float x1 = 1.0f;
+    float y0 = 0.0f;
+    float y1 = 0.0f;
+};
 
 } // namespace weigh_steps

@@ -29,13 +29,20 @@ std::unique_ptr<ORV_Vehicle_Classes> Classes(const char* metres)
 
 constexpr float kMetresPerSample = 10.0f / 512;
 
+// The test vehicle's flags, and what the edits make of them: every edit marks the vehicle
+// edited, a change of the first axle marks that too, and scaling clears the negative load.
+constexpr uint32_t kStartFlags = vehicle_flag::multiple_presence | vehicle_flag::negative_load;
+constexpr uint32_t kEdited = kStartFlags | vehicle_flag::edited;
+constexpr uint32_t kFirstAxleEdited = kEdited | vehicle_flag::first_axle_edited;
+constexpr uint32_t kScaled = vehicle_flag::multiple_presence | vehicle_flag::edited;
+
 // Four axles in groups "121" at samples 500, 1000, 1200, 1700 (spacings 9.8, 3.9 and
 // 9.8 m at 10 m/s), bare weights 10 to 40, calibrated weights 50.
 ORV_Vehicle Vehicle()
 {
     ORV_Vehicle v;
     v.groups = "121";
-    v.flags = 0x81;
+    v.flags = kStartFlags;
     v.set_v(10, 1);
     const float m = kMetresPerSample;
     v.axles = {ORV_Axle(500, 0, m, 10, 50, 0), ORV_Axle(1000, 0, m, 20, 50, 0), ORV_Axle(1200, 0, m, 30, 50, 0),
@@ -78,21 +85,21 @@ TEST(AxleEdits, TimeEditsGiveTheAxlesTheirNewPlacesOrRefuse)
         uint32_t flags;
     };
     const Case cases[] = {
-        {"delete second", delete_axle(v, 1, locked), {500, 1200, 1700}, "", 0x80081},
+        {"delete second", delete_axle(v, 1, locked), {500, 1200, 1700}, "", kEdited},
         {"delete first, locked", delete_axle(v, 0, locked), {}, "First axle deletion not allowed (see options)", 0},
-        {"delete first, free", delete_axle(v, 0, free), {1000, 1200, 1700}, "", 0x180081},
-        {"move third", move_axle(v, 2, 1100, locked), {500, 1000, 1100, 1700}, "", 0x80081},
+        {"delete first, free", delete_axle(v, 0, free), {1000, 1200, 1700}, "", kFirstAxleEdited},
+        {"move third", move_axle(v, 2, 1100, locked), {500, 1000, 1100, 1700}, "", kEdited},
         {"move third too close", move_axle(v, 2, 1030, locked), {}, "Axle distance too small", 0},
         {"move without a table", move_axle(v, 2, 1100, no_table), {}, "Axle distance too small", 0},
         {"move first, locked", move_axle(v, 0, 400, locked), {}, "First axle movement not allowed (see options)", 0},
-        {"move first, free", move_axle(v, 0, 400, free), {400, 1000, 1200, 1700}, "", 0x180081},
-        {"insert before second", insert_axle(v, 1, 900, locked), {500, 900, 1000, 1200, 1700}, "", 0x80081},
+        {"move first, free", move_axle(v, 0, 400, free), {400, 1000, 1200, 1700}, "", kFirstAxleEdited},
+        {"insert before second", insert_axle(v, 1, 900, locked), {500, 900, 1000, 1200, 1700}, "", kEdited},
         {"insert at first, locked, goes second", insert_axle(v, 0, 900, locked), {500, 900, 1000, 1200, 1700}, "",
-         0x80081},
-        {"drag one axle", drag_axles(v, 1, 1050, Reach::Axle, locked), {500, 1050, 1200, 1700}, "", 0x80081},
-        {"drag its group", drag_axles(v, 1, 1050, Reach::Group, locked), {500, 1050, 1250, 1700}, "", 0x80081},
+         kEdited},
+        {"drag one axle", drag_axles(v, 1, 1050, Reach::Axle, locked), {500, 1050, 1200, 1700}, "", kEdited},
+        {"drag its group", drag_axles(v, 1, 1050, Reach::Group, locked), {500, 1050, 1250, 1700}, "", kEdited},
         {"drag it and later ones", drag_axles(v, 1, 1050, Reach::Later, locked), {500, 1050, 1250, 1750}, "",
-         0x80081},
+         kEdited},
         {"drag first, locked", drag_axles(v, 0, 450, Reach::Later, locked), {}, "First axle movement not allowed (see options)",
          0},
     };
@@ -160,16 +167,19 @@ TEST(AxleEdits, WeightEditsChangeBareWeightsOnly)
         uint32_t flags;
         bool warn;
     };
-    const float up = 9.81f * 20 / 50 * 0.1f;
-    const float down = 9.81f * 20 / 5 * -1.0f;
+    // A step of s tonnes changes a bare weight by 9.81 kN/t x s x bare / calibrated weight:
+    // axle 2 (20 of 50) goes up by 0.3924 with s = 0.1, and with a calibrated weight of 5 down
+    // by 39.24 with s = -1 (the float sum comes out at -19.2400017).
+    const float up_to = 20.3924f;
+    const float down_to = -19.2400017f;
     const Case cases[] = {
-        {"equalise a group of two", equalise_group(v, 2), {10, 25, 25, 40}, 0x80081, false},
-        {"step up", step_weight(v, 1, 0.1f), {10, 20 + up, 30, 40}, 0x80081, false},
-        {"step below zero, warned", step_weight(light, 1, -1.0f), {10, 20 + down, 30, 40}, 0x80081, true},
-        {"scale one axle", scale_weights(v, v, 2, 2, Reach::Axle), {10, 20, 60, 40}, 0x80001, false},
-        {"scale its group", scale_weights(v, v, 2, 2, Reach::Group), {10, 40, 60, 40}, 0x80001, false},
-        {"scale it and later ones", scale_weights(v, v, 2, 0.5f, Reach::Later), {10, 20, 15, 20}, 0x80001, false},
-        {"reweigh", reweigh(v), {10, 20, 30, 40}, 0x80081, false},
+        {"equalise a group of two", equalise_group(v, 2), {10, 25, 25, 40}, kEdited, false},
+        {"step up", step_weight(v, 1, 0.1f), {10, up_to, 30, 40}, kEdited, false},
+        {"step below zero, warned", step_weight(light, 1, -1.0f), {10, down_to, 30, 40}, kEdited, true},
+        {"scale one axle", scale_weights(v, v, 2, 2, Reach::Axle), {10, 20, 60, 40}, kScaled, false},
+        {"scale its group", scale_weights(v, v, 2, 2, Reach::Group), {10, 40, 60, 40}, kScaled, false},
+        {"scale it and later ones", scale_weights(v, v, 2, 0.5f, Reach::Later), {10, 20, 15, 20}, kScaled, false},
+        {"reweigh", reweigh(v), {10, 20, 30, 40}, kEdited, false},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(c.result.kind, Result::Done) << c.name << ": " << c.result.refusal;

@@ -421,7 +421,7 @@ protected:
         ORV_Vehicle v;
         v.lane = 0;
         v.groups = "121";
-        v.flags = 0x81;
+        v.flags = vehicle_flag::multiple_presence | vehicle_flag::negative_load;
         v.set_v(10, 1);
         const float m = 10.0f / 512; // metres per sample
         v.axles = {ORV_Axle(500, 0, m, 10, 50, 0), ORV_Axle(1000, 0, m, 20, 50, 0), ORV_Axle(1200, 0, m, 30, 50, 0),
@@ -480,7 +480,8 @@ TEST_F(FrameDragTest, RightDragMovesTheAxleItsGroupOrItAndTheLaterOnes)
         ASSERT_EQ(Vehicle().axles.size(), 4u);
         for (size_t j = 0; j < 4; ++j)
             EXPECT_NEAR(Vehicle().axles[j].t0, original.axles[j].t0 + (c.axles[j] ? dt : 0), 1e-3) << j;
-        EXPECT_EQ(Vehicle().flags, 0x80081u);
+        EXPECT_EQ(Vehicle().flags,
+                  vehicle_flag::edited | vehicle_flag::negative_load | vehicle_flag::multiple_presence);
         EXPECT_TRUE(frame->btnAdjUndo->GetEnabled());
         EXPECT_EQ(told.alt, std::vector<bool>(2, c.keys == Qt::AltModifier)) << "one change per step";
         EXPECT_FALSE(frame->measuring()) << "a drag starts no measurement";
@@ -504,7 +505,8 @@ TEST_F(FrameDragTest, TimeDragRefusalsAndViewsThatDoNotDrag)
     frame->set_first_axle_editable(true);
     Drag(Qt::RightButton, {}, {Column(500), y}, {{Column(500) - 20, y}});
     EXPECT_NEAR(Vehicle().axles[0].t0, XY()->PixelToX(Column(500) - 20), 1e-3);
-    EXPECT_EQ(Vehicle().flags, 0x180081u);
+    EXPECT_EQ(Vehicle().flags, vehicle_flag::edited | vehicle_flag::first_axle_edited | vehicle_flag::negative_load |
+                                   vehicle_flag::multiple_presence);
     frame->actAdjUndo->Execute();
 
     for (const auto& [name, moves] : {std::pair{"weigh2", true}, std::pair{"weighing", false}}) {
@@ -558,7 +560,8 @@ TEST_F(FrameDragTest, LeftDragScalesBareWeightsFromTheirValuesAtThePress)
             EXPECT_EQ(Vehicle().axles[j].t0, original.axles[j].t0);
             EXPECT_EQ(Vehicle().axles[j].cw, original.axles[j].cw);
         }
-        EXPECT_EQ(Vehicle().flags, 0x80001u) << "edited, bit 0x80 cleared";
+        EXPECT_EQ(Vehicle().flags, vehicle_flag::edited | vehicle_flag::multiple_presence)
+            << "edited, negative load cleared";
         EXPECT_EQ(told.weights, weights + 2);
         frame->actAdjUndo->Execute();
         ASSERT_EQ(Vehicle(), original);
@@ -674,7 +677,7 @@ TEST_F(FrameEditTest, DeleteSplitAndSplitVehicle)
 {
     frame->actAdjDel->Execute();
     EXPECT_EQ(T0(), (std::vector<float>{500, 1200}));
-    EXPECT_NE(Vehicle().flags & 0x80000u, 0u);
+    EXPECT_NE(Vehicle().flags & vehicle_flag::edited, 0u);
     Select(1200);
     const size_t before = Beeps();
     frame->actAdjDel->Execute();
@@ -700,7 +703,7 @@ TEST_F(FrameEditTest, DeleteSplitAndSplitVehicle)
     ASSERT_EQ(frame->model().work()->weighed_vehicles.size(), 2u);
     EXPECT_EQ(frame->model().work()->weighed_vehicles[0].axles.size(), 2u);
     EXPECT_EQ(frame->model().work()->weighed_vehicles[1].axles.size(), 3u);
-    EXPECT_NE(frame->model().work()->weighed_vehicles[1].flags & 0x200000u, 0u);
+    EXPECT_NE(frame->model().work()->weighed_vehicles[1].flags & vehicle_flag::split, 0u);
 }
 
 TEST_F(FrameEditTest, SplittingWithoutTableOrSpeedIsRefused)
@@ -781,7 +784,8 @@ TEST_F(FrameEditTest, InsertCopiesAnAxleToTheCursor)
             bw.push_back(a.bw);
         EXPECT_EQ(bw, c.bw);
         EXPECT_FLOAT_EQ(Vehicle().gvw(), 200) << "one more axle of 50";
-        EXPECT_EQ(Vehicle().flags, c.cursor < 400 ? 0x180000u : 0x80000u);
+        EXPECT_EQ(Vehicle().flags, c.cursor < 400 ? vehicle_flag::edited | vehicle_flag::first_axle_edited
+                                                  : vehicle_flag::edited);
         EXPECT_TRUE(frame->btnAdjUndo->GetEnabled());
     }
 
@@ -806,7 +810,7 @@ TEST_F(FrameEditTest, MoveSetsThePassageOfTheSelectedAxleToTheCursor)
     frame->acdAdjAxle->Execute();
     EXPECT_EQ(T0(), (std::vector<float>{500, 1080, 1200}));
     EXPECT_FLOAT_EQ(Vehicle().axles[1].t(), 980);
-    EXPECT_EQ(Vehicle().flags, 0x80000u);
+    EXPECT_EQ(Vehicle().flags, vehicle_flag::edited);
     EXPECT_EQ(told.alt, std::vector<bool>{false});
     ASSERT_NE(frame->near_axle(), nullptr) << "the read-out at the cursor selects again";
     EXPECT_EQ(frame->near_axle(), &Vehicle().axles[1]);
@@ -827,7 +831,7 @@ TEST_F(FrameEditTest, ReweighOnlyMarksTheVehicleAndKeepsTheSelection)
     ORV_Axle* selected = frame->near_axle();
     frame->actAdjReweigh->Execute();
     EXPECT_EQ(Vehicle(), start);
-    EXPECT_EQ(Vehicle().flags, 0x80000u);
+    EXPECT_EQ(Vehicle().flags, vehicle_flag::edited);
     EXPECT_EQ(frame->near_axle(), selected);
     EXPECT_EQ(told.alt, std::vector<bool>{false});
     EXPECT_TRUE(frame->btnAdjUndo->GetEnabled());
@@ -867,7 +871,7 @@ TEST_F(FrameEditTest, FirstAxleEditsFollowTheOption)
             } else {
                 EXPECT_TRUE(told.refusals.empty());
                 EXPECT_EQ(Vehicle().axles.size(), c.axles);
-                EXPECT_EQ(Vehicle().flags, 0x180000u);
+                EXPECT_EQ(Vehicle().flags, vehicle_flag::edited | vehicle_flag::first_axle_edited);
             }
         }
     }

@@ -24,7 +24,7 @@ Matrix unit(size_t n)
     return xi;
 }
 
-// An owner whose objective is any function; it records every evaluation.
+// An objective wrapping any function; it records every evaluation.
 struct Owner {
     explicit Owner(std::function<float(const std::vector<float>&)> objective) : f(std::move(objective)) {}
 
@@ -32,7 +32,7 @@ struct Owner {
     std::vector<std::vector<float>> points;
     std::vector<int> changed;
 
-    float funcs(const std::vector<float>& p, const int& ch)
+    float operator()(const std::vector<float>& p, const int& ch)
     {
         points.push_back(p);
         changed.push_back(ch);
@@ -83,7 +83,7 @@ TEST(Powell, QuadraticConvergesToItsMinimum)
 TEST(Powell, AnyCallableIsAnObjective)
 {
     // A functor keeping its own data, as a fit holds its interval's samples; it sees the
-    // same points as an owner with funcs.
+    // same points as the same function behind a std::function.
     struct Fit {
         std::vector<float> target;
         int calls = 0;

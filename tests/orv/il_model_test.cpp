@@ -68,15 +68,15 @@ TEST(ILModel, PlainPeakWithoutVariables)
 
 TEST(ILModel, OptionImplicationsAndMinimumWidth)
 {
-    for (const unsigned bit : {0x0080u, 0x0100u, 0x1000u}) {
+    for (const unsigned bit : {ORV_IL::kOptimisePeakWidth, ORV_IL::kOptimisePeakHeight, ORV_IL::kModelPeakEdge}) {
         ORV_IL il = beam(-1, {}, 0, {}, 1, 0.0f);
-        il.init_parameters(0x0002 | bit, {});
-        EXPECT_EQ(il.options, 0x0006u | bit);
+        il.init_parameters(ORV_IL::kModel | bit, {});
+        EXPECT_EQ(il.options, ORV_IL::kModel | ORV_IL::kModelPeak | bit);
         EXPECT_EQ(il.peak_width, 1e-10f);
     }
     ORV_IL il;
-    il.init_parameters(0x0002, {});
-    EXPECT_EQ(il.options, 0x0002u);
+    il.init_parameters(ORV_IL::kModel, {});
+    EXPECT_EQ(il.options, ORV_IL::kModel);
     EXPECT_EQ(il.peak_width, 0.5f);
 }
 
@@ -184,7 +184,10 @@ TEST(ILModel, PositionVariables)
 
 TEST(ILModel, RoundedPeaksAreSymmetricAndBelowTheSharpOne)
 {
-    for (const unsigned options : {0x0006u, 0x1006u, 0x0186u, 0x000Eu}) {
+    constexpr unsigned peak = ORV_IL::kModel | ORV_IL::kModelPeak;
+    for (const unsigned options : {peak, peak | ORV_IL::kModelPeakEdge,
+                                   peak | ORV_IL::kOptimisePeakWidth | ORV_IL::kOptimisePeakHeight,
+                                   peak | ORV_IL::kModelSupportWidth}) {
         SCOPED_TRACE(options);
         ORV_IL il = beam(-3, {-1}, 0, {1}, 3, 0.2f);
         // Left entries are listed outward, so that the last left knot is the one nearest

@@ -38,7 +38,7 @@ ORV_Vehicle truck()
     v.event_timestamp = Timestamp(t0.time_value().sec() - 3, 623000);
     v.source = "vento";
     v.ids = {17, 4};
-    v.flags = 0x200;
+    v.flags = vehicle_flag::reclassified;
     v.lane = 0;
     v.set_v(-22.5f, 512);
     v.subclass = 113;
@@ -122,7 +122,7 @@ TEST(KVDLines, ReadBackTakesTheColumnsItReads)
     EXPECT_TRUE(v.event_timestamp.time_value() == truck().event_timestamp.time_value());
     EXPECT_EQ(v.source, "vento");
     EXPECT_EQ(v.ids, (std::set<uint32_t>{4, 17}));
-    EXPECT_EQ(v.flags, 0x200u);
+    EXPECT_EQ(v.flags, vehicle_flag::reclassified);
     EXPECT_EQ(v.lane, 0u);
     EXPECT_EQ(v.v(), 22.5f);
     EXPECT_EQ(v.subclass, 113u);

@@ -384,10 +384,11 @@ TEST_F(SampleClasses, ReclassifyFollowsTheWeightChain)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " " << testing::PrintToString(c.weights));
         ORV_Vehicle v = vehicle_of(c.from, c.weights);
-        v.flags = 1;
+        v.flags = vehicle_flag::multiple_presence;
         EXPECT_EQ(table.reclassify(v), c.steps);
         EXPECT_EQ(v.subclass, c.to);
-        EXPECT_EQ(v.flags, c.steps != 0 ? 0x201u : 1u);
+        EXPECT_EQ(v.flags, c.steps != 0 ? vehicle_flag::reclassified | vehicle_flag::multiple_presence
+                                        : vehicle_flag::multiple_presence);
     }
 }
 
@@ -405,7 +406,7 @@ TEST(VehicleClassesReclassify, CircularChainStopsAfterEightSteps)
         ORV_Vehicle v = vehicle_of(start, {50});
         EXPECT_EQ(t.reclassify(v), 8u);
         EXPECT_EQ(v.subclass, start) << "an even number of moves ends where it began";
-        EXPECT_EQ(v.flags, 0x200u);
+        EXPECT_EQ(v.flags, vehicle_flag::reclassified);
     }
 }
 

@@ -177,7 +177,7 @@ ORV_Vehicle full_vehicle()
     v.groups = "11";
     v.lane = 1;
     v.axle_distance = {3.0f};
-    v.flags = 0x201;
+    v.flags = vehicle_flag::reclassified | vehicle_flag::multiple_presence;
     v.temp = 18.5f;
     v.ids = {4, 9};
     v.source = "lane camera";
@@ -544,7 +544,7 @@ TEST(VehicleStream, VersionsReadTheirFields)
         EXPECT_EQ(v.groups, "111");
         EXPECT_EQ(v.lane, 1u);
         EXPECT_EQ(v.axle_distance, (std::vector<float>{3.0f, 1.5f}));
-        EXPECT_EQ(v.flags, 0x200u);
+        EXPECT_EQ(v.flags, vehicle_flag::reclassified);
         EXPECT_EQ(v.temp, c.temp);
         EXPECT_EQ(v.ids, c.ids);
         EXPECT_EQ(v.source, c.source);

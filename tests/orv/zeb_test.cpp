@@ -99,7 +99,7 @@ ORV_Vehicle three_axle_vehicle()
     v.subclass = 113;
     v.groups = "12";
     v.lane = 1;
-    v.flags = 0x8001;
+    v.flags = vehicle_flag::reconstructed | vehicle_flag::multiple_presence;
     v.temp = 12.5f;
     v.axles = {ORV_Axle(100.5f, 2.0f, 0.04f, 50.0f, 51.0f, 0.25f), ORV_Axle(130.0f, 2.0f, 0.04f, 60.0f, 61.0f, 0.25f),
                ORV_Axle(240.25f, 2.0f, 0.04f, 70.0f, 71.0f, 0.5f)};
@@ -191,7 +191,7 @@ TEST_F(ZebBridge, VehiclesBecomeStructsWithAxlesAndDistances)
     EXPECT_EQ(number(a.get(), 0, "subclass"), 113);
     EXPECT_EQ(text(a.get(), 0, "groups"), "12");
     EXPECT_EQ(number(a.get(), 0, "lane"), 1);
-    EXPECT_EQ(number(a.get(), 0, "flags"), 0x8001);
+    EXPECT_EQ(number(a.get(), 0, "flags"), vehicle_flag::reconstructed | vehicle_flag::multiple_presence);
     EXPECT_EQ(number(a.get(), 0, "rcs"), 1.0);
     EXPECT_EQ(number(a.get(), 0, "temp"), 12.5);
     const mxArray* distances = mxGetField(a.get(), 0, "axle_distance");

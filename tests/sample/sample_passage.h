@@ -210,7 +210,7 @@ inline ORV_Event passage(const Passage_Options& o = Passage_Options())
             weighed.axles[a].cw = p.weights[a];
             weighed.axles[a].rcs = 0.02f;
         }
-        weighed.flags = 0x200;
+        weighed.flags = vehicle_flag::reclassified;
         event.weighed_vehicles.push_back(weighed);
 
         event.speed.speed(p.lane) = p.speed;

@@ -107,7 +107,7 @@ ORV_Vehicle vehicle(const uint32_t subclass, const float t, const int64_t usec, 
     ORV_Vehicle v;
     v.subclass = subclass;
     v.lane = 0;
-    v.flags = 0x801;
+    v.flags = vehicle_flag::compensated | vehicle_flag::multiple_presence;
     v.vehicle_timestamp = Timestamp(1273671930, usec);
     for (size_t a = 0; a < loads.size(); ++a)
         v.axles.emplace_back(t + 20.0f * static_cast<float>(a), 0.0f, 0.0f, loads[a], loads[a], 0.25f);

@@ -129,7 +129,7 @@ TEST(HxIlCore, ReadsConfiguration)
         EXPECT_TRUE(has_log(*u, {}, false));
         EXPECT_EQ(core->lane, 1);
         EXPECT_FLOAT_EQ(core->subtract_linear_trend_max_delta, 0.05f);
-        EXPECT_EQ(core->options, 0x2u | 0x4u | 0x100u);
+        EXPECT_EQ(core->options, ORV_IL::kModel | ORV_IL::kModelPeak | ORV_IL::kOptimisePeakHeight);
         EXPECT_EQ(core->interp_method, 1u);
         // "default_il_lane2" sorts after "default_il_lane02" and wins.
         const ORV_HxIl_Core_Parameters& lane2 = core->default_il_parameters.at(1);

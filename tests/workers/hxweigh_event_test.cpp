@@ -63,7 +63,7 @@ TEST(HxWeighEvent, EveryCombinationIsWeighedAndTheBestAdopted)
     ASSERT_EQ(event.weighed_vehicles.size(), 2u);
     for (const ORV_Vehicle& v : event.weighed_vehicles) {
         EXPECT_EQ(v.groups, "12");
-        EXPECT_EQ(v.flags & 0x8000u, 0x8000u);
+        EXPECT_EQ(v.flags & vehicle_flag::reconstructed, vehicle_flag::reconstructed);
     }
     const std::vector<float> loads = weighed_loads(event);
     const std::vector<float> want = {50, 75, 75, 60, 100, 100};
@@ -168,7 +168,7 @@ TEST(HxWeighEvent, ChannelChecks)
         *compensated,
         {{16, pre("process_event"), "Invalid data or missing offset in channel(s) 2, will compensate"}}, false));
     const ORV_Event& weighed = event_of(compensated);
-    EXPECT_EQ(weighed.weighed_vehicles.at(0).flags, 0x800u);
+    EXPECT_EQ(weighed.weighed_vehicles.at(0).flags, vehicle_flag::compensated);
     EXPECT_NEAR(weighed_loads(weighed)[1], 90.0f, 0.45f);
 
     ORV_Event all_bad = p.event(true);

@@ -242,7 +242,7 @@ TEST(HxWeighInterval, AxlesOfTwoVehiclesInOneSampleAreBothWeighed)
     EXPECT_NEAR(loads[1], 90.0f, 0.45f);
     EXPECT_NEAR(loads[3], 45.0f, 0.225f);
     for (const ORV_Vehicle& v : event_of(u).weighed_vehicles)
-        EXPECT_EQ(v.flags & 0x1u, 0x1u);
+        EXPECT_EQ(v.flags & vehicle_flag::multiple_presence, vehicle_flag::multiple_presence);
 }
 
 // Only classified vehicles (the generator's default subclass is the unclassified one).

@@ -64,7 +64,7 @@ TEST(M1WeighEvent, ReconstructionAdoptsTheCandidateThatFitsBest)
     const ORV_Event& event = event_of(u);
     EXPECT_EQ(block_names(event), (std::vector<std::string>{"m1weigh", "m1weigh.00", "m1weigh.01", "m1weigh.02"}));
     ASSERT_EQ(event.weighed_vehicles.size(), 1u);
-    EXPECT_EQ(event.weighed_vehicles[0].flags, 0x8000u);
+    EXPECT_EQ(event.weighed_vehicles[0].flags, vehicle_flag::reconstructed);
     const std::vector<float> loads = weighed_loads(event);
     ASSERT_EQ(loads.size(), 3u);
     EXPECT_NEAR(loads[0], 50.0f, 0.05f);
@@ -152,7 +152,7 @@ TEST(M1WeighEvent, ChannelChecks)
         *compensated,
         {{16, pre("process_event"), "Invalid data or missing offset in channel(s) 2, will compensate"}}, false));
     const ORV_Event& weighed = event_of(compensated);
-    EXPECT_EQ(weighed.weighed_vehicles.at(0).flags, 0x800u);
+    EXPECT_EQ(weighed.weighed_vehicles.at(0).flags, vehicle_flag::compensated);
     EXPECT_NEAR(weighed_loads(weighed)[1], 90.0f, 0.09f);
 
     ORV_Event all_bad = p.event();
@@ -207,7 +207,7 @@ TEST(M1WeighEvent, DiagnosticsOnlyKeepsTheLoads)
     EXPECT_EQ(core()->process(u.get()), 0);
     const ORV_Event& event = event_of(u);
     EXPECT_EQ(weighed_loads(event), (std::vector<float>{60, -90}));
-    EXPECT_EQ(event.weighed_vehicles[0].flags, 0x80u);
+    EXPECT_EQ(event.weighed_vehicles[0].flags, vehicle_flag::negative_load);
     EXPECT_EQ(event.weighed_vehicles[0].rcs(), 0.0f);
     // The block shows the stored loads' contributions: the first axle's peak is 60 x 1/8.
     const ORV_ACQ_Data& diags = event.diagnostics.at("m1weigh");
@@ -222,13 +222,16 @@ TEST(M1WeighEvent, ReweighingStartsFromTheWeighedList)
     p.add({.spacings = {4.0f}, .loads = {60, 90}});
     ORV_Event event = p.event(true);
     event.vehicles.clear();
-    event.weighed_vehicles[0].flags = 0x1 | 0x80 | 0x800 | 0x4;
+    // A bit that weighing does not set stays.
+    constexpr uint32_t foreign = 0x4;
+    event.weighed_vehicles[0].flags =
+        vehicle_flag::multiple_presence | vehicle_flag::negative_load | vehicle_flag::compensated | foreign;
     Unit u = unit(event, conf_entries({{"global", "reweigh_vehicles", "true"}}));
     EXPECT_EQ(core()->process(u.get()), 0);
     const ORV_Event& out = event_of(u);
     ASSERT_EQ(out.vehicles.size(), 1u);
-    EXPECT_EQ(out.vehicles[0].flags, 0x4u);
-    EXPECT_EQ(out.weighed_vehicles[0].flags, 0x4u);
+    EXPECT_EQ(out.vehicles[0].flags, foreign);
+    EXPECT_EQ(out.weighed_vehicles[0].flags, foreign);
     EXPECT_NEAR(weighed_loads(out)[0], 60.0f, 0.06f);
 }
 

@@ -50,12 +50,12 @@ TEST(M1WeighInterval, NoiseFreePassagesGiveTheTrueLoads)
          {{.lane = 0, .spacings = {4.0f}, .loads = {60, 90}},
           {.lane = 1, .first_axle_s = 1.28125f, .spacings = {3.0f}, .loads = {40, 70}}},
          {},
-         0x1},
+         vehicle_flag::multiple_presence},
         {"opposite direction",
          {{.lane = 1, .first_axle_s = 1.0f, .speed = -16.0f, .spacings = {5.0f}, .loads = {30, 45}}},
          {},
          0},
-        {"a negative load", {{.spacings = {4.0f}, .loads = {60, -20}}}, {}, 0x80},
+        {"a negative load", {{.spacings = {4.0f}, .loads = {60, -20}}}, {}, vehicle_flag::negative_load},
     };
     for (const Exact_Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -209,4 +209,73 @@ TEST(WeighSteps, ChannelsAndTheirSpread)
     EXPECT_FLOAT_EQ(mean.values.at(2), 1.5f);
 }
 
+// The windows of a trend: head and tail around the record or the interval, the span from
+// the middle of one to the middle of the other, in the precision the core computes in.
+TEST(WeighSteps, TrendWindows)
+{
+    struct Case {
+        const char* name;
+        Trend_Windows w;
+        std::pair<unsigned, unsigned> head, tail, span;
+    };
+    using P = std::pair<unsigned, unsigned>;
+    // 100 samples a second times 0.29 s: 29 in float, 28.99999917 in double.
+    const float seconds = 0.29f;
+    const Case cases[] = {
+        {"whole record", global_trend_windows(100.0f, 1000), P{0, 100}, P{900, 1000}, P{50, 950}},
+        {"windows longer than the record", global_trend_windows(1500.0, 1000), P{0, 1000}, P{0, 1000},
+         P{500, 500}},
+        {"float width", global_trend_windows(rate * seconds, 1000), P{0, 29}, P{971, 1000}, P{14, 985}},
+        {"double width", global_trend_windows(double(rate) * seconds, 1000), P{0, 28}, P{971, 1000}, P{14, 985}},
+        {"interval", local_trend_windows(200.5f, 400.25f, 50.0f, 1000), P{150, 200}, P{400, 450}, P{175, 425}},
+        {"interval near the start", local_trend_windows(20.0, 300.0, 50.0, 1000), P{0, 20}, P{300, 350},
+         P{10, 325}},
+        {"interval at the end", local_trend_windows(900.0f, 990.0f, 50.0f, 1000), P{850, 900}, P{990, 1000},
+         P{875, 995}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(P(c.w.head.l(), c.w.head.r()), c.head);
+        EXPECT_EQ(P(c.w.tail.l(), c.w.tail.r()), c.tail);
+        EXPECT_EQ(P(c.w.span.l(), c.w.span.r()), c.span);
+    }
+}
+
+// The levels are the windows' means; a window whose peak-to-peak exceeds max_delta times
+// the range gets level 0 and is reported.
+TEST(WeighSteps, TrendLevelsAndLine)
+{
+    // Less the offset of 1 the signal is 2, but for a spike of 8 at sample 5.
+    ORV_ACQ_Data data(100, 1, 0, 8, ORV_ACQ_Data::no_block_number);
+    data.a(0).v({3.0f, 3.0f, 3.0f, 3.0f, 3.0f, 9.0f, 3.0f, 3.0f});
+    data.a(0).offsets()[0] = 1.0f;
+    const std::set<unsigned> channels = {0};
+    const Trend_Windows w{Intrvl<unsigned>(0, 4), Intrvl<unsigned>(4, 8), Intrvl<unsigned>(2, 6)};
+    struct Case {
+        const char* name;
+        float max_delta;
+        std::pair<float, float> levels;
+        bool exceeded;
+    };
+    const Case cases[] = {
+        {"no test", 0.0f, {2.0f, 3.5f}, false},
+        {"spike within the limit", 0.5f, {2.0f, 3.5f}, false},
+        {"spike beyond the limit", 0.25f, {2.0f, 0.0f}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool exceeded = false;
+        // The spike's peak-to-peak is 6, the range 16.
+        EXPECT_EQ(trend_levels(data, channels, w, {1.0f}, nullptr, nullptr, c.max_delta, 16.0f, exceeded), c.levels);
+        EXPECT_EQ(exceeded, c.exceeded);
+    }
+
+    // The line through the levels at the span's ends, and beyond them.
+    const Trend_Line line(w.span, {2.0f, 3.5f});
+    EXPECT_EQ(line(2.0f), 2.0f);
+    EXPECT_EQ(line(10.0f), 5.0f);
+    EXPECT_EQ(line.grid().y(10.0f, true), 5.0f);
+    EXPECT_EQ(Trend_Line(Intrvl<unsigned>(4, 4), {2.0f, 3.0f})(0.0f), 2.5f) << "a span without length";
+}
+
 } // namespace
