@@ -97,22 +97,25 @@ int ORV_HxWeigh_Core::process_event()
     ev.confs.insert_or_assign(base, *conf);
     ev.weighed_vehicles.clear();
     remove_own_blocks(ev);
-    // A channel the data does not hold ends the event here, as the data's channel access
-    // would: the configuration copy is stored, list B emptied and the old blocks gone.
-    for (const unsigned ch : channels)
+    // Channels in ascending order: a usable one takes its factor, an unusable one is counted
+    // bad, and one the data does not hold throws as the channel access would, after the
+    // preparation above and the factors of the channels before it.
+    std::set<uint32_t> bad;
+    for (const unsigned ch : channels) {
         if (ch >= ev.acq_data.number_of_analogue_channels())
             ORV_THROW(std::out_of_range, "invalid vector<T> subscript");
+        ORV_ACQ_Analogue_Data& a = ev.acq_data.a(ch);
+        if (a.is_valid(true))
+            a.set_factor(mp_factors.factor(ch));
+        else
+            bad.insert(ch + 1);
+    }
+    const size_t count = channels.size() - bad.size();
     // Positions become metres through the sampling rate.
     if (sampling_rate == 0) {
         log(orv_log::error, sig, "Sampling rate 0, cannot weigh vehicles", true);
         return 0;
     }
-
-    const std::set<uint32_t> bad = weigh_steps::invalid_channels(ev.acq_data, channels);
-    const size_t count = channels.size() - bad.size();
-    for (const unsigned ch : channels)
-        if (bad.count(ch + 1) == 0)
-            ev.acq_data.a(ch).set_factor(mp_factors.factor(ch));
     if (count != channels.size()) {
         if (count == 0) {
             log(orv_log::notice, sig, "Invalid data or missing offset in too many channels, cannot weigh vehicles",

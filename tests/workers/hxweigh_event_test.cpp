@@ -154,11 +154,18 @@ TEST(HxWeighEvent, ChannelChecks)
     with_list_b.diagnostics["hxweigh"] = ORV_ACQ_Data();
     with_list_b.diagnostics["hxweigh.00"] = ORV_ACQ_Data();
     with_list_b.diagnostics["vehicle_fad"] = ORV_ACQ_Data();
+    for (unsigned c = 0; c < 4; ++c)
+        with_list_b.acq_data.a(c).set_factor(7.0f);
     Unit beyond = unit(with_list_b, conf_entries({{"global", "channels", "1, 2, 3, 9"}}));
     EXPECT_EQ(error_text<std::out_of_range>([&] { core()->process(beyond.get()); }), "invalid vector<T> subscript");
     EXPECT_TRUE(event_of(beyond).weighed_vehicles.empty());
     EXPECT_EQ(event_of(beyond).confs.count("hxweigh"), 1u);
     EXPECT_THAT(block_names(event_of(beyond)), ElementsAre("vehicle_fad"));
+    // The channels before the missing one have taken their factors (1 without MP factors);
+    // a channel not configured keeps its own.
+    for (unsigned c = 0; c < 3; ++c)
+        EXPECT_EQ(event_of(beyond).acq_data.a(c).factor(), 1.0f) << c;
+    EXPECT_EQ(event_of(beyond).acq_data.a(3).factor(), 7.0f);
 
     ORV_Event one_bad = p.event();
     one_bad.acq_data.a(1).offsets().clear();
