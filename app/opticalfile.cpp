@@ -6,11 +6,15 @@
 #include "utils/throw.h"
 #include "utils/timestamp.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
 namespace {
+
+// The most rows reserved ahead per column (16 MiB of values).
+constexpr size_t kReservedRows = size_t{1} << 22;
 
 bool is_header(const ParseLine& line)
 {
@@ -96,9 +100,12 @@ OpticalFileResult read_optical_file(const std::string& path)
                     labels.push_back(line.tokens()[i]);
             columns.resize(labels.size());
             // Room for the rows the file can hold at about 8 bytes per value; never
-            // more than the file's size allows, and no estimate for a single label.
+            // more than the file's size allows, and no estimate for a single label. The
+            // estimate is only a start (columns grow with their rows), so it stops at
+            // kReservedRows: a huge file whose lines turn out too long costs no memory.
             if (labels.size() > 1) {
-                const auto estimate = static_cast<size_t>(size / ((labels.size() - 1) * 8));
+                const auto estimate =
+                    std::min(static_cast<size_t>(size / ((labels.size() - 1) * 8)), kReservedRows);
                 for (auto& column : columns)
                     column.reserve(estimate);
             }

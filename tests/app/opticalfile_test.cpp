@@ -185,17 +185,22 @@ TEST(OpticalFile, SpecialFilesAreRefusedWithoutBeingRead)
 
 TEST(OpticalFile, ALineLongerThan64MiBIsToldWithItsFileAndLine)
 {
-    // Two lines before any header, then a line of 1 GiB of nothing (no disk blocks),
-    // read under a limit of 256 MiB more than the reader maps.
-    Temp_Dir dir;
-    const std::string path = dir / "long.txt";
-    put_file(path, "sensor export\nunits: microstrain\n");
-    ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 30), 0);
-    EXPECT_EQ(orv_test::in_child([&] {
-                  if (!orv_test::limit_memory(256ull << 20))
-                      return std::string("no limit");
-                  const OpticalFileResult r = read_optical_file(path);
-                  return (r.event ? "an event; " : "") + r.message;
-              }),
-              "Cannot read '" + path + "': line 3 is longer than 64 MiB");
+    // Two lines (free text, or a header whose columns would reserve room by the file's
+    // size), then a line of 1 GiB of nothing (no disk blocks), read under a limit of
+    // 256 MiB more than the reader maps.
+    for (const char* head : {"sensor export\nunits: microstrain\n",
+                             "sensor export\nTimestamp,A,B,C\n"}) {
+        SCOPED_TRACE(head);
+        Temp_Dir dir;
+        const std::string path = dir / "long.txt";
+        put_file(path, head);
+        ASSERT_EQ(::truncate(path.c_str(), off_t{1} << 30), 0);
+        EXPECT_EQ(orv_test::in_child([&] {
+                      if (!orv_test::limit_memory(256ull << 20))
+                          return std::string("no limit");
+                      const OpticalFileResult r = read_optical_file(path);
+                      return (r.event ? "an event; " : "") + r.message;
+                  }),
+                  "Cannot read '" + path + "': line 3 is longer than 64 MiB");
+    }
 }
