@@ -332,6 +332,18 @@ uint32_t ORV_ACQ_Data::add_a(const unsigned& n)
     return first;
 }
 
+uint32_t ORV_ACQ_Data::add_a(std::vector<float>&& samples)
+{
+    if (samples.size() != n_samples_)
+        ORV_THROW(std::runtime_error, "uint32_t ORV_ACQ_Data::add_a(std::vector<float>&&)");
+    const uint32_t index = number_of_analogue_channels();
+    grow_for(analogue_, 1);
+    ORV_ACQ_Analogue_Data& channel = analogue_.emplace_back();
+    channel.n_ = n_samples_;
+    channel.samples_.edit() = std::move(samples);
+    return index;
+}
+
 uint32_t ORV_ACQ_Data::add_d(const unsigned& n)
 {
     const uint32_t first = number_of_digital_channels();

@@ -113,6 +113,9 @@ public:
 
     // Append n channels of the block's sample count; return the index of the first.
     uint32_t add_a(const unsigned& n);
+    // Appends one channel holding the samples, taken over; as many as the block's sample
+    // count (std::runtime_error otherwise, nothing appended). Returns its index.
+    uint32_t add_a(std::vector<float>&& samples);
     uint32_t add_d(const unsigned& n);
     // Erases every digital channel whose label matches the pattern.
     void remove_d(const std::string& pattern);

@@ -35,7 +35,10 @@ void ORV_FFT_Filter::fft(const std::vector<float>& signal, const unsigned& rate,
     if (window_type != kNoWindow)
         window(window_type);
     const auto m = static_cast<unsigned>(spectrum_.size());
-    spectrum_ = vu::operator*(spectrum_, 2.0 / m);
+    // Scaled in place, each product in double rounded to float once.
+    const double scale = 2.0 / m;
+    for (float& value : spectrum_)
+        value = static_cast<float>(static_cast<double>(value) * scale);
     realft(spectrum_, m, 1);
     df_ = static_cast<float>(rate * 1.0 / m);
 }

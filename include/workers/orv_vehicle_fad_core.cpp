@@ -20,6 +20,7 @@
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -189,17 +190,22 @@ float noise_level(const ORV_Vehicle_Fad_Core_Parameters& p, const ORV_Event& eve
 
 } // namespace
 
-std::vector<float> shift_add(const std::vector<float>& sum, const std::vector<float>& signal, const int& k)
+void shift_add_in_place(std::vector<float>& sum, const std::vector<float>& signal, const int& k)
 {
-    std::vector<float> result(sum);
-    const long long n = static_cast<long long>(result.size());
+    const long long n = static_cast<long long>(sum.size());
     const long long m = static_cast<long long>(signal.size());
     const long long shift = k;
-    // result[i] += signal[i - shift] wherever both exist.
+    // sum[i] += signal[i - shift] wherever both exist.
     const long long first = std::max(0LL, shift);
     const long long last = std::min(n, m + shift);
     for (long long i = first; i < last; ++i)
-        result[static_cast<size_t>(i)] += signal[static_cast<size_t>(i - shift)];
+        sum[static_cast<size_t>(i)] += signal[static_cast<size_t>(i - shift)];
+}
+
+std::vector<float> shift_add(const std::vector<float>& sum, const std::vector<float>& signal, const int& k)
+{
+    std::vector<float> result(sum);
+    shift_add_in_place(result, signal, k);
     return result;
 }
 
@@ -488,24 +494,31 @@ std::vector<float> ORV_Vehicle_Fad_Core::difference_signal(const ORV_Vehicle_Fad
     const size_t n = signal.size();
     const float nf = static_cast<float>(n);
 
-    // A straight line from the mean of the head to the mean of the tail.
-    std::vector<float> x(signal);
+    // A straight line from the mean of the head to the mean of the tail. x is the signal
+    // after each removal (a copy only where a removal changes it).
+    const std::vector<float>* x = &signal;
+    std::vector<float> trendless;
     if (p.subtract_global_linear_trend_enabled && p.subtract_global_linear_trend > 0.0f && n > 0) {
+        trendless = signal;
+        x = &trendless;
         const float span = static_cast<float>(rate) * p.subtract_global_linear_trend;
         const Intrvl<float> whole(0.0f, nf);
-        const std::vector<float> ends = {window_mean(x, intersection(Intrvl<float>(0.0f, span), whole)),
-                                         window_mean(x, intersection(Intrvl<float>(nf - span, nf), whole))};
+        const std::vector<float> ends = {window_mean(trendless, intersection(Intrvl<float>(0.0f, span), whole)),
+                                         window_mean(trendless, intersection(Intrvl<float>(nf - span, nf), whole))};
         const ORV_Interpolating_Vector line(ends, nf, 0.0f);
         for (size_t i = 0; i < n; ++i)
-            x[i] -= line.y(static_cast<float>(i), true, false);
+            trendless[i] -= line.y(static_cast<float>(i), true, false);
     }
 
     // The envelope of the deep part: a polyline through the minimum of each piece of
     // the hull, 0 at the pieces' ends.
-    std::vector<float> y(x);
+    const std::vector<float>* y = x;
+    std::vector<float> enveloped;
     if (p.subtract_envelope_enabled) {
-        const float mv = vu::min_with_index(y, 0u, std::numeric_limits<unsigned>::max()).first;
-        const Intervals<unsigned> below = vu::intervals_below(y, mv * p.subtract_envelope_below, 0.0f);
+        enveloped = *x;
+        y = &enveloped;
+        const float mv = vu::min_with_index(enveloped, 0u, std::numeric_limits<unsigned>::max()).first;
+        const Intervals<unsigned> below = vu::intervals_below(enveloped, mv * p.subtract_envelope_below, 0.0f);
         if (!below.empty() && below.length() != 0) {
             Intervals<unsigned> hull(Intrvl<unsigned>(below.l(), below.r()));
             const unsigned min_gap = whole_samples(travel_samples(p.subtract_envelope_split, v, rate), limit);
@@ -522,7 +535,7 @@ std::vector<float> ORV_Vehicle_Fad_Core::difference_signal(const ORV_Vehicle_Fad
                 const Intrvl<unsigned> e = hull[h];
                 knots_x.push_back(e.l());
                 knots_y.push_back(0.0f);
-                const auto [ev, ei] = vu::min_with_index(y, e.l(), e.r());
+                const auto [ev, ei] = vu::min_with_index(enveloped, e.l(), e.r());
                 if (ei != e.l() && ei != e.r()) {
                     knots_x.push_back(ei);
                     knots_y.push_back(ev - ev * p.subtract_envelope_below);
@@ -535,41 +548,47 @@ std::vector<float> ORV_Vehicle_Fad_Core::difference_signal(const ORV_Vehicle_Fad
                 samples[i] = static_cast<unsigned>(i);
             const std::vector<float> envelope = vu::irregular_interpolation(samples, knots_x, knots_y);
             for (size_t i = 0; i < n; ++i)
-                y[i] -= envelope[i];
+                enveloped[i] -= envelope[i];
         }
     }
 
-    const std::vector<float> a1 = average(y, rate, w1, p.average1_type, p.sg1_order);
+    std::vector<float> a1 = average(*y, rate, w1, p.average1_type, p.sg1_order);
     std::vector<float> d1;
     std::vector<float> a2;
     std::vector<float> result;
     if (p.difference_type == 0) {
-        a2 = average(y, rate, w2, p.average2_type, p.sg2_order);
+        a2 = average(*y, rate, w2, p.average2_type, p.sg2_order);
         result = vu::lagged_difference(a1, a2, 0);
     } else {
-        d1 = vu::lagged_difference(y, a1, 0);
+        d1 = vu::lagged_difference(*y, a1, 0);
         a2 = average(d1, rate, w2, p.average2_type, p.sg2_order);
         result = vu::lagged_difference(d1, a2, 0);
     }
 
     if (diagnostics) {
-        std::vector<std::pair<const char*, const std::vector<float>*>> stages = {{"admp", &signal}};
+        // The stages are handed over to their channels; the signal and the result are
+        // kept by the callers.
+        std::vector<std::pair<const char*, std::vector<float>>> stages;
+        stages.emplace_back("admp", signal);
         if (p.subtract_global_linear_trend_enabled)
-            stages.emplace_back("admp'", &x);
+            stages.emplace_back("admp'", x == &trendless ? std::move(trendless) : signal);
         if (p.subtract_envelope_enabled)
-            stages.emplace_back("admp''", &y);
-        stages.emplace_back("avg1", &a1);
+            stages.emplace_back("admp''", std::move(enveloped));
+        stages.emplace_back("avg1", std::move(a1));
         if (p.difference_type == 1)
-            stages.emplace_back("diff'", &d1);
-        stages.emplace_back("avg2", &a2);
-        stages.emplace_back("diff", &result);
+            stages.emplace_back("diff'", std::move(d1));
+        stages.emplace_back("avg2", std::move(a2));
+        stages.emplace_back("diff", result);
         const std::string prefix = label_prefix(p);
-        const unsigned first = diagnostics->add_a(static_cast<unsigned>(stages.size()));
-        for (size_t i = 0; i < stages.size(); ++i) {
-            ORV_ACQ_Analogue_Data& channel = diagnostics->a(first + i);
-            channel.set_label(prefix + stages[i].first);
-            channel.v(*stages[i].second);
+        if (signal.size() != diagnostics->number_of_samples()) {
+            // Samples of another count than the block's are refused (std::runtime_error)
+            // once the stages' channels are there.
+            const unsigned first = diagnostics->add_a(static_cast<unsigned>(stages.size()));
+            diagnostics->a(first).set_label(prefix + stages.front().first);
+            diagnostics->a(first).v(stages.front().second);
         }
+        for (auto& [stage, samples] : stages)
+            diagnostics->a(diagnostics->add_a(std::move(samples))).set_label(prefix + stage);
     }
     return result;
 }
@@ -670,9 +689,7 @@ std::pair<unsigned, unsigned> ORV_Vehicle_Fad_Core::find_axles_ats(const ORV_Veh
             std::vector<float> sum(n, base);
             for (unsigned i = l; i < reach; ++i)
                 sum[i] = votes[i - l] * scale + base;
-            ORV_ACQ_Analogue_Data& channel = diagnostics->a(diagnostics->add_a(1));
-            channel.set_label(prefix + "sum");
-            channel.v(sum);
+            diagnostics->a(diagnostics->add_a(std::move(sum))).set_label(prefix + "sum");
         }
         // Samples with at least ats_cutoff votes; with a cutoff of 0 every sample of
         // the signal qualifies, which makes one axle at its start.
@@ -723,8 +740,16 @@ ORV_Vehicle_Fad_Core::choose_admp(const ORV_Event& event, const unsigned& lane,
     const std::string L = number(lane + 1u);
     float best = -largest;
     const ORV_Vehicle_Fad_Core_Parameters* chosen = nullptr;
+    // Buffers of event length, reused from ADMP to ADMP: the weighted sum, and with
+    // autoshift the first channel and the channel being moved onto it.
+    std::vector<float> sum;
+    std::vector<float> first;
+    std::vector<float> other;
     for (const ORV_Vehicle_Fad_Core_Parameters& p : admps) {
-        std::vector<std::vector<float>> signals;
+        size_t channels = 0;
+        // A channel that cannot be moved fails the lane once every channel has been
+        // looked at (and an invalid one has not set the ADMP aside).
+        std::exception_ptr failure;
         float factor_sum = 0.0f;
         bool usable = true;
         for (const unsigned c : p.channels) {
@@ -742,25 +767,56 @@ ORV_Vehicle_Fad_Core::choose_admp(const ORV_Event& event, const unsigned& lane,
                 usable = false;
                 break;
             }
-            std::vector<float> samples = channel.v(false);
-            if (channel.has_offsets()) {
-                const float offset = channel.offset(0);
-                for (float& value : samples)
-                    value += -offset;
-            }
             const auto factor = p.channel_factors.find(c);
             const float f = factor == p.channel_factors.end() ? 1.0f : factor->second;
-            signals.push_back(samples * static_cast<double>(f));
+            // The channel less its offset, then weighted (in double, rounded once).
+            const float offset = channel.has_offsets() ? channel.offset(0) : 0.0f;
+            const bool offsets = channel.has_offsets();
+            const auto weighted = [&](const float& sample) {
+                float value = sample;
+                if (offsets)
+                    value += -offset;
+                return static_cast<float>(static_cast<double>(value) * static_cast<double>(f));
+            };
+            const std::span<const float> samples = channel.samples();
+            if (channels == 0) {
+                std::vector<float>& target = p.autoshift ? first : sum;
+                target.assign(samples.begin(), samples.end());
+                for (float& value : target)
+                    value = weighted(value);
+                if (p.autoshift)
+                    sum = first;
+            } else if (p.autoshift) {
+                if (!failure) {
+                    other.assign(samples.begin(), samples.end());
+                    for (float& value : other)
+                        value = weighted(value);
+                    try {
+                        shift_add_in_place(sum, other, -xcorr_lag(first, other));
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                }
+            } else {
+                // Over the length of the shorter.
+                if (samples.size() < sum.size())
+                    sum.resize(samples.size());
+                for (size_t i = 0; i < sum.size(); ++i)
+                    sum[i] = sum[i] + weighted(samples[i]);
+            }
+            ++channels;
             factor_sum += f;
         }
         if (!usable)
             continue;
+        if (failure)
+            std::rethrow_exception(failure);
+        if (channels == 0)
+            sum.clear();
 
-        std::vector<float> sum = signals.empty() ? std::vector<float>() : signals.front();
-        for (size_t i = 1; i < signals.size(); ++i)
-            sum = p.autoshift ? shift_add(sum, signals[i], -xcorr_lag(signals.front(), signals[i]))
-                              : sum + signals[i];
-        sum = sum * (factor_sum != 0.0f ? 1.0 / static_cast<double>(factor_sum) : 0.0);
+        const double scale = factor_sum != 0.0f ? 1.0 / static_cast<double>(factor_sum) : 0.0;
+        for (float& value : sum)
+            value = static_cast<float>(static_cast<double>(value) * scale);
 
         const float mx = vu::max(sum);
         const float mn = vu::min(sum);
@@ -770,7 +826,8 @@ ORV_Vehicle_Fad_Core::choose_admp(const ORV_Event& event, const unsigned& lane,
         if (score > best) {
             best = score;
             chosen = &p;
-            chosen_signal = std::move(sum);
+            // The signal chosen before, if any, becomes the next ADMP's buffer.
+            std::swap(chosen_signal, sum);
         }
     }
     return chosen;

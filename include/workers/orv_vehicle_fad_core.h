@@ -140,6 +140,8 @@ private:
 // sum with signal added, moved k samples later (k > 0) or earlier (k < 0), over the
 // length of sum; the samples of sum that signal does not reach stay as they are.
 std::vector<float> shift_add(const std::vector<float>& sum, const std::vector<float>& signal, const int& k);
+// The same added to sum itself.
+void shift_add_in_place(std::vector<float>& sum, const std::vector<float>& signal, const int& k);
 
 // Mean over i - w .. i + w, where the samples at distance w count 0 inside the signal
 // and positions beyond its ends count its end samples; divided by 2w + 1.
