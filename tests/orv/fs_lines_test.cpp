@@ -1,5 +1,6 @@
 #include "orv/orv_fs.h"
 
+#include "child_process.h"
 #include "error_text.h"
 #include "sample_objects.h"
 #include "temp_dir.h"
@@ -116,34 +117,13 @@ namespace {
 // program that never heard of it has it: "ended by signal N", or the error's text.
 std::string write_under_file_size_limit(const std::function<void()>& write)
 {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe_fds[0]);
+    return orv_test::in_child([&] {
         std::signal(SIGXFSZ, SIG_DFL);
         const rlimit small{4096, 4096};
-        std::string what = "no error";
         if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
-            what = "no limit";
-        else
-            what = error_text<file_error>(write);
-        const ssize_t n = ::write(pipe_fds[1], what.data(), what.size());
-        ::_exit(n == static_cast<ssize_t>(what.size()) ? 0 : 1);
-    }
-    ::close(pipe_fds[1]);
-    std::string what;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;)
-        what.append(buf, static_cast<size_t>(n));
-    ::close(pipe_fds[0]);
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child)
-        return "no child";
-    if (WIFSIGNALED(status))
-        return "ended by signal " + std::to_string(WTERMSIG(status));
-    return what;
+            return std::string("no limit");
+        return error_text<file_error>(write);
+    });
 }
 
 } // namespace
