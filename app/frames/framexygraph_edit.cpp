@@ -247,6 +247,10 @@ void TframeXYGraph::drag_weight_step(float factor, const ORV_Vehicle& original, 
         refuse(origin, "No data");
         return;
     }
+    // The axle taken at the press is the one scaled, wherever the cursor wanders on its
+    // vehicle.
+    if (drag_source_ && drag_axle_ < drag_source_->axles.size())
+        near_axle_ = &drag_source_->axles[drag_axle_];
     apply_edit(axle_edits::scale_weights(*near_vehicle_, original, selected_axle(), factor, DragReach(shift)), origin,
                {false, EditFollowUp::Weights, true, false});
 }

@@ -597,6 +597,19 @@ TEST_F(FrameDragTest, WeightDragLeavesAVehicleItWandersOntoAlone)
     EXPECT_TRUE(told.refusals.empty());
 }
 
+TEST_F(FrameDragTest, WeightDragKeepsThePressedAxleOnItsVehicle)
+{
+    // Pressed at the second axle, the cursor wanders to the third: the second stays the
+    // one scaled, by the height of the last step, and the third keeps its weight.
+    const int x = Column(1000), y = Row(1), to = Row(1.5);
+    const float f = static_cast<float>(XY()->PixelToY(to) / XY()->PixelToY(y));
+    Drag(Qt::LeftButton, {}, {x, y}, {{x, Row(1.2)}, {Column(1200), Row(1.3)}, {Column(1200), to}});
+    EXPECT_FLOAT_EQ(Vehicle().axles[1].bw, original.axles[1].bw * f);
+    for (const size_t j : {0u, 2u, 3u})
+        EXPECT_EQ(Vehicle().axles[j].bw, original.axles[j].bw) << j;
+    EXPECT_TRUE(told.refusals.empty());
+}
+
 TEST_F(FrameDragTest, GraphShowsResizeArrowsWhileADragCanEditAndItsCrossOtherwise)
 {
     const int x = Column(1000), y = Row(1);
