@@ -13,8 +13,8 @@
 
 namespace {
 
-// The most rows reserved ahead per column (16 MiB of values).
-constexpr size_t kReservedRows = size_t{1} << 22;
+// The most rows reserved ahead per column (4 MiB of values).
+constexpr size_t kReservedRows = size_t{1} << 20;
 
 bool is_header(const ParseLine& line)
 {
