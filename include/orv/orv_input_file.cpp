@@ -145,9 +145,14 @@ bool ORV_Input_File::read_line(std::string& line, bool& ended)
             ORV_THROW(file_error, "Cannot read '" + name_ + "': line " + std::to_string(lines_ + 1) +
                                       " is longer than " + std::to_string(max_line_bytes >> 20) + " MiB");
         // Growing by doubling, but never past the bound: a line at the bound holds no
-        // more than the bound.
-        if (n > line.capacity() - line.size())
-            line.reserve(std::min(max_line_bytes, std::max(line.size() + n, 2 * line.capacity())));
+        // more than the bound. (A string's own growth, reserve included, may double past
+        // it; a new string takes the room asked for.)
+        if (n > line.capacity() - line.size()) {
+            std::string grown;
+            grown.reserve(std::min(max_line_bytes, std::max(line.size() + n, 2 * line.capacity())));
+            grown.append(line);
+            line.swap(grown);
+        }
         line.append(from, n);
     };
     for (;;) {
