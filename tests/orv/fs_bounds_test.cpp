@@ -266,9 +266,6 @@ TEST_F(FsBounds, OpeningWithoutDescriptorsLeftNamesTheCause)
     for (const std::string& line : expected)
         joined += line + "\n";
     EXPECT_EQ(in_child([&] {
-                  // The sanitizers' check of an exception's dynamic type needs a descriptor
-                  // the first time it meets the type: meet it while there are some.
-                  error_text<file_error>([&] { plain.read_lines(tmp / "missing.txt", false); });
                   if (!orv_test::exhaust_descriptors())
                       return std::string("descriptors not exhausted");
                   const std::function<void()> calls[] = {

@@ -7,9 +7,11 @@
 namespace orv_test {
 
 // E is a standard exception type (its what()) or const char* (the text itself);
-// "(nothing thrown)" when the call returns.
+// "(nothing thrown)" when the call returns. The sanitizers' check of the exception's
+// dynamic type is left out here: it needs a descriptor the first time it meets a type,
+// and tests call this with every descriptor taken.
 template <class E, class F>
-std::string error_text(F&& f)
+__attribute__((no_sanitize("vptr"))) std::string error_text(F&& f)
 {
     try {
         f();
