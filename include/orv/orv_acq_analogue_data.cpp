@@ -101,7 +101,12 @@ std::vector<float>& ORV_ACQ_Analogue_Data::Shared::lend()
 
 void ORV_ACQ_Analogue_Data::Shared::assign(const std::vector<float>& values)
 {
-    // New storage: a reference lent into the old samples cannot reach the new ones.
+    // Samples of this channel alone that no reference reaches are overwritten in place.
+    if (p_ != nullptr && !lent_ && p_->owners.load(std::memory_order_acquire) == 1) {
+        p_->values = values;
+        return;
+    }
+    // Otherwise new storage: a reference lent into the old samples cannot reach the new ones.
     Block* fresh = new Block(values);
     release();
     p_ = fresh;

@@ -136,10 +136,15 @@ std::string size_text(std::uint64_t bytes)
 }
 
 // A compressed payload whose plain size cannot be held is refused before anything is
-// inflated: unpacked, the object holds at least that many bytes.
+// inflated: unpacked, the object holds at least that many bytes. Payloads up to
+// small_payload bytes are not measured against the system's figures (which cost a read
+// of /proc each): they are held, or refused by their allocation, as any other.
 void check_memory(const ORV_Packed_Object& packed)
 {
+    constexpr std::uint64_t small_payload = std::uint64_t{16} << 20;
     const std::uint64_t needed = packed.size();
+    if (needed <= small_payload)
+        return;
     const std::uint64_t mappable = address_space_left();
     const std::uint64_t available = memory_available();
     if (needed <= mappable && needed <= available)
