@@ -59,7 +59,7 @@ OpticalFileResult read_optical_file(const std::string& path)
         return result;
     }
     if (!in->is_open()) {
-        result.message = "Cannot open file " + path;
+        result.message = open_failure("Cannot open file " + path, in->error());
         return result;
     }
     const auto size = in->size();
@@ -70,6 +70,8 @@ OpticalFileResult read_optical_file(const std::string& path)
 
     std::vector<std::string> labels;
     std::vector<std::vector<float>> columns;
+    // Columns given their room ahead.
+    size_t sized = 0;
     size_t rows = 0;
     Timestamp start(0, 0);
     bool header_seen = false;
@@ -103,11 +105,13 @@ OpticalFileResult read_optical_file(const std::string& path)
             // more than the file's size allows, and no estimate for a single label. The
             // estimate is only a start (columns grow with their rows), so it stops at
             // kReservedRows: a huge file whose lines turn out too long costs no memory.
+            // Columns already sized keep their room: the estimate only shrinks with more
+            // labels, so each header costs its own labels alone.
             if (labels.size() > 1) {
                 const auto estimate =
                     std::min(static_cast<size_t>(size / ((labels.size() - 1) * 8)), kReservedRows);
-                for (auto& column : columns)
-                    column.reserve(estimate);
+                for (; sized < columns.size(); ++sized)
+                    columns[sized].reserve(estimate);
             }
             header_seen = true;
             continue;

@@ -15,25 +15,43 @@ namespace keys = orv_keys::cf;
 
 namespace {
 
+const char* const conf_failure = "ORV_CF::conf(const ORV_Conf&, const std::string&";
+
+// A number of the configuration that enters the weights must be finite: the text parser
+// turns a number beyond a float (1e39) into an infinity, which would make every weight
+// infinite or NaN.
+float checked_finite(const float& value)
+{
+    if (!std::isfinite(value))
+        ORV_THROW(std::runtime_error, conf_failure);
+    return value;
+}
+
 // Reads both lists of a curve, refuses lists of different length when asked to,
 // and lets the interpolation check the rest once at the curve's midpoint. The factors
 // divide the weights, so each must be a positive finite number: a 0, a negative entry
 // (a curve changing sign passes through 0 between its points) or an infinite one is
-// refused as the curve's other faults are.
+// refused as the curve's other faults are. The speeds or temperatures must be finite:
+// an infinite end makes the interpolation NaN everywhere.
 ORV_CF::Curve read_curve(const ORV_Conf& conf, const std::string& section, const std::string& x_key,
                          const std::string& f_key, const bool& equal_lengths)
 {
     ORV_CF::Curve curve{conf.getFloatVector(section, x_key), conf.getFloatVector(section, f_key)};
     if (equal_lengths && curve.first.size() != curve.second.size())
-        ORV_THROW(std::runtime_error, "ORV_CF::conf(const ORV_Conf&, const std::string&");
+        ORV_THROW(std::runtime_error, conf_failure);
     const float mid = curve.first.empty() ? 0.0f : (curve.first.front() + curve.first.back()) * 0.5f;
     (void)vu::irregular_interpolation(mid, curve.first, curve.second);
+    const auto refuse = [&] {
+        if (equal_lengths)
+            ORV_THROW(std::runtime_error, conf_failure);
+        ORV_THROW(std::invalid_argument, "vu::irregular_interpolation()");
+    };
+    for (const float x : curve.first)
+        if (!std::isfinite(x))
+            refuse();
     for (const float f : curve.second)
-        if (!(f > 0.0f && std::isfinite(f))) {
-            if (equal_lengths)
-                ORV_THROW(std::runtime_error, "ORV_CF::conf(const ORV_Conf&, const std::string&");
-            ORV_THROW(std::invalid_argument, "vu::irregular_interpolation()");
-        }
+        if (!(f > 0.0f && std::isfinite(f)))
+            refuse();
     return curve;
 }
 
@@ -107,7 +125,7 @@ void ORV_CF::demarshal(ACE_InputCDR& cdr, const unsigned& version)
 
 void ORV_CF::conf(const ORV_Conf& c, const std::string& section)
 {
-    cf = c.getFloat(section, keys::cf);
+    cf = checked_finite(c.getFloat(section, keys::cf));
 
     speed_comp = c.getBool(section, keys::cf_speed_comp_enabled, false);
     if (speed_comp)
@@ -119,7 +137,7 @@ void ORV_CF::conf(const ORV_Conf& c, const std::string& section)
 
     adjust_w1 = c.getBool(section, keys::adjust_W1, false);
     if (adjust_w1) {
-        adjust_w1_pct = c.getFloat(section, keys::adjust_W1_pct, 0.0f);
+        adjust_w1_pct = checked_finite(c.getFloat(section, keys::adjust_W1_pct, 0.0f));
         adjust_w1_across_all_axles = c.getBool(section, keys::adjust_W1_across_all_axles, false);
     }
 
@@ -133,7 +151,7 @@ void ORV_CF::conf(const ORV_Conf& c, const std::string& section)
         for (const std::string& token : tokens.tokens()) {
             const ParseLine fields(token, ",", 0, true);
             const unsigned axle = fields.getUnsigned(0);
-            axle_factors[axle - 1] = fields.getFloat(1);
+            axle_factors[axle - 1] = checked_finite(fields.getFloat(1));
         }
     }
 }

@@ -244,15 +244,24 @@ bool sync_dir_at(int parent)
 }
 
 // The name of a temporary file written for a file "<name>": ".<name>.orv-temp-" and 16
-// lowercase hexadecimal digits drawn at random. Its writer holds an exclusive lock
-// (flock) on it from before anyone else can take it until it is renamed or removed, so
-// that a temporary of this form whose lock can be taken belongs to a writer that has
-// ended, in whatever process or PID namespace it ran.
+// lowercase hexadecimal digits drawn at random. Where that is longer than the directory's
+// longest name, the name is cut to fit (never inside a UTF-8 character, and never to
+// nothing), so that every name the file system takes can be written. Its writer holds an
+// exclusive lock (flock) on it from before anyone else can take it until it is renamed or
+// removed, so that a temporary of this form whose lock can be taken belongs to a writer
+// that has ended, in whatever process or PID namespace it ran.
 const char* const temp_marker = ".orv-temp-";
 constexpr size_t temp_digits = 16;
 
-std::string temp_name(const std::string& name)
+std::string temp_name(const std::string& name, size_t longest)
 {
+    const size_t added = 1 + std::strlen(temp_marker) + temp_digits;
+    size_t kept = name.size();
+    if (added + kept > longest) {
+        kept = longest > added ? longest - added : 1;
+        while (kept > 1 && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80)
+            --kept;
+    }
     std::uint64_t bits = 0;
     if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
         // Without the kernel's random bytes: the process, a counter and the time.
@@ -264,7 +273,14 @@ std::string temp_name(const std::string& name)
     }
     char digits[temp_digits + 1];
     std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(bits));
-    return "." + name + temp_marker + digits;
+    return "." + name.substr(0, kept) + temp_marker + digits;
+}
+
+// The longest name a directory takes.
+size_t longest_name(int dir)
+{
+    const long longest = ::fpathconf(dir, _PC_NAME_MAX);
+    return longest > 0 ? static_cast<size_t>(longest) : NAME_MAX;
 }
 
 // Whether a directory entry has the exact form of a temporary file of this store.
@@ -376,6 +392,10 @@ private:
     bool was_pending_ = false;
 };
 
+// What File_Writer::open returns for a name that is not a regular file: no error
+// number tells it.
+constexpr int not_regular_file = -1;
+
 // Writing one file: either appending in place, or writing a temporary file beside the
 // target, flushing it to disk and renaming it over the target, then flushing the
 // directory, so that a crash leaves the old file or the new one whole. An append is
@@ -404,7 +424,8 @@ public:
         lock_.close();
     }
 
-    // Returns 0 or errno; EXDEV when the path leaves the tree.
+    // Returns 0 or errno; EXDEV when the path leaves the tree; not_regular_file for an
+    // append onto anything but a regular file.
     int open()
     {
         if (name_.empty())
@@ -420,8 +441,9 @@ public:
         if (keep_mode_ && ::fstatat(dir_fd_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode))
             mode = st.st_mode & 07777;
+        const size_t longest = longest_name(dir_fd_.get());
         for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string temp = temp_name(name_);
+            std::string temp = temp_name(name_, longest);
             const int fd =
                 ::openat(dir_fd_.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd < 0) {
@@ -482,18 +504,32 @@ public:
 
 private:
     // Opens the file at its end, made when missing. A file this process may not write by
-    // its mode is left alone (EACCES), as a replacing write leaves it.
+    // its mode is left alone (EACCES), as a replacing write leaves it. The open never
+    // waits: anything but a regular file (a FIFO, whose open would wait for a reader, a
+    // device, a socket) is refused with not_regular_file before a byte is written.
     int open_for_append()
     {
-        file_.reset(tree_.open(path_, O_WRONLY | O_APPEND));
+        file_.reset(tree_.open(path_, O_WRONLY | O_APPEND | O_NONBLOCK));
         if (!file_.is_open() && errno == ENOENT) {
-            file_.reset(tree_.open(path_, O_WRONLY | O_APPEND | O_CREAT, mode_));
+            file_.reset(tree_.open(path_, O_WRONLY | O_APPEND | O_NONBLOCK | O_CREAT, mode_));
             created_ = file_.is_open();
         }
+        // A FIFO without a reader, a socket or a device that is not there.
+        if (!file_.is_open() && errno == ENXIO)
+            return not_regular_file;
         if (!file_.is_open())
             return errno;
         struct stat st {};
         if (::fstat(file_.get(), &st) != 0)
+            return errno;
+        if (!S_ISREG(st.st_mode)) {
+            file_.reset(-1);
+            created_ = false;
+            return not_regular_file;
+        }
+        // O_NONBLOCK changes nothing for a regular file; it is dropped all the same.
+        const int flags = ::fcntl(file_.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(file_.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
             return errno;
         if (!created_ && superuser_refused(st)) {
             file_.reset(-1);
@@ -519,26 +555,18 @@ private:
     std::string temp_;
 };
 
-// The error number, then the system's text for it: "13 (Permission denied)".
-std::string errno_text(int err)
-{
-    char buf[256];
-    return Convert::int2str(err) + " (" + ::strerror_r(err, buf, sizeof buf) + ")";
-}
-
-// The text of a failed open: a missing file is told by the text alone, any other cause
-// (no descriptors left, no permission...) follows it.
-std::string open_failure(const std::string& text, int err)
-{
-    return err == 0 || err == ENOENT ? text : text + ": " + errno_text(err);
-}
-
 // Whether a failed open for writing may come from a missing directory. One that failed
 // for want of descriptors did not: making directories would fail the same way and hide
 // the cause.
 bool may_lack_directory(int err)
 {
-    return err != EMFILE && err != ENFILE;
+    return err != EMFILE && err != ENFILE && err != not_regular_file;
+}
+
+// The cause of a failed open for writing.
+std::string write_failure(int err)
+{
+    return err == not_regular_file ? std::string("not a regular file") : errno_text(err);
 }
 
 // --- objects of the text kinds ---------------------------------------------------------
@@ -927,7 +955,7 @@ void ORV_FS::my_write_lines(const std::string& path, const std::vector<std::stri
         err = writer.open();
     }
     if (err != 0)
-        ORV_THROW(file_error, "ORV_FS::my_write_lines(), cannot open '" + file + "' for output: " + errno_text(err));
+        ORV_THROW(file_error, "ORV_FS::my_write_lines(), cannot open '" + file + "' for output: " + write_failure(err));
 
     size_t total = lines.size();
     for (const std::string& line : lines)

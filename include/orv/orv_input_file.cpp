@@ -187,3 +187,14 @@ bool ORV_Input_File::read_line(std::string& line, bool& ended)
         next_ = ahead_.size();
     }
 }
+
+std::string errno_text(int err)
+{
+    char buf[256];
+    return std::to_string(err) + " (" + ::strerror_r(err, buf, sizeof buf) + ")";
+}
+
+std::string open_failure(const std::string& text, int err)
+{
+    return err == 0 || err == ENOENT ? text : text + ": " + errno_text(err);
+}

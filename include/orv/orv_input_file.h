@@ -67,3 +67,10 @@ private:
     // Lines read_line has begun.
     size_t lines_ = 0;
 };
+
+// The error number, then the system's text for it: "13 (Permission denied)".
+std::string errno_text(int err);
+
+// The text of a failed open: a missing file is told by the text alone, any other cause
+// (no descriptors left, no permission...) follows it: text + ": 24 (Too many open files)".
+std::string open_failure(const std::string& text, int err);

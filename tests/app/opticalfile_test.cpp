@@ -106,6 +106,20 @@ TEST(OpticalFile, FailuresGiveTheirMessages)
     }
 }
 
+// An open that fails for another cause than a missing file adds the system's cause.
+TEST(OpticalFile, AnOpenWithoutDescriptorsLeftNamesTheCause)
+{
+    Temp_Dir dir;
+    const std::string path = dir / "optical.txt";
+    put_file(path, "Timestamp A B C\n01/01/2010 00:00:00 1 2 3\n");
+    EXPECT_EQ(orv_test::in_child([&] {
+                  if (!orv_test::exhaust_descriptors())
+                      return std::string("no limit");
+                  return read_optical_file(path).message;
+              }),
+              "Cannot open file " + path + ": 24 (Too many open files)");
+}
+
 // The first row's date and time give the start; where they cannot be read the error
 // names the file and the line.
 TEST(OpticalFile, AFirstRowWithoutADateNamesItsFileAndLine)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <filesystem>
 #include <sys/resource.h>
@@ -210,6 +211,52 @@ TEST_F(FsStoreFiles, StoreModeTranslatesTheFileName)
     EXPECT_EQ(fs.read_lines("sub/2010-05-12-13-45-30-123.log", false), Lines{"x"});
     EXPECT_THROW(fs.write_lines("../outside.txt", {"x"}), file_error);
     EXPECT_FALSE(fs::exists(tmp / "outside.txt"));
+}
+
+// An append onto a FIFO, with or without a reader, or onto a device, is refused at once
+// with the file's name, in both modes: the open does not wait for a reader, and no byte
+// reaches one. Replacing such a name still puts a file in its place.
+TEST_F(FsStoreFiles, AppendsOntoWhatIsNoRegularFileAreRefusedWithoutWaiting)
+{
+    ORV_FS::set_roots("", tmp.path(), "site");
+    fs::create_directories(tmp / "site");
+    const struct {
+        const char* what;
+        bool plain;
+        bool reader;
+    } cases[] = {
+        {"plain", true, false},
+        {"plain, read", true, true},
+        {"store", false, false},
+        {"store, read", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string(c.plain ? "plain" : "store") + (c.reader ? "-read" : "") + ".kvd";
+        const std::string file = tmp / ("site/" + name);
+        const ORV_FS store(c.plain);
+        const std::string path = c.plain ? file : name;
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        const std::string outcome = orv_test::in_child([&] {
+            ::alarm(10);
+            const int in = c.reader ? ::open(file.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+            std::string text = error_text<file_error>([&] { store.append_line(path, "x"); });
+            char byte = 0;
+            if (in >= 0 && ::read(in, &byte, 1) > 0)
+                text += " (a byte reached the reader)";
+            return text;
+        });
+        // A store path without a folder is stored under "/<name>".
+        const std::string opened = c.plain ? file : store.full_path("/" + name);
+        EXPECT_EQ(outcome, "ORV_FS::my_write_lines(), cannot open '" + opened + "' for output: not a regular file");
+        EXPECT_TRUE(fs::is_fifo(file));
+        store.write_lines(path, {"replaced"});
+        EXPECT_EQ(file_bytes(file), "replaced\n");
+    }
+    const std::string null = tmp / "null.kvd";
+    ASSERT_EQ(::symlink("/dev/null", null.c_str()), 0);
+    EXPECT_EQ(error_text<file_error>([&] { ORV_FS(true).append_line(null, "x"); }),
+              "ORV_FS::my_write_lines(), cannot open '" + null + "' for output: not a regular file");
 }
 
 TEST_F(FsStoreFiles, SystemRootReads)

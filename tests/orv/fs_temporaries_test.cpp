@@ -5,6 +5,7 @@
 // the written file in place: the writer's temporary is then written, flushed and still
 // its writer's.
 #include "orv/orv_fs.h"
+#include "orv/orv_packed_object.h"
 
 #include "child_process.h"
 #include "sample_objects.h"
@@ -56,13 +57,24 @@ std::set<std::string> entries(const std::string& dir)
     return names;
 }
 
-// The temporaries of the store for a file `name` in the directory.
+// The longest file name of the file systems the tests run on.
+constexpr size_t longest_name = 255;
+
+// The temporaries of the store for a file `name` in the directory: "." + name +
+// ".orv-temp-" + 16 digits, with the name cut where the whole would be too long.
 std::set<std::string> temporaries(const std::string& dir, const std::string& name)
 {
+    const std::string marker = ".orv-temp-";
+    const size_t added = 1 + marker.size() + 16;
     std::set<std::string> found;
-    for (const std::string& entry : entries(dir))
-        if (entry.rfind("." + name + ".orv-temp-", 0) == 0)
+    for (const std::string& entry : entries(dir)) {
+        if (entry.size() <= added || entry[0] != '.' ||
+            entry.compare(entry.size() - 16 - marker.size(), marker.size(), marker) != 0)
+            continue;
+        const std::string part = entry.substr(1, entry.size() - added);
+        if (part == name || (name.size() + added > longest_name && name.compare(0, part.size(), part) == 0))
             found.insert(entry);
+    }
     return found;
 }
 
@@ -279,6 +291,79 @@ TEST(FsTemporaries, AWriterInAnotherPidNamespaceLeavesALiveWritersTemporaryAlone
     EXPECT_TRUE(live.finish()) << "the live writer's write succeeds";
     EXPECT_EQ(file_bytes(tmp / "live.txt"), "new data\n");
     EXPECT_EQ(entries(tmp.path()), (std::set<std::string>{"live.txt", "other.txt"}));
+}
+
+// Every name the file system takes can be written, replaced and appended to, in both
+// modes: a temporary for a name near the limit is made under a name cut to fit.
+TEST(FsTemporaries, NamesUpToTheFileSystemsLimitAreWritten)
+{
+    Temp_Dir tmp;
+    ORV_FS::set_roots("", tmp.path(), "site");
+    const std::string accent = "\xc3\xa9"; // one character of two bytes
+    std::string accents;
+    for (int i = 0; i < 125; ++i)
+        accents += accent;
+    const std::vector<std::string> names = {
+        std::string(224, 'a') + ".kvd",       // 228: the temporary's full form just fits
+        std::string(225, 'b') + ".kvd",       // 229
+        std::string(236, 'c') + ".kvd",       // 240
+        std::string(251, 'd') + ".kvd",       // 255
+        "x" + accents + ".kvd",               // 255, cut inside no character
+    };
+    for (const bool plain : {true, false}) {
+        const ORV_FS store(plain);
+        const std::string dir = plain ? tmp / "plain" : tmp / "site/in";
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::to_string(name.size()) + (plain ? " plain" : " store"));
+            const std::string path = plain ? dir + "/" + name : "in/" + name;
+            store.write_lines(path, {"first"});
+            store.write_lines(path, {"second"});
+            store.append_line(path, "third");
+            EXPECT_EQ(store.read_lines(path, false), (std::vector<std::string>{"second", "third"}));
+            const std::string object = path.substr(0, path.size() - 4) + ".sam";
+            store.write_object(object, orv_test::Sample(), false);
+            store.write_object(object, orv_test::Sample(), false);
+            EXPECT_NO_THROW(store.read_object(object));
+        }
+        std::set<std::string> expected;
+        for (const std::string& name : names) {
+            expected.insert(name);
+            expected.insert(name.substr(0, name.size() - 4) + ".sam");
+        }
+        EXPECT_EQ(entries(dir), expected) << "no temporary is left";
+    }
+    ORV_FS::set_roots("", "", "");
+}
+
+// The temporary of a name cut to fit is its writer's as any other: kept while its writer
+// lives, removed by the first write into its folder once its writer has ended.
+TEST(FsTemporaries, ALongNamesTemporaryIsKeptWhileItsWriterLives)
+{
+    Temp_Dir tmp;
+    std::string accents;
+    for (int i = 0; i < 125; ++i)
+        accents += "\xc3\xa9";
+    const std::string live_name = "x" + accents + ".kvd";
+    const std::string dead_name = std::string(251, 'd') + ".txt";
+    Held_Writer live(tmp / live_name, {"new data"});
+    ASSERT_TRUE(live.held());
+    const std::set<std::string> live_temp = temporaries(tmp.path(), live_name);
+    ASSERT_EQ(live_temp.size(), 1u);
+    const std::string& temp = *live_temp.begin();
+    EXPECT_LE(temp.size(), longest_name);
+    // Cut before a whole character: what follows the cut starts one.
+    const size_t kept = temp.size() - 27;
+    EXPECT_NE(static_cast<unsigned char>(live_name[kept]) & 0xC0, 0x80);
+    const std::string dead_temp = killed_writers_temporary(tmp.path(), dead_name);
+    ASSERT_FALSE(dead_temp.empty());
+    EXPECT_EQ(dead_temp.size(), longest_name);
+
+    ORV_FS(true).write_lines(tmp / "other.txt", {"x"});
+    EXPECT_EQ(temporaries(tmp.path(), live_name), live_temp) << "the live writer's temporary is kept";
+    EXPECT_TRUE(temporaries(tmp.path(), dead_name).empty()) << "the ended writer's temporary is removed";
+    EXPECT_TRUE(live.finish());
+    EXPECT_EQ(file_bytes(tmp / live_name), "new data\n");
+    EXPECT_EQ(entries(tmp.path()), (std::set<std::string>{live_name, "other.txt"}));
 }
 
 } // namespace

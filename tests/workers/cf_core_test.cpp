@@ -162,12 +162,65 @@ TEST(CFConf, RefusedConfigurations)
                {"lane1_dcf", "cf_temp_comp_temp__C", "0, 20"},
                {"lane1_dcf", "cf_temp_comp_f", "1, 0"}}),
          problems("lane1_dcf")},
+        // Numbers beyond a float read as infinities, which would make every weight
+        // infinite or NaN.
+        {"an infinite speed in the speed table",
+         with({{"lane1_dcf", "cf_speed_comp_enabled", "true"},
+               {"lane1_dcf", "cf_speed_comp_speed__m/s", "-1e39, 30"},
+               {"lane1_dcf", "cf_speed_comp_f", "1, 1.1"}}),
+         problems("lane1_dcf")},
+        {"an infinite temperature in the temperature table",
+         with({{"lane1_dcf", "cf_temp_comp_enabled", "true"},
+               {"lane1_dcf", "cf_temp_comp_temp__C", "-1e39, 40"},
+               {"lane1_dcf", "cf_temp_comp_f", "1, 1.1"}}),
+         problems("lane1_dcf")},
+        {"an infinite speed in the first-group adjustment's table",
+         with({{"lane1_dcf", "adjust_W1_speed_comp_enabled", "true"},
+               {"lane1_dcf", "adjust_W1_speed_comp_speed__m/s", "1, 1e39"},
+               {"lane1_dcf", "adjust_W1_speed_comp_f", "1, 1.1"}}),
+         problems("lane1_dcf")},
+        {"an infinite factor", {{"lane1_dcf", "cf", "1e39"}}, problems("lane1_dcf")},
+        {"an infinite negative factor", {{"lane1_dcf", "cf", "-1e39"}}, problems("lane1_dcf")},
+        {"an infinite first-group adjustment",
+         with({{"lane1_dcf", "adjust_W1", "true"}, {"lane1_dcf", "adjust_W1__%", "1e39"}}), problems("lane1_dcf")},
+        {"an infinite axle factor", with({{"lane1_dcf", "axle_factor", "1,1e39"}}), problems("lane1_dcf")},
+        {"an infinite axle factor in a subclass calibration",
+         with({{"lane1_cf1", "cf", "1"}, {"lane1_cf1", "subclasses", "5"}, {"lane1_cf1", "axle_factor", "0,1;1,-1e39"}}),
+         problems("lane1_cf1")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome r = run({weighed(0, 5, {10.0f, 10.0f})}, c.conf);
         EXPECT_TRUE(has_log(**r.unit, {c.refusal, not_loaded}, true));
         EXPECT_EQ(r.cw(0), (std::vector<float>{0.0f, 0.0f}));
+    }
+}
+
+// Only numbers that are not finite are refused: a factor of 0 or below, an axle factor of
+// 0 or below and a table reaching far out still calibrate as configured.
+TEST(CFConf, FiniteExtremesCalibrate)
+{
+    const struct {
+        const char* name;
+        std::vector<Conf_Entry> conf;
+        std::vector<float> cw;
+    } cases[] = {
+        {"a factor of 0", {{"lane1_dcf", "cf", "0"}}, {0.0f, 0.0f}},
+        {"a negative factor", {{"lane1_dcf", "cf", "-2"}}, {-20.0f, -40.0f}},
+        {"axle factors of 0 and below", {{"lane1_dcf", "cf", "2"}, {"lane1_dcf", "axle_factor", "1,0;2,-1"}},
+         {0.0f, -40.0f}},
+        {"a speed table reaching far out",
+         {{"lane1_dcf", "cf", "2"},
+          {"lane1_dcf", "cf_speed_comp_enabled", "true"},
+          {"lane1_dcf", "cf_speed_comp_speed__m/s", "-3e38, 30"},
+          {"lane1_dcf", "cf_speed_comp_f", "0.5, 0.5"}},
+         {40.0f, 80.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run({weighed(0, 5, {10.0f, 20.0f})}, c.conf);
+        EXPECT_TRUE(has_log(**r.unit, {}, false));
+        EXPECT_EQ(r.cw(0), c.cw);
     }
 }
 
