@@ -2,7 +2,9 @@
 
 #include "vcl/forms.h"
 
+#include <QCursor>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QResizeEvent>
@@ -10,6 +12,7 @@
 #include <QScopedValueRollback>
 
 #include <optional>
+#include <utility>
 
 namespace vcl {
 
@@ -241,6 +244,7 @@ void TControl::resizeEvent(QResizeEvent* event)
 
 void TControl::mousePressEvent(QMouseEvent* event)
 {
+    FMoveAfterEnter = false;
     Dispatch(this, [&] {
         const auto button = ButtonOf(event->button());
         if (!button)
@@ -291,6 +295,7 @@ void TControl::mouseMoveEvent(QMouseEvent* event)
     // The window system asks for the cursor whenever the pointer moves onto or over a
     // window.
     Perform(WM_SETCURSOR);
+    FMoveAfterEnter = false;
     Dispatch(this, [&] {
         const QPoint p = event->position().toPoint();
         MouseMove(ShiftOf(event), p.x(), p.y());
@@ -309,10 +314,35 @@ void TControl::enterEvent(QEnterEvent*)
 {
     Perform(WM_SETCURSOR);
     Dispatch(this, [this] { MouseEnter(); });
+    // The window system reports the pointer's place to a control it enters, also when the
+    // control comes to lie under a pointer at rest (a window opening under it). Qt sends
+    // a move only when the pointer moves: an entry by a move is followed by that move at
+    // once, any other gets one of its own when the events at hand have been handled.
+    if (!FMoveAfterEnter) {
+        FMoveAfterEnter = true;
+        QMetaObject::invokeMethod(this, [this] { MoveAfterEnter(); }, Qt::QueuedConnection);
+    }
+}
+
+void TControl::MoveAfterEnter()
+{
+    // Nothing once a move, a press or the leave came first, nor while a button is held: a
+    // drag's own moves follow.
+    if (!std::exchange(FMoveAfterEnter, false) || QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    if (!rect().contains(p))
+        return;
+    // A control inside this one that lies under the pointer gets the move instead.
+    for (QWidget* w = childAt(p); w && w != this; w = w->parentWidget())
+        if (dynamic_cast<TControl*>(w))
+            return;
+    Dispatch(this, [&] { MouseMove(ShiftStateOf(QGuiApplication::keyboardModifiers(), Qt::NoButton), p.x(), p.y()); });
 }
 
 void TControl::leaveEvent(QEvent*)
 {
+    FMoveAfterEnter = false;
     Dispatch(this, [this] { MouseLeave(); });
 }
 

@@ -3,8 +3,10 @@
 //
 // Mouse order: MouseDown; on release Click (left button, released inside the
 // control) then MouseUp. A double click gives DblClick (left button) then MouseDown
-// with ssDouble, and its release gives MouseUp without Click. Every handler that
-// Qt's events reach runs inside Dispatch (vcl/forms.h).
+// with ssDouble, and its release gives MouseUp without Click. Entering a control gives
+// MouseEnter then one MouseMove at the pointer's place, also when the control comes to
+// lie under a pointer at rest. Every handler that Qt's events reach runs inside
+// Dispatch (vcl/forms.h).
 #pragma once
 
 #include "vcl/graphics.h"
@@ -130,6 +132,8 @@ private:
     void UpdateToolTip();
     // Shows the cursor on the widget (crDefault: the parent's), unless it shows already.
     void ShowCursor(TCursor cursor);
+    // The move that follows an entry when the pointer itself did not move (see enterEvent).
+    void MoveAfterEnter();
 
     std::unique_ptr<ControlCanvas> FCanvas;
     std::unique_ptr<TFont> FFont;
@@ -140,6 +144,7 @@ private:
     TControlStyle FControlStyle{csClickEvents, csDoubleClicks};
     bool FErase = false;
     bool FClicked = false;
+    bool FMoveAfterEnter = false;
     bool FSettingBounds = false;
     QSize FResizedTo{-1, -1};
 };

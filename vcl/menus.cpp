@@ -99,8 +99,10 @@ void TMenuItem::SetShortCut(TShortCut shortCut)
 
 void TMenuItem::Update()
 {
-    FAction->setSeparator(FCaption == QStringLiteral("-"));
-    FAction->setText(FCaption);
+    // A separator shows no text: Qt would draw a separator with text as a titled section.
+    const bool separator = FCaption == QStringLiteral("-");
+    FAction->setSeparator(separator);
+    FAction->setText(separator ? String() : FCaption);
     FAction->setCheckable(FChecked);
     FAction->setChecked(FChecked);
     FAction->setEnabled(FEnabled);

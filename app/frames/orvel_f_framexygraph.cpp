@@ -718,9 +718,9 @@ void TframeXYGraph::set_vehicle_classes(std::unique_ptr<ORV_Vehicle_Classes> cla
     vehicle_classes_ = std::move(classes);
 }
 
-void TframeXYGraph::apply_channel_selection()
+bool TframeXYGraph::apply_channel_selection()
 {
-    apply_channel_selection_dialog(*this);
+    return apply_channel_selection_dialog(*this);
 }
 
 void TframeXYGraph::CheckBox1Click(TObject* Sender)
@@ -861,7 +861,14 @@ void TframeXYGraph::sbFrameChange(TObject* Sender)
         }
     }
     update_x_navigation(false, position);
-    apply_channel_selection();
+    // The view's selection is matched against the captions the drawing above gave the
+    // labels. When it changes a check state, that picture no longer shows the checked
+    // channels, so the y range and the picture are made again from the new states.
+    if (apply_channel_selection()) {
+        if (chkAutoY->GetChecked())
+            autozoom_view(false, false, true);
+        draw();
+    }
 }
 
 void TframeXYGraph::cboxViewChange(TObject* Sender)

@@ -188,7 +188,9 @@ public:
 
     // Channel labels.
     void build_labels();
-    void apply_channel_selection();
+    // Applies the view's channel selection dialog, if any, to the labels without drawing;
+    // returns whether a label's check state changed.
+    bool apply_channel_selection();
     void CheckBox1Click(vcl::TObject* Sender);
     void CheckBox1MouseEnter(vcl::TObject* Sender);
     void CheckBox1MouseLeave(vcl::TObject* Sender);
@@ -332,7 +334,7 @@ public:
 private:
     // The channel selection dialog keeps the labels' check states.
     friend void show_channel_selection(TframeXYGraph& frame);
-    friend void apply_channel_selection_dialog(TframeXYGraph& frame);
+    friend bool apply_channel_selection_dialog(TframeXYGraph& frame);
 
     void take_event(ORV_Event&& copy);
     // Makes a new working copy of the frame at the Position of sbFrame; any selection

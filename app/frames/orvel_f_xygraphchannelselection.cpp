@@ -201,18 +201,21 @@ void show_channel_selection(TframeXYGraph& frame)
     frame.draw();
 }
 
-void apply_channel_selection_dialog(TframeXYGraph& frame)
+bool apply_channel_selection_dialog(TframeXYGraph& frame)
 {
     const auto found = frame.channel_selections_.find(ViewKey(frame));
     if (found == frame.channel_selections_.end() || !found->second)
-        return;
+        return false;
     frame.applying_selection_ = true;
     const auto applied = qScopeGuard([&] { frame.applying_selection_ = false; });
     auto& states = frame.visibility_[frame.cboxView->GetItemIndex()];
+    bool changed = false;
     for (TGraphicCheckBox* label : frame.labels_)
         if (!label->GetEmpty() && !label->GetHasIntervals()) {
             const bool checked = found->second->matches(label->GetCaption().toStdString());
+            changed = changed || label->GetChecked() != checked;
             label->SetChecked(checked);
             states[label] = checked;
         }
+    return changed;
 }

@@ -60,5 +60,6 @@ private:
 // checks exactly the labels it matches and redraws.
 void show_channel_selection(TframeXYGraph& frame);
 // Checks the labels (neither empty nor with marked intervals) that the current view's
-// dialog matches, without redrawing; nothing when the view has no dialog yet.
-void apply_channel_selection_dialog(TframeXYGraph& frame);
+// dialog matches, without redrawing; nothing when the view has no dialog yet. Returns
+// whether a label's check state changed.
+bool apply_channel_selection_dialog(TframeXYGraph& frame);

@@ -3,10 +3,12 @@
 #include "app/frames/orvel_f_xygraphchannelselection.h"
 
 #include "app/frames/orvel_f_framexygraph.h"
+#include "frame_fixture.h"
 #include "scripted_ui.h"
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -282,5 +284,82 @@ TEST(SelectionDialog, TheListOpensAtItsFirstChannel)
         EXPECT_GT(bottom, 0) << "the list scrolls";
         EXPECT_EQ(top, 0);
         EXPECT_EQ(first, frame->labels()[0]->GetCaption().section(u'|', 0, 0).toStdString());
+    }
+}
+
+namespace {
+
+// Which of the first `channels` traces show in the graph: the trace's colour somewhere
+// in the pixel column of sample 50.
+std::vector<bool> Drawn(const TframeXYGraph& frame, size_t channels)
+{
+    const QImage picture = frame.XY->GetGraphic()->Image();
+    const int column = frame.XY->XToPixel(50);
+    std::vector<bool> drawn;
+    for (size_t i = 0; i < channels; ++i) {
+        const QRgb colour = ColorToQColor(frame.XY->GetLineColor(static_cast<int>(i))).rgb();
+        bool found = false;
+        for (int y = 0; y < picture.height() && !found; ++y)
+            found = picture.pixel(column, y) == colour;
+        drawn.push_back(found);
+    }
+    return drawn;
+}
+
+std::vector<bool> Ticked(const TframeXYGraph& frame, size_t channels)
+{
+    std::vector<bool> ticked;
+    for (size_t i = 0; i < channels; ++i)
+        ticked.push_back(frame.labels()[i]->GetChecked());
+    return ticked;
+}
+
+} // namespace
+
+TEST(SelectionOnAFrameChange, TheGraphDrawsExactlyTheTickedChannels)
+{
+    struct Case {
+        const char* what;
+        bool dialog_opened; // and cancelled
+        bool auto_y;
+        bool by_auto_x; // the Auto X box, else the frame arrow
+        std::vector<bool> ticked;
+    };
+    const std::vector<bool> all(4, true);
+    const std::vector<bool> fourth{false, false, false, true};
+    const Case cases[] = {
+        {"frame arrow after the dialog", true, true, false, all},
+        {"Auto X after the dialog", true, true, true, all},
+        {"frame arrow after the dialog, fixed y range", true, false, false, all},
+        {"frame arrow without the dialog", false, true, false, fourth},
+        {"Auto X without the dialog", false, true, true, fourth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstalledScriptedUi ui; // the dialog is cancelled
+        QWidget window;
+        window.resize(800, 400);
+        auto* frame = new TframeXYGraph(&window);
+        frame->SetBounds(0, 0, 800, 400);
+        for (int i = 0; i < 11; ++i)
+            frame->add_event(MakeEvent({"w01", "w02", "w03", "w04"}));
+        if (!c.auto_y) {
+            frame->chkAutoY->SetChecked(false);
+            frame->XY->SetYMax(5);
+            frame->XY->SetYMin(0);
+        }
+        if (c.dialog_opened)
+            frame->CheckBox1MouseUp(frame->ScrollBox1, mbRight, {ssCtrl}, 1, 1);
+        frame->CheckBox1MouseUp(frame->ScrollBox1, mbRight, {}, 1, 1);
+        ASSERT_EQ(Ticked(*frame, 4), std::vector<bool>(4, false));
+        frame->labels()[3]->Click();
+        ASSERT_EQ(Drawn(*frame, 4), fourth);
+
+        if (c.by_auto_x)
+            frame->chkAutoX->SetChecked(true);
+        else
+            frame->sbFrame->SetPosition(frame->sbFrame->GetPosition() + 1);
+        EXPECT_EQ(Ticked(*frame, 4), c.ticked);
+        EXPECT_EQ(Drawn(*frame, 4), c.ticked);
     }
 }

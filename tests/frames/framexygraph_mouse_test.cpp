@@ -9,8 +9,10 @@
 #include "scripted_ui.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QImage>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -239,6 +241,38 @@ TEST_F(FrameMouseTest, VehicleLineDescribesTheNearestAxleAndTheSpacingOfTheCurso
     frame->model().work()->weighed_vehicles[1].axle_distance.clear();
     frame->XYCoordsChange(XY(), 1090, 0);
     EXPECT_EQ(Text(frame->lblVeh).find("<A"), std::string::npos);
+}
+
+TEST_F(FrameMouseTest, AWindowOpeningUnderThePointerReadsOutItsPlaceWithoutAMove)
+{
+    ORV_Event event = *frame->model().work();
+    event.weighed_vehicles = {Vehicle(10, 20), Vehicle(1000, 1100), Vehicle(3000, 3100)};
+    frame->clear();
+    frame->add_event(std::move(event));
+    XScale(4);
+    YScale(0.0025);
+    const QPoint before = QCursor::pos();
+    const auto restore = qScopeGuard([&] { QCursor::setPos(before); });
+    // The pointer rests on sample 1088 at the value 0.5; the window opens under it. The
+    // offscreen pointer is placed (and its move handled) while no window lies under it,
+    // and the window system then tells the window that the pointer is in it, without a
+    // move.
+    const QPoint pointer = At(Column(1088), Row(0.5));
+    window.hide();
+    QCoreApplication::processEvents();
+    QCursor::setPos(window.mapToGlobal(pointer));
+    QCoreApplication::processEvents();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QEnterEvent enter(pointer, pointer, window.mapToGlobal(QPointF(pointer)));
+    QApplication::sendEvent(window.windowHandle(), &enter);
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(frame->lblX->GetVisible());
+    EXPECT_EQ(Text(frame->lblX), "13:45:32.248");
+    EXPECT_EQ(Text(frame->lblY), "+0.500");
+    EXPECT_EQ(Text(frame->lblVeh),
+              "13:45:31.250  s2/3  ln:1  cls:61  grp:12  v:81.4km/h  GVW:35.67t  [W2: 10.20t]  <A1: 3.45m>");
 }
 
 TEST_F(FrameMouseTest, TimeRangeBelowSixteenSamplesBeepsAndAboveZoomsToItsWholeSamples)

@@ -7,10 +7,12 @@
 
 #include "scripted_ui.h"
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QTest>
 #include <QApplication>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -151,6 +153,59 @@ TEST_F(ControlTest, EnterAndLeaveFollowTheMouse)
     QTest::mouseMove(w, QPoint(45, 42));  // within
     QTest::mouseMove(w, QPoint(150, 40)); // out again
     EXPECT_EQ(Kinds(), (std::vector<std::string>{"enter", "leave"}));
+}
+
+TEST_F(ControlTest, AnEntryGivesOneMoveAtThePointersPlaceAlsoWithoutMotion)
+{
+    QWindow* w = window.windowHandle();
+    const QPoint before = QCursor::pos();
+    const auto restore = qScopeGuard([&] { QCursor::setPos(before); });
+    QTest::mouseMove(w, QPoint(150, 40)); // no key or button held from here on
+    // The window opens under a pointer at rest at (30, 20) of the window: the offscreen
+    // pointer is placed (and its move handled) while no window lies under it, and the
+    // window system's entry comes without a move.
+    window.hide();
+    QCoreApplication::processEvents();
+    QCursor::setPos(window.mapToGlobal(QPoint(30, 20)));
+    QCoreApplication::processEvents();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto inner = new TGraphicControl(control);
+    inner->SetBounds(40, 5, 30, 30);
+    inner->OnMouseMove = [this](TObject*, TShiftState s, int x, int y) { seen.push_back({"inner move", mbLeft, s, x, y}); };
+    const auto entry = [&](QPoint at) {
+        QEnterEvent enter(at, at, window.mapToGlobal(QPointF(at)));
+        QApplication::sendEvent(w, &enter);
+    };
+    seen.clear();
+    entry(QPoint(30, 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<Seen>{{"enter"}, {"move", mbLeft, {}, 20, 10}}));
+
+    // An entry by a move brings that move only.
+    QTest::mouseMove(w, QPoint(150, 40));
+    seen.clear();
+    QTest::mouseMove(w, QPoint(40, 40));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<Seen>{{"enter"}, {"move", mbLeft, {}, 30, 30}}));
+
+    // Left again before the events are handled: no move.
+    QTest::mouseMove(w, QPoint(150, 40));
+    seen.clear();
+    entry(QPoint(30, 20));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w, &leave);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<Seen>{{"enter"}, {"leave"}}));
+
+    // A control inside, under the pointer, gets the move; the one around it none.
+    QCursor::setPos(window.mapToGlobal(QPoint(60, 20)));
+    QTest::mouseMove(w, QPoint(150, 40));
+    QCoreApplication::processEvents();
+    seen.clear();
+    entry(QPoint(60, 20));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<Seen>{{"enter"}, {"inner move", mbLeft, {}, 10, 5}}));
 }
 
 TEST_F(ControlTest, ExceptionsOfHandlersReachTheApplicationHookOnly)

@@ -15,6 +15,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -199,6 +201,31 @@ TEST(Menus, ChoosingAnEnabledItemFiresOnClickAndCheckedInCodeFiresNothing)
     EXPECT_TRUE(separator->Action()->isSeparator());
     EXPECT_EQ(open->Action()->text(), "&Open");
     EXPECT_GT(menu.Bar()->height(), 0);
+}
+
+TEST(Menus, ASeparatorLooksExactlyLikeAPlainSeparator)
+{
+    TMenuItem file;
+    file.SetCaption("&File");
+    for (const char* caption : {"&Open", "-", "E&xit"}) {
+        auto* item = new TMenuItem();
+        item->SetCaption(caption);
+        file.Add(item);
+    }
+    QMenu plain;
+    plain.addAction("&Open");
+    plain.addSeparator();
+    plain.addAction("E&xit");
+
+    QMenu* ours = file.Action()->menu();
+    ASSERT_NE(ours, nullptr);
+    ours->adjustSize();
+    plain.adjustSize();
+    const QImage got = ours->grab().toImage();
+    const QImage expected = plain.grab().toImage();
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "the menus differ in their pixels";
+    EXPECT_EQ(file.GetItem(1)->GetCaption(), "-") << "the program still reads its caption";
 }
 
 TEST(Actions, ShortcutsExecuteWhileTheListIsNormalAndPassWhileSuspended)
