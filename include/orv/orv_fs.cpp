@@ -605,11 +605,8 @@ void refuse_zero_byte(const std::string& path)
 {
     if (path.find('\0') == std::string::npos)
         return;
-    std::string shown;
-    for (const char c : path)
-        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-    ORV_THROW(file_error,
-              "std::string ORV_FS::full_path(const std::string&) const: path holds a zero byte: '" + shown + "'");
+    ORV_THROW(file_error, "std::string ORV_FS::full_path(const std::string&) const: path holds a zero byte: '" +
+                              shown_name(path) + "'");
 }
 
 // The tree a store-mode path may not leave: the data root's site; none in plain mode.

@@ -188,6 +188,14 @@ bool ORV_Input_File::read_line(std::string& line, bool& ended)
     }
 }
 
+std::string shown_name(const std::string& name)
+{
+    std::string shown;
+    for (const char c : name)
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return shown;
+}
+
 std::string errno_text(int err)
 {
     char buf[256];

@@ -68,6 +68,9 @@ private:
     size_t lines_ = 0;
 };
 
+// A file name as shown in a message: a zero byte, which no file name holds, as "\\0".
+std::string shown_name(const std::string& name);
+
 // The error number, then the system's text for it: "13 (Permission denied)".
 std::string errno_text(int err);
 

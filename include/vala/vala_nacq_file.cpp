@@ -29,11 +29,7 @@ constexpr size_t chunk_size = 64 * 1024;
 {
     if (err == ENOENT)
         ORV_THROW(file_error, std::string(signature) + ": File not found: " + filename);
-    // A zero byte in the name (which no file name holds) is shown as "\0".
-    std::string shown;
-    for (const char c : filename)
-        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
-    ORV_THROW(file_error, std::string(what) + " '" + shown + "': " + std::strerror(err));
+    ORV_THROW(file_error, std::string(what) + " '" + shown_name(filename) + "': " + std::strerror(err));
 }
 
 [[noreturn]] void block_missing()
