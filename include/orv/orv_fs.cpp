@@ -273,14 +273,20 @@ std::string temp_name(const std::string& name, size_t longest)
     }
     char digits[temp_digits + 1];
     std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(bits));
-    return "." + name.substr(0, kept) + temp_marker + digits;
+    std::string temp;
+    temp.reserve(added + kept);
+    temp += '.';
+    temp.append(name, 0, kept);
+    temp += temp_marker;
+    temp += digits;
+    return temp;
 }
 
-// The longest name a directory takes.
-size_t longest_name(int dir)
+// The longest name a directory takes; 0 when the file system does not tell.
+size_t name_limit(int dir)
 {
     const long longest = ::fpathconf(dir, _PC_NAME_MAX);
-    return longest > 0 ? static_cast<size_t>(longest) : NAME_MAX;
+    return longest > 0 ? static_cast<size_t>(longest) : 0;
 }
 
 // Whether a directory entry has the exact form of a temporary file of this store.
@@ -441,7 +447,14 @@ public:
         if (keep_mode_ && ::fstatat(dir_fd_.get(), name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode))
             mode = st.st_mode & 07777;
-        const size_t longest = longest_name(dir_fd_.get());
+        // A name longer than the directory takes could never be put in place: the write
+        // is refused before a temporary is made or a byte written, with the rename's error.
+        const size_t limit = name_limit(dir_fd_.get());
+        if (limit > 0 && name_.size() > limit) {
+            refused_ = ENAMETOOLONG;
+            return 0;
+        }
+        const size_t longest = limit > 0 ? limit : NAME_MAX;
         for (int attempt = 0; attempt < 100; ++attempt) {
             std::string temp = temp_name(name_, longest);
             const int fd =
@@ -476,9 +489,15 @@ public:
         return EEXIST;
     }
 
+    // The error a write after a successful open ends with before it writes anything (a
+    // name the directory cannot take), or 0.
+    int refused() const { return refused_; }
+
     // Writes the bytes and puts the file in place; returns 0 or errno.
     int write_and_commit(const char* data, size_t size)
     {
+        if (refused_ != 0)
+            return refused_;
         const File_Size_Signal_Block no_signal;
         if (const int err = write_all(file_.get(), data, size)) {
             if (append_)
@@ -504,9 +523,11 @@ public:
 
 private:
     // Opens the file at its end, made when missing. A file this process may not write by
-    // its mode is left alone (EACCES), as a replacing write leaves it. The open never
-    // waits: anything but a regular file (a FIFO, whose open would wait for a reader, a
-    // device, a socket) is refused with not_regular_file before a byte is written.
+    // its mode is left alone (EACCES), as a replacing write leaves it. Anything but a
+    // regular file (a FIFO, whose open would wait for a reader, a device, a socket) is
+    // refused with not_regular_file at once, before a byte is written. A regular file
+    // under another process's lease is waited for, as any writer's open waits for the
+    // holder to give the lease up.
     int open_for_append()
     {
         file_.reset(tree_.open(path_, O_WRONLY | O_APPEND | O_NONBLOCK));
@@ -514,6 +535,8 @@ private:
             file_.reset(tree_.open(path_, O_WRONLY | O_APPEND | O_NONBLOCK | O_CREAT, mode_));
             created_ = file_.is_open();
         }
+        if (!file_.is_open() && errno == EWOULDBLOCK)
+            file_.reset(open_leased());
         // A FIFO without a reader, a socket or a device that is not there.
         if (!file_.is_open() && errno == ENXIO)
             return not_regular_file;
@@ -527,7 +550,7 @@ private:
             created_ = false;
             return not_regular_file;
         }
-        // O_NONBLOCK changes nothing for a regular file; it is dropped all the same.
+        // Later writes are plain blocking ones.
         const int flags = ::fcntl(file_.get(), F_GETFL);
         if (flags < 0 || ::fcntl(file_.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
             return errno;
@@ -539,6 +562,33 @@ private:
         return 0;
     }
 
+    // A non-blocking open of a regular file fails with EWOULDBLOCK while another process
+    // holds a lease on it, and has started breaking the lease. The name is opened again,
+    // without reading or writing, to see that it is a regular file within the tree; that
+    // same file is then opened for writing, waiting until the lease is given up. Returns
+    // the descriptor, or -1 with errno set (EWOULDBLOCK for anything but a regular file).
+    int open_leased() const
+    {
+        File at(tree_.open(path_, O_PATH));
+        if (!at.is_open())
+            return -1;
+        struct stat st {};
+        if (::fstat(at.get(), &st) != 0)
+            return -1;
+        if (!S_ISREG(st.st_mode)) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        const std::string same = "/proc/self/fd/" + std::to_string(at.get());
+        int fd;
+        while ((fd = ::open(same.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)) < 0 && errno == EINTR) {
+        }
+        const int err = errno;
+        at.reset(-1);
+        errno = err;
+        return fd;
+    }
+
     const Beneath& tree_;
     std::string path_;
     std::string dir_;
@@ -548,6 +598,7 @@ private:
     bool keep_mode_;
     bool created_ = false;
     off_t append_from_ = 0;
+    int refused_ = 0;
     File dir_fd_;
     File file_;
     // Holds the temporary's lock.
@@ -1059,14 +1110,18 @@ void ORV_FS::write_packed_object(const std::string& path, const ORV_Packed_Objec
         ORV_THROW(file_error,
                   "ORV_FS::write_packed_object(), cannot open '" + file + "' for output: " + errno_text(err));
 
-    const Message_Block_Ptr block(packed.marshal(compress));
-    if (block->cont() == nullptr) {
-        err = writer.write_and_commit(block->rd_ptr(), block->length());
-    } else {
-        std::string bytes;
-        for (const ACE_Message_Block* b = block.get(); b; b = b->cont())
-            bytes.append(b->rd_ptr(), b->length());
-        err = writer.write_and_commit(bytes.data(), bytes.size());
+    // A refused name costs no packing of the payload.
+    err = writer.refused();
+    if (err == 0) {
+        const Message_Block_Ptr block(packed.marshal(compress));
+        if (block->cont() == nullptr) {
+            err = writer.write_and_commit(block->rd_ptr(), block->length());
+        } else {
+            std::string bytes;
+            for (const ACE_Message_Block* b = block.get(); b; b = b->cont())
+                bytes.append(b->rd_ptr(), b->length());
+            err = writer.write_and_commit(bytes.data(), bytes.size());
+        }
     }
     if (err != 0)
         ORV_THROW(file_error, "ORV_FS::write_packed_object(), cannot write '" + file + "': " + errno_text(err));

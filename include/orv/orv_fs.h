@@ -17,9 +17,12 @@
 // past the file size limit is an error (EFBIG), never the end of the process. A file this
 // process may not write (by its mode, for the superuser too) is neither replaced nor
 // appended to; an append onto anything but a regular file (a FIFO, a device) is refused
-// at once, never waiting for a reader. A temporary file is named
-// ".<name>.orv-temp-<16 hex digits>", the name cut where the whole would be longer than
-// the directory takes, and locked (flock) by its writer while it writes; the first write
+// at once, never waiting for a reader, while an append onto a regular file that another
+// process holds a lease on waits for the lease to be given up, as any writer's open does.
+// A name longer than its directory takes is refused before anything is written. A
+// temporary file is named ".<name>.orv-temp-<16 hex digits>", the name cut where the
+// whole would be longer than the directory takes, and locked (flock) by its writer while
+// it writes; the first write
 // into a directory in the life of the process removes the temporaries there whose lock
 // can be taken, their writers having ended, and nothing else. A name holding a zero byte is refused. Errors of the system end
 // in its number and its text; a file that cannot be opened for reading is told by the

@@ -16,7 +16,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -257,6 +259,105 @@ TEST_F(FsStoreFiles, AppendsOntoWhatIsNoRegularFileAreRefusedWithoutWaiting)
     ASSERT_EQ(::symlink("/dev/null", null.c_str()), 0);
     EXPECT_EQ(error_text<file_error>([&] { ORV_FS(true).append_line(null, "x"); }),
               "ORV_FS::my_write_lines(), cannot open '" + null + "' for output: not a regular file");
+}
+
+namespace {
+
+// A process holding a read lease on a file: it gives the lease up `hold` after the kernel
+// tells it that a writer wants the file. Its report says whether it saw that break.
+class Lease_Holder {
+public:
+    Lease_Holder(const std::string& file, std::chrono::milliseconds hold)
+    {
+        int ready[2];
+        int report[2];
+        if (::pipe(ready) != 0 || ::pipe(report) != 0)
+            return;
+        // The break is waited for, not handled: SIGIO stays blocked in the holder.
+        sigset_t io;
+        ::sigemptyset(&io);
+        ::sigaddset(&io, SIGIO);
+        sigset_t old;
+        ::pthread_sigmask(SIG_BLOCK, &io, &old);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(report[0]);
+            ::alarm(20);
+            const int fd = ::open(file.c_str(), O_RDONLY);
+            const char leased = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 'y' : 'n';
+            (void)::write(ready[1], &leased, 1);
+            const timespec wait{10, 0};
+            const bool broken = leased == 'y' && ::sigtimedwait(&io, nullptr, &wait) == SIGIO;
+            if (broken)
+                std::this_thread::sleep_for(hold);
+            const char seen = broken ? 'b' : '-';
+            (void)::write(report[1], &seen, 1);
+            if (fd >= 0)
+                ::fcntl(fd, F_SETLEASE, F_UNLCK);
+            ::_exit(0);
+        }
+        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        ::close(ready[1]);
+        ::close(report[1]);
+        report_ = report[0];
+        char leased = 0;
+        leased_ = pid_ > 0 && ::read(ready[0], &leased, 1) == 1 && leased == 'y';
+        ::close(ready[0]);
+    }
+    Lease_Holder(const Lease_Holder&) = delete;
+    Lease_Holder& operator=(const Lease_Holder&) = delete;
+    ~Lease_Holder()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (report_ >= 0)
+            ::close(report_);
+    }
+
+    bool leased() const { return leased_; }
+
+    // Whether the holder was told of a break before it gave the lease up.
+    bool saw_break()
+    {
+        char seen = 0;
+        return ::read(report_, &seen, 1) == 1 && seen == 'b';
+    }
+
+private:
+    pid_t pid_ = -1;
+    int report_ = -1;
+    bool leased_ = false;
+};
+
+} // namespace
+
+// An append onto a regular file that another process holds a read lease on waits, as any
+// writer does, until the holder gives the lease up, then appends, in both modes.
+TEST_F(FsStoreFiles, AnAppendOntoALeasedFileWaitsForTheLease)
+{
+    ORV_FS::set_roots("", tmp.path(), "site");
+    fs::create_directories(tmp / "site");
+    for (const bool plain : {true, false}) {
+        SCOPED_TRACE(plain ? "plain" : "store");
+        const std::string name = plain ? "plain.kvd" : "store.kvd";
+        const std::string file = tmp / ("site/" + name);
+        const ORV_FS store(plain);
+        const std::string path = plain ? file : name;
+        store.write_lines(path, {"old"});
+        Lease_Holder holder(file, std::chrono::milliseconds(200));
+        if (!holder.leased())
+            GTEST_SKIP() << "the file system here takes no leases";
+        const std::string outcome = orv_test::in_child([&] {
+            ::alarm(10);
+            return error_text<file_error>([&] { store.append_line(path, "new"); });
+        });
+        EXPECT_EQ(outcome, "(nothing thrown)");
+        EXPECT_TRUE(holder.saw_break());
+        EXPECT_EQ(file_bytes(file), "old\nnew\n");
+    }
 }
 
 TEST_F(FsStoreFiles, SystemRootReads)

@@ -16,15 +16,18 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -331,6 +334,56 @@ TEST(FsTemporaries, NamesUpToTheFileSystemsLimitAreWritten)
             expected.insert(name.substr(0, name.size() - 4) + ".sam");
         }
         EXPECT_EQ(entries(dir), expected) << "no temporary is left";
+    }
+    ORV_FS::set_roots("", "", "");
+}
+
+// A name longer than the directory takes is refused before anything is written, in both
+// modes and for lines and objects alike: under a file size limit far below the payload
+// the write fails for the name, not for the size, and nothing is left in the folder.
+TEST(FsTemporaries, NamesLongerThanTheFileSystemTakesAreRefusedBeforeTheirPayload)
+{
+    Temp_Dir tmp;
+    ORV_FS::set_roots("", tmp.path(), "site");
+    const std::vector<std::string> lines(64, std::string(1024, 'x'));
+    orv_test::Sample object;
+    std::uint32_t bits = 12345;
+    for (int i = 0; i < 16384; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        object.samples.push_back(static_cast<float>(bits >> 8));
+    }
+    for (const bool plain : {true, false}) {
+        const ORV_FS store(plain);
+        const std::string dir = plain ? tmp / "plain" : tmp / "site/in";
+        for (const size_t length : {longest_name + 1, size_t{400}}) {
+            SCOPED_TRACE(std::to_string(length) + (plain ? " plain" : " store"));
+            const std::string stem(length - 4, 'e');
+            const std::string path = (plain ? dir + "/" : std::string("in/")) + stem;
+            const std::string outcome = orv_test::in_child([&] {
+                ::signal(SIGXFSZ, SIG_DFL);
+                const rlimit small{4096, 4096};
+                if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
+                    return std::string("no limit");
+                std::string text;
+                try {
+                    store.write_lines(path + ".kvd", lines);
+                } catch (const file_error& e) {
+                    text += e.what();
+                }
+                text += "\n";
+                try {
+                    store.write_object(path + ".sam", object, false);
+                } catch (const file_error& e) {
+                    text += e.what();
+                }
+                return text;
+            });
+            EXPECT_EQ(outcome, "ORV_FS::my_write_lines(), cannot write '" + dir + "/" + stem +
+                                   ".kvd': 36 (File name too long)\n"
+                                   "ORV_FS::write_packed_object(), cannot write '" + dir + "/" + stem +
+                                   ".sam': 36 (File name too long)");
+            EXPECT_TRUE(entries(dir).empty()) << "nothing is left behind";
+        }
     }
     ORV_FS::set_roots("", "", "");
 }
