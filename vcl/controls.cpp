@@ -7,12 +7,15 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace vcl {
 
@@ -72,6 +75,111 @@ private:
     QPainter* painter_ = nullptr;
 };
 
+namespace {
+
+// The controls that got an entry and no leave yet, outermost first.
+std::vector<QPointer<TControl>>& EnteredControls()
+{
+    static std::vector<QPointer<TControl>> entered;
+    return entered;
+}
+
+bool IsEntered(const TControl* control)
+{
+    const auto& entered = EnteredControls();
+    return std::find(entered.begin(), entered.end(), control) != entered.end();
+}
+
+// Takes the control out of the entered ones; false when it was not among them.
+bool ForgetEntry(const TControl* control)
+{
+    auto& entered = EnteredControls();
+    const bool was = IsEntered(control);
+    entered.erase(std::remove_if(entered.begin(), entered.end(),
+                                 [control](const QPointer<TControl>& c) { return c.isNull() || c == control; }),
+                  entered.end());
+    return was;
+}
+
+// Whether a point of the screen lies on the part of the control its window shows.
+bool ShowsAt(const QWidget& control, const QPoint& global)
+{
+    if (!control.isVisible())
+        return false;
+    QRect area(control.mapToGlobal(QPoint(0, 0)), control.size());
+    for (const QWidget* w = &control; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        area &= QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size());
+    }
+    return area.contains(global);
+}
+
+// Whether an event to `receiver` shows that the pointer is no longer over `control`:
+// a mouse event or an entry elsewhere in its window at a point outside it, or the leave
+// of a widget that holds it. The control's own events and those of the controls inside
+// it say nothing (a drag's moves go to the control wherever the pointer is).
+bool ShowsThePointerOff(const TControl& control, const QWidget& receiver, QEvent* event)
+{
+    if (&receiver == &control || control.isAncestorOf(&receiver))
+        return false;
+    if (event->type() == QEvent::Leave)
+        return receiver.isAncestorOf(&control);
+    const auto* pointer = dynamic_cast<const QSinglePointEvent*>(event);
+    return pointer && receiver.window() == control.window() &&
+           !ShowsAt(control, pointer->globalPosition().toPoint());
+}
+
+} // namespace
+
+// Keeps entries and leaves balanced. After a modal dialog run from a mouse handler closes,
+// Qt gives the control under the pointer its entry but may leave out its leave (and
+// give the control the dialog was opened from moves and a leave without an entry), so
+// every mouse event, entry and leave of the application is looked at while a control is
+// entered: one that shows the pointer off it gives the control its leave first.
+class TControl::LeaveWatch : public QObject {
+public:
+    // Watches the application's events from the first entry on.
+    static void Install()
+    {
+        static QPointer<LeaveWatch> watch;
+        if (watch.isNull() && QCoreApplication::instance()) {
+            watch = new LeaveWatch(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watch);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Enter:
+        case QEvent::Leave: break;
+        default: return false;
+        }
+        auto& entered = EnteredControls();
+        if (entered.empty() || !watched->isWidgetType())
+            return false;
+        const auto& receiver = *static_cast<QWidget*>(watched);
+        // The innermost first, as the window system leaves them.
+        std::vector<QPointer<TControl>> left;
+        for (auto c = entered.rbegin(); c != entered.rend(); ++c)
+            if (!c->isNull() && ShowsThePointerOff(**c, receiver, event))
+                left.push_back(*c);
+        for (const QPointer<TControl>& c : left)
+            if (!c.isNull())
+                c->Leave();
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
 TControl::TControl(QWidget* AOwner)
     : QWidget(AOwner), FCanvas(std::make_unique<ControlCanvas>()), FFont(std::make_unique<TFont>())
 {
@@ -85,7 +193,10 @@ TControl::TControl(QWidget* AOwner)
         show();
 }
 
-TControl::~TControl() = default;
+TControl::~TControl()
+{
+    ForgetEntry(this);
+}
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight)
 {
@@ -313,6 +424,10 @@ void TControl::WndProc(TMessage& Message)
 void TControl::enterEvent(QEnterEvent*)
 {
     Perform(WM_SETCURSOR);
+    if (!IsEntered(this)) {
+        EnteredControls().emplace_back(this);
+        LeaveWatch::Install();
+    }
     Dispatch(this, [this] { MouseEnter(); });
     // The window system reports the pointer's place to a control it enters, also when the
     // control comes to lie under a pointer at rest (a window opening under it). Qt sends
@@ -342,8 +457,14 @@ void TControl::MoveAfterEnter()
 
 void TControl::leaveEvent(QEvent*)
 {
+    Leave();
+}
+
+void TControl::Leave()
+{
     FMoveAfterEnter = false;
-    Dispatch(this, [this] { MouseLeave(); });
+    if (ForgetEntry(this))
+        Dispatch(this, [this] { MouseLeave(); });
 }
 
 TGraphicControl::TGraphicControl(QWidget* AOwner) : TControl(AOwner)

@@ -5,7 +5,9 @@
 // control) then MouseUp. A double click gives DblClick (left button) then MouseDown
 // with ssDouble, and its release gives MouseUp without Click. Entering a control gives
 // MouseEnter then one MouseMove at the pointer's place, also when the control comes to
-// lie under a pointer at rest. Every handler that Qt's events reach runs inside
+// lie under a pointer at rest. A control that got MouseEnter gets its MouseLeave once the
+// pointer is no longer over it, also where the window system leaves the leave out, and
+// never two leaves for one entry. Every handler that Qt's events reach runs inside
 // Dispatch (vcl/forms.h).
 #pragma once
 
@@ -128,12 +130,16 @@ protected:
 
 private:
     class ControlCanvas;
+    class LeaveWatch;
     void ResizeIfChanged();
     void UpdateToolTip();
     // Shows the cursor on the widget (crDefault: the parent's), unless it shows already.
     void ShowCursor(TCursor cursor);
     // The move that follows an entry when the pointer itself did not move (see enterEvent).
     void MoveAfterEnter();
+    // The pointer is off the control: MouseLeave, unless the control had its leave since
+    // its last entry. The window system's leave, or LeaveWatch in its place.
+    void Leave();
 
     std::unique_ptr<ControlCanvas> FCanvas;
     std::unique_ptr<TFont> FFont;

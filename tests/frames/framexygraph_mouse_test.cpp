@@ -683,6 +683,42 @@ TEST_F(FrameDragTest, GraphShowsResizeArrowsWhileADragCanEditAndItsCrossOtherwis
     EXPECT_TRUE(ui.cursors.empty());
 }
 
+// A dialog run from a click on a channel label closes with the pointer resting on the
+// fourth axle. The window system gives the graph its entry, and the move at the pointer's
+// place selects that axle, but Qt may leave out the graph's leave when the pointer then
+// moves to a label (its record of the control under the pointer still names the label).
+// The graph is left all the same: the read-out is hidden, and an edit key acts on nothing.
+TEST_F(FrameDragTest, AfterADialogClosesOverAnAxleAMoveToALabelLeavesTheGraph)
+{
+    const QPoint before = QCursor::pos();
+    const auto restore = qScopeGuard([&] { QCursor::setPos(before); });
+    // The pointer's place as the window system tells it at the entry; placing it here
+    // moves the offscreen pointer, so it comes first.
+    const QPoint axle = At(Column(1700), Row(1));
+    QCursor::setPos(window.mapToGlobal(axle));
+    QCoreApplication::processEvents();
+    auto* label = frame->ScrollBox1->findChild<TGraphicCheckBox*>(QStringLiteral("cb0"));
+    ASSERT_NE(label, nullptr);
+    const QPoint onLabel = label->mapTo(&window, QPoint(20, 6));
+    QTest::mouseMove(window.windowHandle(), onLabel);
+    QEvent opened(QEvent::Leave);
+    QApplication::sendEvent(label, &opened);
+
+    QEnterEvent closed(QPointF(Column(1700), Row(1)), QPointF(axle), window.mapToGlobal(QPointF(axle)));
+    QApplication::sendEvent(XY(), &closed);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frame->lblX->GetVisible());
+    ASSERT_NE(frame->near_axle(), nullptr);
+
+    QTest::mouseMove(window.windowHandle(), onLabel + QPoint(10, 2));
+    EXPECT_FALSE(frame->lblX->GetVisible());
+    EXPECT_FALSE(frame->lblY->GetVisible());
+    QTest::keyClick(&window, Qt::Key_D, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(told.refusals, (std::vector<std::string>{"No data", "No data"}));
+    EXPECT_EQ(Vehicle(), original);
+}
+
 class FrameEditTest : public FrameTest {
 protected:
     void SetUp() override

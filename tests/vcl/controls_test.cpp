@@ -15,6 +15,7 @@
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -206,6 +207,95 @@ TEST_F(ControlTest, AnEntryGivesOneMoveAtThePointersPlaceAlsoWithoutMotion)
     entry(QPoint(60, 20));
     QCoreApplication::processEvents();
     EXPECT_EQ(seen, (std::vector<Seen>{{"enter"}, {"inner move", mbLeft, {}, 10, 5}}));
+}
+
+// A modal dialog run from a release handler of one control, closed with the pointer over
+// another, leaves Qt's record of the control under the pointer on the first. The window
+// system then gives the second its entry, and a move onto the first gives that one a move
+// and, later, a leave of its own, but never the second its leave. That sequence is
+// driven here as X11 gives it: the opener ("other") loses the pointer to the dialog, the
+// control is entered behind Qt's back, and the pointer goes off it. The control gets its
+// leave first, and no control two leaves for one entry.
+TEST_F(ControlTest, EntriesAndLeavesStayBalancedAfterAModalDialogClosesOverAControl)
+{
+    QWindow* w = window.windowHandle();
+    other->OnMouseMove = [this](TObject*, TShiftState, int, int) { seen.push_back({"other move"}); };
+    other->OnMouseEnter = [this](TObject*) { seen.push_back({"other enter"}); };
+    other->OnMouseLeave = [this](TObject*) { seen.push_back({"other leave"}); };
+    const auto dialogClosesOverTheControl = [&] {
+        QTest::mouseMove(w, QPoint(150, 40));
+        QCoreApplication::processEvents();
+        QEvent opened(QEvent::Leave);
+        QApplication::sendEvent(other, &opened);
+        const QPoint at(40, 40);
+        QEnterEvent closed(QPointF(at - control->pos()), QPointF(at), window.mapToGlobal(QPointF(at)));
+        QApplication::sendEvent(control, &closed);
+        QCoreApplication::processEvents();
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> off; // takes the pointer off the control
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a move onto the opener", [&] { QTest::mouseMove(w, QPoint(155, 42)); },
+         {"other enter", "other move", "other leave", "enter", "leave", "other move"}},
+        {"a move onto the window between them", [&] { QTest::mouseMove(w, QPoint(100, 90)); },
+         {"other enter", "other move", "other leave", "enter", "leave"}},
+        {"the pointer leaving the window",
+         [&] {
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(&window, &leave);
+         },
+         {"other enter", "other move", "other leave", "enter", "leave"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::mouseMove(w, QPoint(100, 90));
+        seen.clear();
+        dialogClosesOverTheControl();
+        c.off();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Kinds(), c.expected);
+
+        seen.clear();
+        QEvent late(QEvent::Leave);
+        QApplication::sendEvent(control, &late);
+        EXPECT_TRUE(seen.empty()) << "no second leave";
+    }
+
+    // Back onto the control: Qt's late leave of the opener is its second and is dropped;
+    // the control's entry and leave go on as before.
+    QTest::mouseMove(w, QPoint(100, 90));
+    dialogClosesOverTheControl();
+    QTest::mouseMove(w, QPoint(155, 42));
+    seen.clear();
+    QTest::mouseMove(w, QPoint(45, 45));
+    QTest::mouseMove(w, QPoint(150, 40));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Kinds(), (std::vector<std::string>{"enter", "leave", "other enter", "other move"}));
+}
+
+// The pointer's place says nothing while the control holds it: a drag's moves go to the
+// control wherever the pointer is, and its leave comes with the release, once. Moves at
+// the control's place that reach the widget around it leave it entered.
+TEST_F(ControlTest, ADragOutOfTheControlLeavesItOnlyAtTheRelease)
+{
+    QWindow* w = window.windowHandle();
+    QTest::mouseMove(w, QPoint(150, 40));
+    QTest::mouseMove(w, QPoint(40, 40));
+    seen.clear();
+    QMouseEvent atControl(QEvent::MouseMove, QPointF(40, 40), QPointF(40, 40),
+                          window.mapToGlobal(QPointF(40, 40)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &atControl);
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::mouseMove(w, QPoint(150, 40));
+    QTest::mouseMove(w, QPoint(160, 45));
+    EXPECT_EQ(Kinds(), (std::vector<std::string>{"down"}));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(160, 45));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Kinds(), (std::vector<std::string>{"down", "up", "leave"}));
 }
 
 TEST_F(ControlTest, ExceptionsOfHandlersReachTheApplicationHookOnly)
