@@ -1,11 +1,14 @@
 #include "vcl/dialogs.h"
 
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <filesystem>
+#include <system_error>
 
 namespace vcl {
 
@@ -178,8 +181,16 @@ bool SelectDirectory(String& directory, TSelectDirOpts options, int /*helpContex
             MessageDlg(QStringLiteral("The directory ") + path + QStringLiteral(" does not exist. Create it?"),
                        mtConfirmation, {mbYes, mbNo}) != mrYes)
             return false;
-        if (options.Contains(sdPerformCreate) && !QDir().mkpath(path))
-            return false;
+        if (options.Contains(sdPerformCreate)) {
+            std::error_code failure;
+            std::filesystem::create_directories(QFile::encodeName(path).toStdString(), failure);
+            if (failure) {
+                MessageDlg(QStringLiteral("Could not create directory ") + path + QStringLiteral(": ") +
+                               QString::fromLocal8Bit(failure.message().c_str()),
+                           mtError, {mbOK});
+                return false;
+            }
+        }
     }
     directory = path;
     return true;

@@ -13,6 +13,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/fsuid.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -102,6 +105,39 @@ TEST_F(SelectDirectoryTest, ATypedNewFolderIsCreatedOnlyAfterAYes)
     EXPECT_EQ(directory.toStdString(), dir / "new");
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[1].text.toStdString(), "The directory " + (dir / "new") + " does not exist. Create it?");
+}
+
+// A folder that cannot be made is reported with the system's cause, and the answer is a
+// cancel: the directory stays the one given. The parent may only be read; the superuser
+// makes the folder with the file-system rights of an ordinary user (setfsuid), as a user
+// without the right to write there does.
+TEST_F(SelectDirectoryTest, AFolderThatCannotBeMadeIsReportedAndTheChoiceCancelled)
+{
+    namespace fs = std::filesystem;
+    const std::string parent = dir / "locked";
+    fs::create_directory(parent);
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(parent, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const std::string wanted = parent + "/run2";
+    String directory = QString::fromStdString(dir.path());
+    Play([&](QFileDialog& d) { TypeAndEnter(d, wanted); });
+    ui.answers = {mrYes};
+    const bool superuser = ::geteuid() == 0;
+    if (superuser)
+        ::setfsuid(65534);
+    const bool chosen = Select(directory);
+    if (superuser)
+        ::setfsuid(0);
+    EXPECT_FALSE(chosen);
+    EXPECT_EQ(directory.toStdString(), dir.path()) << "the directory is unchanged";
+    EXPECT_FALSE(fs::exists(wanted));
+    ASSERT_EQ(ui.messages.size(), 2u);
+    EXPECT_EQ(ui.messages[0].text.toStdString(), "The directory " + wanted + " does not exist. Create it?");
+    EXPECT_EQ(ui.messages[1].text.toStdString(), "Could not create directory " + wanted + ": Permission denied");
+    EXPECT_EQ(ui.messages[1].type, mtError);
+    fs::permissions(parent, fs::perms::owner_all);
 }
 
 } // namespace
