@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace vcl {
 
@@ -570,6 +571,20 @@ void TScrollBox::UpdateBar()
     FBar->raise();
 }
 
+void TScrollBox::UpdateBarLater()
+{
+    // Before the bar is made (its own arrival) there is nothing to update.
+    if (!FBar || std::exchange(FBarPending, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            FBarPending = false;
+            Dispatch(this, [this] { UpdateBar(); });
+        },
+        Qt::QueuedConnection);
+}
+
 void TScrollBox::Resize()
 {
     UpdateBar();
@@ -582,7 +597,7 @@ bool TScrollBox::event(QEvent* event)
         auto* child = static_cast<QChildEvent*>(event)->child();
         if (event->type() == QEvent::ChildAdded && child->isWidgetType() && child != FBar)
             child->installEventFilter(this);
-        Dispatch(this, [this] { UpdateBar(); });
+        UpdateBarLater();
     } else if (event->type() == QEvent::Wheel) {
         const auto* wheel = static_cast<QWheelEvent*>(event);
         Dispatch(this, [&] { SetVertPosition(FPosition - wheel->angleDelta().y() / 120 * 14 * 3); });
@@ -599,7 +614,7 @@ bool TScrollBox::eventFilter(QObject* watched, QEvent* event)
     case QEvent::ShowToParent:
     case QEvent::HideToParent:
         if (watched->parent() == this)
-            Dispatch(this, [this] { UpdateBar(); });
+            UpdateBarLater();
         break;
     default: break;
     }

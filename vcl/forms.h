@@ -263,8 +263,12 @@ protected:
 
 private:
     void UpdateBar();
+    // The bar's update after a child's change, made once when the events at hand have
+    // been handled: a box taking in many controls measures them once, not per control.
+    void UpdateBarLater();
     QScrollBar* FBar = nullptr;
     int FPosition = 0;
+    bool FBarPending = false;
 };
 
 } // namespace vcl

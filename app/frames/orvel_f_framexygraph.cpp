@@ -392,8 +392,10 @@ void TframeXYGraph::clear()
     delete_frames();
     for (size_t i = 0; i < labels_.size(); ++i) {
         labels_[i]->SetVisible(false);
-        XY->SetLineColor(labels_[i]->GetFont()->GetColor(), static_cast<int>(i));
-        XS->SetLineColor(labels_[i]->GetFont()->GetColor(), static_cast<int>(i));
+        if (i < static_cast<size_t>(TXYMultiGraph::MaxGraphs)) {
+            XY->SetLineColor(labels_[i]->GetFont()->GetColor(), static_cast<int>(i));
+            XS->SetLineColor(labels_[i]->GetFont()->GetColor(), static_cast<int>(i));
+        }
     }
     span_ = default_span_;
     XY->SetXMin(0);
@@ -673,10 +675,13 @@ void TframeXYGraph::build_labels()
         label->OnMouseEnter = [this](TObject* s) { CheckBox1MouseEnter(s); };
         label->OnMouseLeave = [this](TObject* s) { CheckBox1MouseLeave(s); };
         labels_.push_back(label);
-        XY->SetNGraphs(static_cast<int>(labels_.size()));
-        XS->SetNGraphs(static_cast<int>(labels_.size()));
-        XY->SetLineColor(font->GetColor(), n);
-        XS->SetLineColor(font->GetColor(), n);
+        // The graphs hold MaxGraphs traces: a label past them has no trace.
+        if (n < TXYMultiGraph::MaxGraphs) {
+            XY->SetNGraphs(n + 1);
+            XS->SetNGraphs(n + 1);
+            XY->SetLineColor(font->GetColor(), n);
+            XS->SetLineColor(font->GetColor(), n);
+        }
     }
     auto& states = visibility_[cboxView->GetItemIndex()];
     for (size_t i = 0; i < labels_.size(); ++i) {
@@ -753,7 +758,8 @@ void TframeXYGraph::emphasise(TObject* Sender, bool on)
     if (!model_.view() || !model_.work() || !options_.emphasis || !label)
         return;
     label->SetEmphasised(on);
-    XY->SetLineWidth(on ? 5 : 1, trace_of(label));
+    if (const int trace = trace_of(label); trace < TXYMultiGraph::MaxGraphs)
+        XY->SetLineWidth(on ? 5 : 1, trace);
     draw();
 }
 

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QImage>
 #include <QMenu>
@@ -23,6 +24,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -334,4 +337,103 @@ TEST(ScrollBoxes, ScrollingMovesTheControlsByThePosition)
     box->SetVertPosition(1000);
     EXPECT_EQ(box->GetVertPosition(), 89) << "no further than the last row";
     EXPECT_EQ(rows[9]->GetTop() + rows[9]->GetHeight(), 50);
+}
+
+namespace {
+
+// A scroll box's bar: shown or not, and its range's upper end.
+struct BarState {
+    bool visible;
+    int maximum;
+    bool operator==(const BarState&) const = default;
+};
+
+void PrintTo(const BarState& s, std::ostream* os)
+{
+    *os << (s.visible ? "shown" : "hidden") << ", maximum " << s.maximum;
+}
+
+QScrollBar* BarOf(const TScrollBox* box)
+{
+    return box->findChild<QScrollBar*>(QStringLiteral("vclScrollBoxBar"), Qt::FindDirectChildrenOnly);
+}
+
+BarState StateOf(const QScrollBar* bar)
+{
+    return {!bar->isHidden(), bar->maximum()};
+}
+
+} // namespace
+
+TEST(ScrollBoxes, TheBarFollowsTheControlsOnceTheEventsAtHandAreHandled)
+{
+    QWidget window;
+    window.resize(100, 50);
+    auto* box = new TScrollBox(&window);
+    box->SetBounds(0, 0, 100, 50);
+    window.show();
+    QCoreApplication::processEvents();
+    const QScrollBar* bar = BarOf(box);
+    ASSERT_NE(bar, nullptr);
+    // Rows as wide as the box: the bar lies over them.
+    std::vector<TPanel*> rows;
+    for (int i = 0; i < 300; ++i) {
+        auto* row = new TPanel(box);
+        row->SetBounds(0, 14 * i, 100, 13);
+        rows.push_back(row);
+    }
+    const int range = 14 * 299 + 13;
+    box->SetVertPosition(100);
+    EXPECT_EQ(StateOf(bar), (BarState{true, range - 50})) << "scrolling in code updates the bar at once";
+    EXPECT_EQ(bar->value(), 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(StateOf(bar), (BarState{true, range - 50}));
+    EXPECT_EQ(box->childAt(bar->x() + bar->width() / 2, 20), bar) << "the bar lies above the rows made after it";
+
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        BarState bar;
+    };
+    const Case cases[] = {
+        {"all but three rows hidden",
+         [&] {
+             for (size_t i = 3; i < rows.size(); ++i)
+                 rows[i]->SetVisible(false);
+         },
+         {false, 0}},
+        {"the rows shown again",
+         [&] {
+             for (TPanel* row : rows)
+                 row->SetVisible(true);
+         },
+         {true, range - 50}},
+        {"the last row lower", [&] { rows.back()->SetTop(rows.back()->GetTop() + 100); }, {true, range + 100 - 50}},
+        {"the last row taller", [&] { rows.back()->SetHeight(113); }, {true, range + 200 - 50}},
+        {"all but ten rows removed",
+         [&] {
+             while (rows.size() > 10) {
+                 delete rows.back();
+                 rows.pop_back();
+             }
+         },
+         {true, 14 * 9 + 13 - 50}},
+    };
+    for (const Case& c : cases) {
+        c.apply();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(StateOf(bar), c.bar) << c.change;
+    }
+}
+
+TEST(ScrollBoxes, ABoxDeletedWithItsBarStillToUpdateIsLeftAlone)
+{
+    QWidget window;
+    auto* box = new TScrollBox(&window);
+    box->SetBounds(0, 0, 100, 50);
+    auto* row = new TPanel(box);
+    row->SetBounds(0, 0, 80, 200);
+    delete box;
+    // The update the row asked for must not reach the deleted box (the sanitizers see it).
+    QCoreApplication::processEvents();
 }
