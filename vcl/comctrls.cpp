@@ -127,6 +127,26 @@ void TScrollBar::Change()
     Fire(OnChange, this);
 }
 
+namespace {
+
+// What a key does on a horizontal bar: what its arrow buttons do, Right and End, Page Down
+// towards the maximum, Left and Home, Page Up towards the minimum. Qt's bar turns its
+// controls around so that the wheel scrolls the natural way, and Left and Right with them.
+QAbstractSlider::SliderAction HorizontalKeyAction(int key)
+{
+    switch (key) {
+    case Qt::Key_Left: return QAbstractSlider::SliderSingleStepSub;
+    case Qt::Key_Right: return QAbstractSlider::SliderSingleStepAdd;
+    case Qt::Key_PageUp: return QAbstractSlider::SliderPageStepSub;
+    case Qt::Key_PageDown: return QAbstractSlider::SliderPageStepAdd;
+    case Qt::Key_Home: return QAbstractSlider::SliderToMinimum;
+    case Qt::Key_End: return QAbstractSlider::SliderToMaximum;
+    default: return QAbstractSlider::SliderNoAction;
+    }
+}
+
+} // namespace
+
 bool TScrollBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FBar && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
@@ -137,6 +157,13 @@ bool TScrollBar::eventFilter(QObject* watched, QEvent* event)
             Dispatch(this, [&] { handler(this, vk, KeyShiftState(key)); });
             if (vk == 0)
                 return true;
+        }
+        if (event->type() == QEvent::KeyPress && FBar->orientation() == Qt::Horizontal) {
+            const QAbstractSlider::SliderAction action = HorizontalKeyAction(key->key());
+            if (action != QAbstractSlider::SliderNoAction) {
+                FBar->triggerAction(action);
+                return true;
+            }
         }
     }
     return TCustomControl::eventFilter(watched, event);

@@ -21,6 +21,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -118,6 +120,65 @@ TEST(ScrollBarEvents, OnChangeFollowsEveryChangeOfPositionAndOnlyThen)
     QTest::keyClick(qt, Qt::Key_Home);
     EXPECT_EQ(bar->GetPosition(), 20);
     EXPECT_EQ(seen.back(), 20) << "the user's move";
+}
+
+// A key moves a horizontal bar as its arrow buttons do: Right, Page Down and End towards
+// the maximum, Left, Page Up and Home towards the minimum, with OnChange for each move. A
+// vertical bar keeps Qt's keys.
+TEST(ScrollBarEvents, KeysMoveAHorizontalBarAsItsArrowButtonsDo)
+{
+    const struct {
+        const char* what;
+        TScrollBarKind kind;
+        Qt::Key key;
+        int position;
+    } cases[] = {
+        {"Right", sbHorizontal, Qt::Key_Right, 51},         {"Left", sbHorizontal, Qt::Key_Left, 49},
+        {"Page Down", sbHorizontal, Qt::Key_PageDown, 60},  {"Page Up", sbHorizontal, Qt::Key_PageUp, 40},
+        {"End", sbHorizontal, Qt::Key_End, 100},            {"Home", sbHorizontal, Qt::Key_Home, 0},
+        {"Down, vertical", sbVertical, Qt::Key_Down, 51},   {"Up, vertical", sbVertical, Qt::Key_Up, 49},
+        {"Page Down, vertical", sbVertical, Qt::Key_PageDown, 60},
+        {"Page Up, vertical", sbVertical, Qt::Key_PageUp, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto* bar = new TScrollBar(&window);
+        bar->SetKind(c.kind);
+        bar->SetBounds(0, 0, c.kind == sbHorizontal ? 200 : 17, c.kind == sbHorizontal ? 17 : 200);
+        bar->SetParams(50, 0, 100);
+        bar->SetLargeChange(10);
+        std::vector<int> seen;
+        bar->OnChange = [&](TObject*) { seen.push_back(bar->GetPosition()); };
+        QScrollBar* qt = bar->findChild<QScrollBar*>();
+        qt->setFocus();
+        QTest::keyClick(qt, c.key);
+        EXPECT_EQ(bar->GetPosition(), c.position);
+        EXPECT_EQ(seen, std::vector<int>{c.position});
+    }
+
+    // The arrow buttons of a horizontal bar, for comparison: the right one adds.
+    QWidget window;
+    auto* bar = new TScrollBar(&window);
+    bar->SetBounds(0, 0, 200, 17);
+    bar->SetParams(50, 0, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QScrollBar* qt = bar->findChild<QScrollBar*>();
+    QStyleOptionSlider option;
+    option.initFrom(qt);
+    option.orientation = Qt::Horizontal;
+    option.minimum = qt->minimum();
+    option.maximum = qt->maximum();
+    option.sliderPosition = qt->sliderPosition();
+    option.sliderValue = qt->value();
+    option.singleStep = qt->singleStep();
+    option.pageStep = qt->pageStep();
+    const QRect add = qt->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, qt);
+    QTest::mouseClick(qt, Qt::LeftButton, {}, add.center());
+    EXPECT_EQ(bar->GetPosition(), 51);
+    QTest::keyClick(qt, Qt::Key_Right);
+    EXPECT_EQ(bar->GetPosition(), 52) << "Right goes the way of the right arrow";
 }
 
 TEST(Hints, ShortPartIsTheTooltipLongPartReachesAutoHintStatusBars)
