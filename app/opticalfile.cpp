@@ -2,11 +2,14 @@
 
 #include "orv/orv_fs.h"
 #include "orv/orv_input_file.h"
+#include "utils/memory_room.h"
 #include "utils/parseline.h"
 #include "utils/throw.h"
 #include "utils/timestamp.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -15,6 +18,16 @@ namespace {
 
 // The most rows reserved ahead per column (4 MiB of values).
 constexpr size_t kReservedRows = size_t{1} << 20;
+
+// Bytes of `channels` columns of `rows` samples each; the largest count when that does
+// not fit in 64 bits.
+std::uint64_t sample_bytes(std::uint64_t channels, std::uint64_t rows)
+{
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    if (rows != 0 && channels > most / sizeof(float) / rows)
+        return most;
+    return channels * rows * sizeof(float);
+}
 
 bool is_header(const ParseLine& line)
 {
@@ -90,6 +103,21 @@ OpticalFileResult read_optical_file(const std::string& path)
             return false;
         }
     };
+    // Padding a column with zeros commits the file to every label's column holding
+    // every row so far: a file of many labels and empty lines is small, its samples
+    // are not. Before a column is padded the reader checks that the process can hold
+    // them; otherwise the message says so and no event is made.
+    Memory_Room room;
+    const auto can_hold_rows = [&] {
+        const std::uint64_t needed = sample_bytes(labels.size(), rows);
+        const std::string shortfall = room.shortfall(needed);
+        if (shortfall.empty())
+            return true;
+        result.message = "File " + path + " has " + std::to_string(labels.size()) + " channels of " +
+                         std::to_string(rows) + " samples: they need " + size_text(needed) +
+                         " of memory, more than " + shortfall + ".";
+        return false;
+    };
     while (next_line()) {
         ++line_number;
         // Lines written on the other platform end in "\r\n".
@@ -130,8 +158,11 @@ OpticalFileResult read_optical_file(const std::string& path)
         ++rows;
         for (size_t i = 0; i < labels.size() && i + 2 < line.size(); ++i) {
             std::vector<float>& column = columns[i];
-            if (column.size() < rows)
+            if (column.size() < rows) {
+                if (column.size() + 1 < rows && !can_hold_rows())
+                    return result;
                 column.resize(rows, 0.0f);
+            }
             try {
                 column[rows - 1] = line.getFloat(i + 2);
             } catch (const std::invalid_argument&) {
@@ -148,6 +179,9 @@ OpticalFileResult read_optical_file(const std::string& path)
         result.message = "No data found in file" + path;
         return result;
     }
+    if (std::any_of(columns.begin(), columns.end(), [&](const std::vector<float>& c) { return c.size() < rows; }) &&
+        !can_hold_rows())
+        return result;
 
     ORV_ACQ_Data data(512, static_cast<unsigned>(columns.size()), 0, static_cast<unsigned>(rows), 2147483647u);
     ORV_Event& event = result.event.emplace();

@@ -24,5 +24,8 @@ struct OpticalFileResult {
 // keeps 0 in the channels it lacks, but a last line without its line end that lacks
 // values was cut off with the file: it is left out and the message says that the file
 // ends early. A first row whose date or time does not parse throws
-// std::invalid_argument naming the file and the line.
+// std::invalid_argument naming the file and the line. Columns are padded with zeros to
+// the rows: a file whose labels and rows need more memory for their samples than the
+// process can take (see Memory_Room) gives no event, and the message names the file,
+// its channels and samples, and the memory that is short.
 OpticalFileResult read_optical_file(const std::string& path);

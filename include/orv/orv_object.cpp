@@ -2,13 +2,8 @@
 
 #include <zlib.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,6 +12,7 @@
 #include "orv/orv_packed_object.h"
 #include "utils/convert.h"
 #include "utils/inflating_cdr.h"
+#include "utils/memory_room.h"
 #include "utils/throw.h"
 
 ORV_Object::ORV_Object() : timestamp_(Timestamp::now()) {}
@@ -86,74 +82,17 @@ void check_inflatable(const ORV_Packed_Object& packed)
         ORV_THROW(std::runtime_error, inflate_failed);
 }
 
-// Bytes the process can still map: its address-space limit less what it maps now;
-// unlimited without a limit.
-std::uint64_t address_space_left()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t pages = 0;
-    if (std::FILE* statm = std::fopen("/proc/self/statm", "re")) {
-        unsigned long long total = 0;
-        if (std::fscanf(statm, "%llu", &total) == 1)
-            pages = total;
-        std::fclose(statm);
-    }
-    const std::uint64_t mapped = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-    return limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
-}
-
-// Memory the machine has available for new work (MemAvailable); unlimited when unknown.
-std::uint64_t memory_available()
-{
-    if (std::FILE* meminfo = std::fopen("/proc/meminfo", "re")) {
-        char line[256];
-        unsigned long long kib = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, meminfo))
-            found = std::sscanf(line, "MemAvailable: %llu kB", &kib) == 1;
-        std::fclose(meminfo);
-        if (found)
-            return std::uint64_t{kib} * 1024;
-    }
-    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (pages > 0 && page > 0)
-        return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page);
-    return std::numeric_limits<std::uint64_t>::max();
-}
-
-// "4.0 GiB (4276224000 bytes)"
-std::string size_text(std::uint64_t bytes)
-{
-    const bool gib = bytes >= (std::uint64_t{1} << 30);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f %s (%llu bytes)",
-                  static_cast<double>(bytes) / static_cast<double>(gib ? 1u << 30 : 1u << 20), gib ? "GiB" : "MiB",
-                  static_cast<unsigned long long>(bytes));
-    return text;
-}
-
 // A compressed payload whose plain size cannot be held is refused before anything is
 // inflated: unpacked, the object holds at least that many bytes. Payloads up to
-// small_payload bytes are not measured against the system's figures (which cost a read
-// of /proc each): they are held, or refused by their allocation, as any other.
+// small_memory_need bytes are not measured against the system's figures.
 void check_memory(const ORV_Packed_Object& packed)
 {
-    constexpr std::uint64_t small_payload = std::uint64_t{16} << 20;
     const std::uint64_t needed = packed.size();
-    if (needed <= small_payload)
-        return;
-    const std::uint64_t mappable = address_space_left();
-    const std::uint64_t available = memory_available();
-    if (needed <= mappable && needed <= available)
+    const std::string shortfall = Memory_Room().shortfall(needed);
+    if (shortfall.empty())
         return;
     ORV_THROW(std::runtime_error, "The " + packed.class_name() + " object needs " + size_text(needed) +
-                                      " of memory to be unpacked, more than " +
-                                      (mappable < available ? "this process may still take: " + size_text(mappable)
-                                                            : "the machine has available: " + size_text(available)) +
-                                      ".");
+                                      " of memory to be unpacked, more than " + shortfall + ".");
 }
 
 void check_inflated(int rc, size_t inflated, size_t size)

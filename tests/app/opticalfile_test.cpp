@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,6 +43,41 @@ Parsed Parse(const std::string& text)
     }
     p.start = data.timestamp(0, false).date_time_string("-", " ", ":", true, ".");
     return p;
+}
+
+// The samples of a column as runs of equal values: "1 0x4000 2".
+std::string Runs(const std::vector<float>& samples)
+{
+    std::ostringstream text;
+    for (size_t i = 0, n = 0; i < samples.size(); i += n) {
+        for (n = 1; i + n < samples.size() && samples[i + n] == samples[i];)
+            ++n;
+        text << (i > 0 ? " " : "") << samples[i];
+        if (n > 1)
+            text << "x" << n;
+    }
+    return text.str();
+}
+
+// The channel count and the distinct columns of an event: "2000 channels: 1 0x4000 2".
+std::string Channels(const ORV_Event& event)
+{
+    const ORV_ACQ_Data& data = event.acq_data;
+    std::set<std::string> columns;
+    for (unsigned i = 0; i < data.number_of_analogue_channels(); ++i)
+        columns.insert(Runs(data.a(i).v(false)));
+    std::string text = std::to_string(data.number_of_analogue_channels()) + " channels:";
+    for (const std::string& column : columns)
+        text += (text.back() == ':' ? " " : " | ") + column;
+    return text;
+}
+
+// The most memory the process has held so far, in KiB.
+long PeakKiB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 } // namespace
@@ -216,5 +254,69 @@ TEST(OpticalFile, ALineLongerThan64MiBIsToldWithItsFileAndLine)
                       return (r.event ? "an event; " : "") + r.message;
                   }),
                   "Cannot read '" + path + "': line 3 is longer than 64 MiB");
+    }
+}
+
+// Every row pads all columns to its number, so a small file of many labels and empty
+// lines asks for samples as labels x rows. Where they cannot be held the file is refused
+// before a column is padded, whether the final padding or a full row after empty ones
+// would make them: no event, and the message gives the channels, the samples and the
+// memory the process may still take. Read under a limit of 1 GiB more than the reader
+// maps: the reader's peak memory stays far below what the padding would fill. Files of
+// that shape that fit are read whole with their rows of zeros, also when their samples
+// are large enough to be measured.
+TEST(OpticalFile, ColumnsPaddedBeyondTheMemoryLeftAreRefusedBeforeAnyIsPadded)
+{
+    Temp_Dir dir;
+    const std::string path = dir / "padded.txt";
+    const struct {
+        int labels;
+        int empty_rows;
+        bool full_last_row; // of 2s; the first row holds 1s
+        bool refused;
+        std::string outcome; // the message's start, or the event's channels
+    } cases[] = {
+        {20000, 40000, false, true,
+         "File " + path + " has 20000 channels of 40001 samples: they need 3.0 GiB (3200080000 bytes) of memory, "
+                          "more than this process may still take: "},
+        {20000, 40000, true, true,
+         "File " + path + " has 20000 channels of 40002 samples: they need 3.0 GiB (3200160000 bytes) of memory, "
+                          "more than this process may still take: "},
+        {2000, 4000, true, false, "2000 channels: 1 0x4000 2"},
+        {3, 3, false, false, "3 channels: 1 0x3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.labels) + " labels, " + std::to_string(c.empty_rows) + " empty rows");
+        std::string text = "Timestamp";
+        for (int i = 0; i < c.labels; ++i)
+            text += " L" + std::to_string(i);
+        text += "\n01/01/2010 00:00:00";
+        for (int i = 0; i < c.labels; ++i)
+            text += " 1";
+        text += "\n" + std::string(static_cast<size_t>(c.empty_rows), '\n');
+        if (c.full_last_row) {
+            text += "01/01/2010 00:00:01";
+            for (int i = 0; i < c.labels; ++i)
+                text += " 2";
+            text += "\n";
+        }
+        put_file(path, text);
+        const std::string outcome = orv_test::in_child([&] {
+            if (!orv_test::limit_memory(1ull << 30))
+                return std::string("no limit");
+            const long before = PeakKiB();
+            const OpticalFileResult r = read_optical_file(path);
+            const long grown = (PeakKiB() - before) >> 10;
+            std::string text = r.event ? Channels(*r.event) : r.message;
+            if (grown > 256)
+                text += " (the peak grew by " + std::to_string(grown) + " MiB)";
+            return text;
+        });
+        if (c.refused) {
+            EXPECT_EQ(outcome.substr(0, c.outcome.size()), c.outcome);
+            EXPECT_EQ(outcome.back(), '.') << outcome;
+        } else {
+            EXPECT_EQ(outcome, c.outcome);
+        }
     }
 }
