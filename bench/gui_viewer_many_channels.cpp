@@ -1,11 +1,13 @@
 // Opening a block of very many channels (an optical file of one header line and a few
-// rows, or a packed event of as many channels) into a fresh graph frame of a window not
-// shown yet, as the viewer opens the files it is started with: the frame makes one label
-// per channel in its strip, and the strip's scroll box takes them in. The cost must grow
-// with the number of channels, not with its square.
+// rows, or a packed event of as many channels) into a fresh graph frame: the frame makes
+// one label per channel in its strip, and the strip's scroll box takes them in. The cost
+// must grow with the number of channels, not with its square, both into a window not
+// shown yet (the files the viewer is started with) and into a window on the screen
+// (File > Open), where every new label is also painted once.
 //
-// BM_ManyChannelsOpen/N opens a block of N channels of three samples each, with the
-// events the open leaves behind handled, and reports, besides its time:
+// BM_ManyChannelsOpen/N (window not shown) and BM_ManyChannelsOpenShown/N (window shown)
+// open a block of N channels of three samples each, with the events the open leaves
+// behind handled (the painting among them), and report, besides their time:
 //   us_per_channel   CPU microseconds per channel
 //   x_8000           (N = 32000 only) its time over that of the block of 8,000 channels,
 //                    opened alternately in the same run (aim: near 4, which is linear)
@@ -56,13 +58,17 @@ double SecondsToOpen(QWidget& window, const ORV_Event& event)
     return t;
 }
 
-void BM_ManyChannelsOpen(benchmark::State& state)
+void ManyChannelsOpen(benchmark::State& state, bool shown)
 {
     const unsigned channels = static_cast<unsigned>(state.range(0));
     const ORV_Event event = Block(channels);
     const ORV_Event base = channels == 32000 ? Block(8000) : ORV_Event();
     QWidget window;
     window.resize(800, 400);
+    if (shown) {
+        window.show();
+        QApplication::processEvents();
+    }
     double seconds = 0;
     double base_seconds = 0;
     for (auto _ : state) {
@@ -76,7 +82,17 @@ void BM_ManyChannelsOpen(benchmark::State& state)
     if (channels == 32000)
         state.counters["x_8000"] = seconds / base_seconds;
 }
+void BM_ManyChannelsOpen(benchmark::State& state)
+{
+    ManyChannelsOpen(state, false);
+}
 BENCHMARK(BM_ManyChannelsOpen)->Arg(8000)->Arg(32000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ManyChannelsOpenShown(benchmark::State& state)
+{
+    ManyChannelsOpen(state, true);
+}
+BENCHMARK(BM_ManyChannelsOpenShown)->Arg(8000)->Arg(32000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -547,12 +547,17 @@ void TScrollBox::SetVertPosition(int position)
     position = std::clamp(position, 0, limit);
     if (position == FPosition)
         return;
+    ScrollTo(position);
+    UpdateBar();
+}
+
+void TScrollBox::ScrollTo(int position)
+{
     const int delta = FPosition - position;
     FPosition = position;
     for (QObject* o : children())
         if (auto* w = qobject_cast<QWidget*>(o); w && w != FBar)
             w->move(w->x(), w->y() + delta);
-    UpdateBar();
 }
 
 void TScrollBox::UpdateBar()
@@ -562,6 +567,10 @@ void TScrollBox::UpdateBar()
     const int w = FBar->sizeHint().width();
     FBar->setGeometry(width() - w, 0, w, height());
     const int limit = std::max(GetVertRange() - height(), 0);
+    // Content that shrank (or a box that grew) takes the position back within the new
+    // range, so that the controls, the position and the bar agree.
+    if (FPosition > limit)
+        ScrollTo(limit);
     const QSignalBlocker block(FBar);
     FBar->setRange(0, limit);
     FBar->setPageStep(std::max(height(), 1));

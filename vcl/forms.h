@@ -263,6 +263,8 @@ protected:
 
 private:
     void UpdateBar();
+    // Moves the controls to the position; the bar is left as it is.
+    void ScrollTo(int position);
     // The bar's update after a child's change, made once when the events at hand have
     // been handled: a box taking in many controls measures them once, not per control.
     void UpdateBarLater();

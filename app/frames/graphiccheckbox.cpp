@@ -61,9 +61,13 @@ void TGraphicCheckBox::Paint()
     const int h = GetClientHeight();
     const int x1 = 0, y1 = h / 2 - s / 2, x2 = s, y2 = h / 2 + s / 2;
 
+    // The colour of the control it lies on, through any plain widget that holds it.
     TColor background = clBtnFace;
-    if (auto* parent = dynamic_cast<TControl*>(parentWidget()))
-        background = parent->GetColor();
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* control = dynamic_cast<TControl*>(w)) {
+            background = control->GetColor();
+            break;
+        }
     canvas->GetBrush()->SetStyle(bsSolid);
     canvas->GetBrush()->SetColor(background);
     canvas->FillRect(GetClientRect());

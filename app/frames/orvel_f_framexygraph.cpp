@@ -29,6 +29,12 @@ namespace {
 
 constexpr const char* kLabelHint = "|Click: Left..toggle one, Right..toggle all; Ctrl-Right..filter; Alt-right..FFT";
 constexpr const char* kDigitalLabelHint = "|Left click to toggle; Right click to check/uncheck all; Alt-Right click to filter";
+// The channel labels: their pitch and size in the strip, and how many a page of the
+// strip holds.
+constexpr int kLabelPitch = 14;
+constexpr int kLabelWidth = 140;
+constexpr int kLabelHeight = 13;
+constexpr size_t kLabelsPerPage = 256;
 // Where the form puts the Auto X box; a longer frame counter pushes it to the right.
 constexpr int kAutoXLeft = 462;
 constexpr float kLowestFloat = -FLT_MAX;
@@ -397,6 +403,7 @@ void TframeXYGraph::clear()
             XS->SetLineColor(labels_[i]->GetFont()->GetColor(), static_cast<int>(i));
         }
     }
+    fit_label_pages();
     span_ = default_span_;
     XY->SetXMin(0);
     XY->SetXMax(span_);
@@ -623,8 +630,7 @@ std::vector<std::string> TframeXYGraph::view_lines()
         return lines;
     std::vector<std::string> rows = model_.view()->text_table(0, true, false, false, true, false, 1);
     std::string header = "t";
-    for (int i = 0; i < XY->GetNGraphs() && static_cast<size_t>(i) < labels_.size(); ++i) {
-        const TGraphicCheckBox* label = labels_[static_cast<size_t>(i)];
+    for (const TGraphicCheckBox* label : labels_) {
         if (!label->GetVisible())
             continue;
         // "A01: w01 left" gives "A01:w01"; a channel without a name an empty cell.
@@ -657,9 +663,9 @@ void TframeXYGraph::build_labels()
     const size_t wanted = nA + model_.view()->number_of_digital_channels();
     while (labels_.size() < wanted) {
         const int n = static_cast<int>(labels_.size());
-        auto* label = new TGraphicCheckBox(ScrollBox1);
+        auto* label = new TGraphicCheckBox(label_page(labels_.size() / kLabelsPerPage));
         label->SetName(QStringLiteral("cb%1").arg(n));
-        label->SetBounds(0, 14 * n - ScrollBox1->GetVertPosition(), 140, 13);
+        label->SetBounds(0, kLabelPitch * static_cast<int>(labels_.size() % kLabelsPerPage), kLabelWidth, kLabelHeight);
         label->SetCaption(label->GetName());
         label->SetChecked(true);
         TFont* font = label->GetFont();
@@ -700,6 +706,38 @@ void TframeXYGraph::build_labels()
             label->SetHasIntervals(model_.view()->a(i).intervals().size() != 0);
         }
         label->OnClick = click;
+    }
+    fit_label_pages();
+}
+
+QWidget* TframeXYGraph::label_page(size_t index)
+{
+    while (label_pages_.size() <= index) {
+        // A plain widget: it paints nothing, and the mouse events it gets go on to the
+        // strip, as they do between the labels. A new page stays hidden until its labels
+        // are made: a label made in a page on the screen posts its page a layout request,
+        // and Qt looks for an earlier one through all events posted before it.
+        auto* page = new QWidget(ScrollBox1);
+        page->setMouseTracking(true);
+        page->hide();
+        const auto first = static_cast<int>(label_pages_.size() * kLabelsPerPage);
+        page->setGeometry(0, kLabelPitch * first - ScrollBox1->GetVertPosition(), kLabelWidth, kLabelHeight);
+        label_pages_.push_back(page);
+    }
+    return label_pages_[index];
+}
+
+void TframeXYGraph::fit_label_pages()
+{
+    for (size_t p = 0; p < label_pages_.size(); ++p) {
+        int bottom = 0;
+        for (size_t i = p * kLabelsPerPage; i < std::min((p + 1) * kLabelsPerPage, labels_.size()); ++i)
+            if (labels_[i]->GetVisible())
+                bottom = std::max(bottom, labels_[i]->GetTop() + labels_[i]->GetHeight());
+        QWidget* page = label_pages_[p];
+        if (bottom > 0)
+            page->resize(page->width(), bottom);
+        page->setVisible(bottom > 0);
     }
 }
 
@@ -1197,7 +1235,9 @@ void TframeXYGraph::draw()
         }
         // Marked points per trace: ordered by position, then value, duplicates dropped.
         std::map<unsigned, std::set<std::pair<float, float>>> points;
-        for (int i = 0; i < XY->GetNGraphs() && static_cast<size_t>(i) < labels_.size(); ++i) {
+        // Every label shows its channel; the graphs hold traces for the first of them.
+        const auto fitPages = qScopeGuard([this] { fit_label_pages(); });
+        for (int i = 0; static_cast<size_t>(i) < labels_.size(); ++i) {
             TGraphicCheckBox* label = labels_[static_cast<size_t>(i)];
             const auto u = static_cast<size_t>(i);
             if (u < nA) {
@@ -1223,7 +1263,7 @@ void TframeXYGraph::draw()
                 label->SetCaption(QString());
                 label->SetVisible(false);
             }
-            if (!label->GetChecked() || label->GetEmpty() || u >= nA + nD)
+            if (!label->GetChecked() || label->GetEmpty() || u >= nA + nD || i >= XY->GetNGraphs())
                 continue;
             if (u < nA) {
                 const ORV_ACQ_Analogue_Data& c = model_.view()->a(u);

@@ -375,6 +375,12 @@ private:
     void select_none();
     void split_axle(const char* origin, int parts);
     std::vector<TGraphicCheckBox*> labels_;
+    // The strip holds the labels in pages of a few hundred, one under the other, so that
+    // no widget has thousands of siblings: painting a widget weighs it against all its
+    // siblings. A page is as tall as its shown labels, and hidden when none is shown.
+    std::vector<QWidget*> label_pages_;
+    QWidget* label_page(size_t index);
+    void fit_label_pages();
     // Check state per view index and label.
     std::map<int, std::map<TGraphicCheckBox*, bool>> visibility_;
     const std::vector<vcl::TColor> label_colours_{vcl::clBlue,   vcl::clGreen, vcl::clRed,  vcl::clFuchsia,

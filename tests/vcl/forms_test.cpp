@@ -498,3 +498,75 @@ TEST(ScrollBoxes, ABoxDeletedWithItsBarStillToUpdateIsLeftAlone)
     // The update the row asked for must not reach the deleted box (the sanitizers see it).
     QCoreApplication::processEvents();
 }
+
+// A box scrolled to the end of its rows whose scrolled area then gets smaller than the
+// position (rows hidden or removed, the box made taller) scrolls back within the new
+// range: every row lies where the position puts it, and the bar shows that position.
+TEST(ScrollBoxes, APositionPastANewRangeComesBackWithinIt)
+{
+    using Rows = std::vector<TPanel*>;
+    const auto hideFrom = [](size_t first) {
+        return [first](TScrollBox*, Rows& rows) {
+            for (size_t i = first; i < rows.size(); ++i)
+                rows[i]->SetVisible(false);
+        };
+    };
+    const auto keep = [](size_t count) {
+        return [count](TScrollBox*, Rows& rows) {
+            while (rows.size() > count) {
+                delete rows.back();
+                rows.pop_back();
+            }
+        };
+    };
+    const auto heighten = [](int height) { return [height](TScrollBox* box, Rows&) { box->SetHeight(height); }; };
+    struct Case {
+        const char* change;
+        std::function<void(TScrollBox*, Rows&)> apply;
+        int rowsShown;
+        int boxHeight;
+        int position; // afterwards
+    };
+    const Case cases[] = {
+        {"all but five rows hidden", hideFrom(5), 5, 50, 14 * 4 + 13 - 50},
+        {"all but three rows hidden", hideFrom(3), 3, 50, 0},
+        {"all but five rows deleted", keep(5), 5, 50, 14 * 4 + 13 - 50},
+        {"the box made taller than all rows", heighten(900), 60, 900, 0},
+        {"the box made taller", heighten(800), 60, 800, 14 * 59 + 13 - 800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        QWidget window;
+        window.resize(100, 900);
+        auto* box = new TScrollBox(&window);
+        box->SetBounds(0, 0, 100, 50);
+        Rows rows;
+        for (int i = 0; i < 60; ++i) {
+            auto* row = new TPanel(box);
+            row->SetBounds(0, 14 * i, 80, 13);
+            rows.push_back(row);
+        }
+        window.show();
+        QCoreApplication::processEvents();
+        box->SetVertPosition(100000);
+        ASSERT_EQ(box->GetVertPosition(), 14 * 59 + 13 - 50);
+
+        c.apply(box, rows);
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(box->GetVertPosition(), c.position);
+        for (int i = 0; i < c.rowsShown; ++i)
+            ASSERT_EQ(rows[static_cast<size_t>(i)]->GetTop(), 14 * i - c.position) << "row " << i;
+        const TPanel* last = rows[static_cast<size_t>(c.rowsShown - 1)];
+        EXPECT_LE(last->GetTop() + last->GetHeight(), c.boxHeight) << "the last row shown lies in the box";
+        auto* bar = BarOf(box);
+        EXPECT_EQ(bar->value(), box->GetVertPosition());
+        EXPECT_EQ(bar->maximum(), std::max(14 * (c.rowsShown - 1) + 13 - c.boxHeight, 0));
+        // The bar scrolls the rows from where they lie.
+        if (!bar->isHidden()) {
+            bar->setValue(0);
+            EXPECT_EQ(box->GetVertPosition(), 0);
+            EXPECT_EQ(rows.front()->GetTop(), 0);
+        }
+    }
+}
