@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -129,13 +130,23 @@ bool ShowsThePointerOff(const TControl& control, const QWidget& receiver, QEvent
            !ShowsAt(control, pointer->globalPosition().toPoint());
 }
 
+// Whether a window's own leave (the window system's, sent to its QWindow) takes the
+// pointer off the control: the control lies in that window. Qt passes that leave on to
+// the last widget it sent a mouse event to, which after a dialog run from a menu is that
+// menu, a window of its own.
+bool IsLeaveOfItsWindow(const TControl& control, const QObject& window, const QEvent* event)
+{
+    return event->type() == QEvent::Leave && control.window()->windowHandle() == &window;
+}
+
 } // namespace
 
 // Keeps entries and leaves balanced. After a modal dialog run from a mouse handler closes,
 // Qt gives the control under the pointer its entry but may leave out its leave (and
 // give the control the dialog was opened from moves and a leave without an entry), so
-// every mouse event, entry and leave of the application is looked at while a control is
-// entered: one that shows the pointer off it gives the control its leave first.
+// every mouse event, entry and leave of the application, and the leaves of its windows,
+// are looked at while a control is entered: one that shows the pointer off it gives the
+// control its leave first.
 class TControl::LeaveWatch : public QObject {
 public:
     // Watches the application's events from the first entry on.
@@ -162,13 +173,17 @@ protected:
         default: return false;
         }
         auto& entered = EnteredControls();
-        if (entered.empty() || !watched->isWidgetType())
+        if (entered.empty())
             return false;
-        const auto& receiver = *static_cast<QWidget*>(watched);
+        const auto pointerOff = [watched, event](const TControl& control) {
+            if (!watched->isWidgetType())
+                return IsLeaveOfItsWindow(control, *watched, event);
+            return ShowsThePointerOff(control, *static_cast<QWidget*>(watched), event);
+        };
         // The innermost first, as the window system leaves them.
         std::vector<QPointer<TControl>> left;
         for (auto c = entered.rbegin(); c != entered.rend(); ++c)
-            if (!c->isNull() && ShowsThePointerOff(**c, receiver, event))
+            if (!c->isNull() && pointerOff(**c))
                 left.push_back(*c);
         for (const QPointer<TControl>& c : left)
             if (!c.isNull())

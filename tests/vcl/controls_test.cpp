@@ -277,6 +277,72 @@ TEST_F(ControlTest, EntriesAndLeavesStayBalancedAfterAModalDialogClosesOverACont
     EXPECT_EQ(Kinds(), (std::vector<std::string>{"enter", "leave", "other enter", "other move"}));
 }
 
+// A dialog run from a menu closes with the pointer over a control: the window system's
+// entry comes while the menu's release handler still runs, and once that handler returns
+// Qt records the widget of the menu's window as its last mouse receiver. The pointer then
+// goes straight out of the window, and Qt gives the window's leave to that widget only.
+// Driven here as X11 gives it: the window's own leave gives every control in it that was
+// entered its leave, innermost first and once; a late leave of Qt gives no second. The
+// same holds when Qt's record lies in the window.
+TEST_F(ControlTest, TheWindowsLeaveLeavesItsControlsAlsoWhenQtsLastReceiverIsInAnotherWindow)
+{
+    QWindow* w = window.windowHandle();
+    auto* inner = new TGraphicControl(control);
+    inner->SetBounds(40, 5, 30, 30);
+    inner->OnMouseEnter = [this](TObject*) { seen.push_back({"inner enter"}); };
+    inner->OnMouseLeave = [this](TObject*) { seen.push_back({"inner leave"}); };
+    const QPoint overInner(60, 20);
+
+    // A window of its own, as a popup menu is. It stays open: on hiding a window the
+    // offscreen platform, unlike X11, gives an entry to the window at its own pointer.
+    QWidget menu;
+    menu.setGeometry(300, 300, 100, 40);
+    auto* item = new TGraphicControl(&menu);
+    item->SetBounds(0, 0, 100, 40);
+    item->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) {
+        // The dialog runs and closes; the pointer lies over the inner control.
+        const QPointF at(overInner);
+        QEnterEvent entry(at, at, window.mapToGlobal(at));
+        QApplication::sendEvent(w, &entry);
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> enter; // enters the control and the one inside it
+    };
+    const Case cases[] = {
+        {"Qt's last receiver in another window",
+         [&] {
+             menu.show();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+             QTest::mouseMove(menu.windowHandle(), QPoint(50, 20));
+             QTest::mouseClick(menu.windowHandle(), Qt::LeftButton, {}, QPoint(50, 20));
+         }},
+        {"Qt's last receiver in the window", [&] { QTest::mouseMove(w, overInner); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::mouseMove(w, QPoint(100, 90));
+        QCoreApplication::processEvents();
+        seen.clear();
+        c.enter();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(Kinds(), (std::vector<std::string>{"enter", "inner enter"}));
+
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(w, &leave);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Kinds(), (std::vector<std::string>{"enter", "inner enter", "inner leave", "leave"}));
+
+        seen.clear();
+        for (QWidget* late : {static_cast<QWidget*>(inner), static_cast<QWidget*>(control)}) {
+            QEvent lateLeave(QEvent::Leave);
+            QApplication::sendEvent(late, &lateLeave);
+        }
+        EXPECT_TRUE(seen.empty()) << "no second leave";
+    }
+}
+
 // The pointer's place says nothing while the control holds it: a drag's moves go to the
 // control wherever the pointer is, and its leave comes with the release, once. Moves at
 // the control's place that reach the widget around it leave it entered.
