@@ -25,7 +25,10 @@ struct OpticalFileResult {
 // values was cut off with the file: it is left out and the message says that the file
 // ends early. A first row whose date or time does not parse throws
 // std::invalid_argument naming the file and the line. Columns are padded with zeros to
-// the rows: a file whose labels and rows need more memory for their samples than the
-// process can take (see Memory_Room) gives no event, and the message names the file,
-// its channels and samples, and the memory that is short.
+// the rows: a file whose labels and rows need more memory than the process can take
+// (see Memory_Room), counted as the most the reader holds at once, gives no event, and
+// the message names the file, its channels and samples, the memory they need and the
+// memory that is short. Memory that cannot be had while the file is read gives no event
+// either: the message names the file, its channels and samples so far, and the memory
+// the process may take.
 OpticalFileResult read_optical_file(const std::string& path);

@@ -129,6 +129,9 @@ public:
 
     bool confined() const { return !root_.empty(); }
 
+    // Whether the path is the root or lies below it; any path when there is no root.
+    bool holds(const std::string& path) const { return !confined() || !relative(path).empty(); }
+
     // path is the root followed by "/" and the path below it, or the root itself.
     // Returns the descriptor, or -1 with errno set.
     int open(const std::string& path, int flags, mode_t mode = 0) const
@@ -289,6 +292,28 @@ size_t name_limit(int dir)
     return longest > 0 ? static_cast<size_t>(longest) : 0;
 }
 
+// ENAMETOOLONG when the directory `dir` could never take the name: the name is longer
+// than that directory takes or, where the directory is still to be made, than the nearest
+// directory above it that exists takes (the new one is made on that one's file system).
+// Else 0, also when no such directory can be opened. Directories within the tree are
+// opened as the tree opens them, those above its root as given.
+int name_refusal(const Beneath& tree, const std::string& dir, const std::string& name)
+{
+    std::string at = dir;
+    for (;;) {
+        File found(tree.holds(at) ? tree.open(at, O_PATH | O_DIRECTORY)
+                                  : ::open(at.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (found.is_open()) {
+            const size_t limit = name_limit(found.get());
+            return limit > 0 && name.size() > limit ? ENAMETOOLONG : 0;
+        }
+        if (errno != ENOENT || at == "." || at == "/")
+            return 0;
+        const size_t slash = at.find_last_of('/');
+        at = slash == std::string::npos ? "." : slash == 0 ? "/" : at.substr(0, slash);
+    }
+}
+
 // Whether a directory entry has the exact form of a temporary file of this store.
 bool is_temp_name(const std::string& entry)
 {
@@ -401,6 +426,10 @@ private:
 // What File_Writer::open returns for a name that is not a regular file: no error
 // number tells it.
 constexpr int not_regular_file = -1;
+// What File_Writer::open returns for an append under a name longer than the directory
+// it would be made in takes, where that directory is still to be made: the open fails as
+// it would once the directory is made (ENAMETOOLONG), but making it would not help.
+constexpr int name_too_long = -2;
 
 // Writing one file: either appending in place, or writing a temporary file beside the
 // target, flushing it to disk and renaming it over the target, then flushing the
@@ -437,8 +466,18 @@ public:
         if (name_.empty())
             return EISDIR;
         dir_fd_.reset(tree_.open(dir_, O_RDONLY | O_DIRECTORY));
-        if (!dir_fd_.is_open())
-            return errno;
+        if (!dir_fd_.is_open()) {
+            const int err = errno;
+            // A name that the directory, once made, could never take is refused before
+            // any directory is made for it, as it is in a directory that exists.
+            if (err == ENOENT && name_refusal(tree_, dir_, name_) != 0) {
+                if (append_)
+                    return name_too_long;
+                refused_ = ENAMETOOLONG;
+                return 0;
+            }
+            return err;
+        }
         sweep_once(dir_fd_.get());
         if (append_)
             return open_for_append();
@@ -611,12 +650,14 @@ private:
 // the cause.
 bool may_lack_directory(int err)
 {
-    return err != EMFILE && err != ENFILE && err != not_regular_file;
+    return err != EMFILE && err != ENFILE && err != not_regular_file && err != name_too_long;
 }
 
 // The cause of a failed open for writing.
 std::string write_failure(int err)
 {
+    if (err == name_too_long)
+        return errno_text(ENAMETOOLONG);
     return err == not_regular_file ? std::string("not a regular file") : errno_text(err);
 }
 
@@ -1005,16 +1046,20 @@ void ORV_FS::my_write_lines(const std::string& path, const std::vector<std::stri
     if (err != 0)
         ORV_THROW(file_error, "ORV_FS::my_write_lines(), cannot open '" + file + "' for output: " + write_failure(err));
 
-    size_t total = lines.size();
-    for (const std::string& line : lines)
-        total += line.size();
-    std::string text;
-    text.reserve(total);
-    for (const std::string& line : lines) {
-        text += line;
-        text += '\n';
+    // A refused name costs no text.
+    err = writer.refused();
+    if (err == 0) {
+        size_t total = lines.size();
+        for (const std::string& line : lines)
+            total += line.size();
+        std::string text;
+        text.reserve(total);
+        for (const std::string& line : lines) {
+            text += line;
+            text += '\n';
+        }
+        err = writer.write_and_commit(text.data(), text.size());
     }
-    err = writer.write_and_commit(text.data(), text.size());
     if (err != 0)
         ORV_THROW(file_error, "ORV_FS::my_write_lines(), cannot write '" + file + "': " + errno_text(err));
 }
@@ -1041,6 +1086,23 @@ std::string ORV_FS::check_dir(const std::string& path, const bool& create) const
     return make_store_dirs(store_tree(false), root, dir, create) ? path : std::string();
 }
 
+void ORV_FS::refuse_long_name(const std::string& path, bool lines) const
+{
+    std::string file;
+    try {
+        file = full_path(stored_name(path));
+    } catch (const file_error&) {
+        return;
+    }
+    const size_t slash = file.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    if (name.empty() || name_refusal(store_tree(absolute_), dir, name) == 0)
+        return;
+    ORV_THROW(file_error, std::string(lines ? "ORV_FS::my_write_lines()" : "ORV_FS::write_packed_object()") +
+                              ", cannot write '" + file + "': " + errno_text(ENAMETOOLONG));
+}
+
 // ---------------------------------------------------------------------------------------
 // Objects
 
@@ -1049,6 +1111,7 @@ void ORV_FS::write_object(const std::string& path, const ORV_Object& object, con
     const std::string name = object.class_name();
     if (name == "sop")
         ORV_THROW(file_error, illegal_write);
+    refuse_long_name(path, is_text_kind(name));
     if (name == "kvd") {
         write_lines(path, object.object_lines());
         return;
@@ -1062,6 +1125,7 @@ void ORV_FS::write_packed_object(const std::string& path, const ORV_Packed_Objec
     const std::string class_name = packed.class_name();
     if (class_name == "sop")
         ORV_THROW(file_error, illegal_write);
+    refuse_long_name(path, is_text_kind(class_name));
 
     // Configurations (the "conf" kind) are backed up before they are replaced.
     if (class_name == orv_keys::fs::conf && backup && !absolute_) {

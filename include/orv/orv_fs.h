@@ -19,14 +19,18 @@
 // appended to; an append onto anything but a regular file (a FIFO, a device) is refused
 // at once, never waiting for a reader, while an append onto a regular file that another
 // process holds a lease on waits for the lease to be given up, as any writer's open does.
-// A name longer than its directory takes is refused before anything is written. A
-// temporary file is named ".<name>.orv-temp-<16 hex digits>", the name cut where the
-// whole would be longer than the directory takes, and locked (flock) by its writer while
-// it writes; the first write
+// A name longer than its directory takes (or, where that directory is still to be made,
+// than the nearest directory above it that exists takes) is refused before anything is
+// made or written: no directory is made for it, and neither its text is built nor its
+// object packed; lines and objects are refused as their write ("cannot write"), an
+// append as its open ("cannot open ... for output"). A temporary file is named
+// ".<name>.orv-temp-<16 hex digits>", the name cut where the whole would be longer than
+// the directory takes, and locked (flock) by its writer while it writes; the first write
 // into a directory in the life of the process removes the temporaries there whose lock
-// can be taken, their writers having ended, and nothing else. A name holding a zero byte is refused. Errors of the system end
-// in its number and its text; a file that cannot be opened for reading is told by the
-// operation's text alone when it is missing, followed by the cause otherwise.
+// can be taken, their writers having ended, and nothing else. A name holding a zero byte
+// is refused. Errors of the system end in its number and its text; a file that cannot be
+// opened for reading is told by the operation's text alone when it is missing, followed
+// by the cause otherwise.
 #pragma once
 
 #include <ace/CDR_Stream.h>
@@ -142,6 +146,11 @@ public:
 
 private:
     std::string stored_name(const std::string& path) const;
+    // Throws the error a write of the path ends with when the directory of its file could
+    // never take the file's name (see the top of this file), before anything is made,
+    // built or packed for it: as my_write_lines tells it when `lines` is set, else as
+    // write_packed_object tells it. A path refused otherwise is left to the write.
+    void refuse_long_name(const std::string& path, bool lines) const;
     // Opens the packed-object file of a stored name (under its path, or else its
     // translated path), or throws.
     ORV_Input_File open_packed_file(const std::string& name) const;

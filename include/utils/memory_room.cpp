@@ -52,16 +52,38 @@ std::string size_text(std::uint64_t bytes)
     return text;
 }
 
-std::string Memory_Room::shortfall(std::uint64_t needed)
+namespace {
+
+std::uint64_t saturated_sum(std::uint64_t a, std::uint64_t b)
 {
-    if (needed <= room_)
-        return {};
-    const std::uint64_t mappable = address_space_left();
-    const std::uint64_t available = memory_available();
-    if (needed <= mappable && needed <= available) {
-        room_ = std::min(mappable, available);
-        return {};
-    }
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::string room_text(std::uint64_t mappable, std::uint64_t available)
+{
     return mappable < available ? "this process may still take: " + size_text(mappable)
                                 : "the machine has available: " + size_text(available);
+}
+
+} // namespace
+
+std::string memory_room_text()
+{
+    return room_text(address_space_left(), memory_available());
+}
+
+std::string Memory_Room::shortfall(std::uint64_t needed, std::uint64_t held)
+{
+    if (needed <= small_memory_need)
+        return {};
+    if (passed_ != 0 && needed <= std::min(mappable_, available_) &&
+        (needed <= passed_ || needed - passed_ <= passed_ / 4))
+        return {};
+    mappable_ = std::min(mappable_, saturated_sum(address_space_left(), held));
+    available_ = std::min(available_, saturated_sum(memory_available(), held));
+    if (needed <= mappable_ && needed <= available_) {
+        passed_ = needed;
+        return {};
+    }
+    return room_text(mappable_, available_);
 }

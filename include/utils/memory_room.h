@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 // Needs up to this many bytes are not measured against the system's figures (which
@@ -21,16 +22,34 @@ std::uint64_t memory_available();
 // "4.0 GiB (4276224000 bytes)"
 std::string size_text(std::uint64_t bytes);
 
-// The room one reader has found for its needs. A need above small_memory_need is
-// measured, unless an earlier measurement found room for it: a reader whose needs grow
-// step by step reads /proc only when a need exceeds the room found last.
+// What the process may take now, by the smaller of the two figures:
+// "this process may still take: <size>", or "the machine has available: <size>" when
+// that figure is the smaller one (or the two are equal).
+std::string memory_room_text();
+
+// The room one reader has found for its needs. A need is the most the reader will hold
+// at once, what it holds already included. A need above small_memory_need is measured:
+// the room is the system's figures now plus what the reader holds (`held`, which the
+// figures count as taken), so the room as it was before the reader took any. A room
+// measured never grows: memory the process took besides lowers it, memory it gave back
+// does not raise it.
+//
+// A need is not measured again while it stays within the room and within a quarter more
+// than the need last measured and found room for: a reader whose need grows step by step
+// reads /proc a number of times that grows with the logarithm of its need, and memory
+// the process takes besides is told by the next measurement.
 class Memory_Room {
 public:
-    // Empty when `needed` bytes can be held; else what is short, with its figure:
-    // "this process may still take: <size>", or "the machine has available: <size>"
-    // when that figure is the smaller one (or the two are equal).
-    std::string shortfall(std::uint64_t needed);
+    // Empty when `needed` bytes can be held, `held` of them held already; else what is
+    // short, with its figure (the room, what is held counted in): "this process may still
+    // take: <size>", or "the machine has available: <size>" when that figure is the
+    // smaller one (or the two are equal).
+    std::string shortfall(std::uint64_t needed, std::uint64_t held = 0);
 
 private:
-    std::uint64_t room_ = small_memory_need;
+    // The least room each figure was found to give; unlimited before a measurement.
+    std::uint64_t mappable_ = std::numeric_limits<std::uint64_t>::max();
+    std::uint64_t available_ = std::numeric_limits<std::uint64_t>::max();
+    // The last need a measurement found room for; 0 before any.
+    std::uint64_t passed_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -78,6 +79,51 @@ long PeakKiB()
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// The bytes a refusal says the file needs: "... they need 3.0 GiB (3221360004 bytes) of
+// memory ..."; 0 when it says none.
+std::uint64_t NeededBytes(const std::string& message)
+{
+    const std::string need = "they need ";
+    const size_t at = message.find(need);
+    const size_t open = at == std::string::npos ? at : message.find('(', at);
+    return open == std::string::npos ? 0 : std::stoull(message.substr(open + 1));
+}
+
+// A file of `labels` labels and `rows` rows, of which every `every`-th one, from the
+// first on, is full: the k-th full row holds k in every channel, the others are empty.
+std::string SparseRows(int labels, int rows, int every)
+{
+    std::string text = "Timestamp";
+    for (int i = 0; i < labels; ++i)
+        text += " L" + std::to_string(i);
+    text += "\n";
+    for (int r = 0; r < rows; ++r) {
+        if (r % every == 0) {
+            const std::string value = " " + std::to_string(r / every + 1);
+            text += "01/01/2010 00:00:00";
+            for (int i = 0; i < labels; ++i)
+                text += value;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// The room of ReadUnderLimit.
+constexpr std::uint64_t kRoom = std::uint64_t{192} << 20;
+
+// The outcome of reading the file in a child process whose address space may grow by
+// kRoom: the event's channels, or the message; "exception: ..." when the reader throws.
+std::string ReadUnderLimit(const std::string& path)
+{
+    return orv_test::in_child([&] {
+        if (!orv_test::limit_memory(kRoom))
+            return std::string("no limit");
+        const OpticalFileResult r = read_optical_file(path);
+        return r.event ? Channels(*r.event) : r.message;
+    });
 }
 
 } // namespace
@@ -260,8 +306,9 @@ TEST(OpticalFile, ALineLongerThan64MiBIsToldWithItsFileAndLine)
 // Every row pads all columns to its number, so a small file of many labels and empty
 // lines asks for samples as labels x rows. Where they cannot be held the file is refused
 // before a column is padded, whether the final padding or a full row after empty ones
-// would make them: no event, and the message gives the channels, the samples and the
-// memory the process may still take. Read under a limit of 1 GiB more than the reader
+// would make them: no event, and the message gives the channels, the samples, the memory
+// they need (the samples, and little besides for what the labels cost) and the memory
+// the process may still take. Read under a limit of 1 GiB more than the reader
 // maps: the reader's peak memory stays far below what the padding would fill. Files of
 // that shape that fit are read whole with their rows of zeros, also when their samples
 // are large enough to be measured.
@@ -276,12 +323,8 @@ TEST(OpticalFile, ColumnsPaddedBeyondTheMemoryLeftAreRefusedBeforeAnyIsPadded)
         bool refused;
         std::string outcome; // the message's start, or the event's channels
     } cases[] = {
-        {20000, 40000, false, true,
-         "File " + path + " has 20000 channels of 40001 samples: they need 3.0 GiB (3200080000 bytes) of memory, "
-                          "more than this process may still take: "},
-        {20000, 40000, true, true,
-         "File " + path + " has 20000 channels of 40002 samples: they need 3.0 GiB (3200160000 bytes) of memory, "
-                          "more than this process may still take: "},
+        {20000, 40000, false, true, "File " + path + " has 20000 channels of 40001 samples: they need 3.0 GiB ("},
+        {20000, 40000, true, true, "File " + path + " has 20000 channels of 40002 samples: they need 3.0 GiB ("},
         {2000, 4000, true, false, "2000 channels: 1 0x4000 2"},
         {3, 3, false, false, "3 channels: 1 0x3"},
     };
@@ -314,9 +357,87 @@ TEST(OpticalFile, ColumnsPaddedBeyondTheMemoryLeftAreRefusedBeforeAnyIsPadded)
         });
         if (c.refused) {
             EXPECT_EQ(outcome.substr(0, c.outcome.size()), c.outcome);
+            const std::uint64_t samples =
+                std::uint64_t{4} * static_cast<std::uint64_t>(c.labels) * (c.empty_rows + (c.full_last_row ? 2 : 1));
+            EXPECT_GE(NeededBytes(outcome), samples) << outcome;
+            EXPECT_LE(NeededBytes(outcome), samples + samples / 100) << outcome;
+            EXPECT_NE(outcome.find(" bytes) of memory, more than this process may still take: "), std::string::npos)
+                << outcome;
             EXPECT_EQ(outcome.back(), '.') << outcome;
         } else {
             EXPECT_EQ(outcome, c.outcome);
         }
     }
+}
+
+// At its peak the reader holds the samples and what it takes to gather them, and that is
+// what is weighed against the room: a file of 20,000 labels, one full row and empty lines
+// whose samples need 0.6 or 0.9 of the room is read whole or refused by the message
+// naming it, never ended by a failed allocation; one needing 0.3 of the room is read
+// whole, and one needing more than the room is refused.
+TEST(OpticalFile, AFileIsReadWholeOrRefusedByItsMessageWhateverShareOfTheRoomItNeeds)
+{
+    Temp_Dir dir;
+    const std::string path = dir / "share.txt";
+    constexpr int labels = 20000;
+    const struct {
+        double share;
+        bool whole;   // read whole for certain
+        bool refused; // refused for certain
+    } cases[] = {
+        {0.3, true, false},
+        {0.6, false, false},
+        {0.9, false, false},
+        {1.1, false, true},
+    };
+    for (const auto& c : cases) {
+        const int rows = static_cast<int>(c.share * double(kRoom) / (4.0 * labels));
+        SCOPED_TRACE(std::to_string(c.share) + " of the room: " + std::to_string(rows) + " rows");
+        put_file(path, SparseRows(labels, rows, rows));
+        const std::string outcome = ReadUnderLimit(path);
+        const std::string whole = "20000 channels: 1 0x" + std::to_string(rows - 1);
+        const std::string refusal =
+            "File " + path + " has 20000 channels of " + std::to_string(rows) + " samples: they need ";
+        if (c.whole)
+            EXPECT_EQ(outcome, whole);
+        else if (c.refused)
+            EXPECT_EQ(outcome.substr(0, refusal.size()), refusal) << outcome;
+        else
+            EXPECT_TRUE(outcome == whole || outcome.substr(0, refusal.size()) == refusal) << outcome;
+    }
+}
+
+// A column that grows by doubling holds up to twice its samples, and the room found
+// early is not trusted once the columns have taken it: a file of 20,000 labels with a
+// full row every 200 rows, whose samples reach 3 times the room, is refused by the
+// message naming it. A small file of that shape is read whole.
+TEST(OpticalFile, AFullRowEvery200RowsBeyondTheRoomIsRefused)
+{
+    Temp_Dir dir;
+    const std::string path = dir / "every200.txt";
+    constexpr int labels = 20000;
+    put_file(path, SparseRows(labels, static_cast<int>(3 * kRoom / (4 * labels)), 200));
+    const std::string outcome = ReadUnderLimit(path);
+    const std::string refusal = "File " + path + " has 20000 channels of ";
+    EXPECT_EQ(outcome.substr(0, refusal.size()), refusal) << outcome;
+    EXPECT_NE(outcome.find("more than this process may still take: "), std::string::npos) << outcome;
+
+    put_file(path, SparseRows(labels, 601, 200));
+    EXPECT_EQ(ReadUnderLimit(path), "20000 channels: 1 0x199 2 0x199 3 0x199 4");
+}
+
+// The tokens of a line are held as texts in a list, far more than the line's bytes: a
+// row of 6 million values (12 MB) that the room cannot hold as tokens is refused by the
+// message naming the file before it is split.
+TEST(OpticalFile, ALineWhoseTokensCannotBeHeldIsRefused)
+{
+    Temp_Dir dir;
+    const std::string path = dir / "long.txt";
+    std::string text = "Timestamp A B C\n01/01/2010 00:00:00";
+    for (int i = 0; i < 6000000; ++i)
+        text += " 1";
+    put_file(path, text + "\n");
+    const std::string outcome = ReadUnderLimit(path);
+    const std::string refusal = "File " + path + " has 3 channels of 0 samples: they need ";
+    EXPECT_EQ(outcome.substr(0, refusal.size()), refusal) << outcome;
 }

@@ -382,9 +382,71 @@ TEST(FsTemporaries, NamesLongerThanTheFileSystemTakesAreRefusedBeforeTheirPayloa
                                    ".kvd': 36 (File name too long)\n"
                                    "ORV_FS::write_packed_object(), cannot write '" + dir + "/" + stem +
                                    ".sam': 36 (File name too long)");
-            EXPECT_TRUE(entries(dir).empty()) << "nothing is left behind";
+            EXPECT_TRUE(entries(tmp.path()).empty()) << "nothing is left behind, not even the folder";
         }
     }
+    ORV_FS::set_roots("", "", "");
+}
+
+// A name longer than its directory takes is refused before any folder is made for it and
+// before its text is built or its object packed. Into folders not yet made (plain mode
+// new/deeper; store mode fresh/deeper, also under a store root not made yet), writing
+// lines, appending a line and writing an object fail as they do in a folder that exists,
+// and leave no folder behind. Under an address-space limit far below the 64 MiB of text
+// and of object, the refusal is the name's, not the memory's.
+TEST(FsTemporaries, ALongNameIntoFoldersNotYetMadeLeavesNoFolder)
+{
+    Temp_Dir tmp;
+    fs::create_directories(tmp / "there");
+    fs::create_directories(tmp / "data/site/there");
+    const std::string stem(longest_name + 1 - 4, 'n');
+    const struct {
+        bool plain;
+        std::string data_root; // store mode
+        std::string folder;
+    } cases[] = {
+        {true, "", "there"},
+        {true, "", "new/deeper"},
+        {false, tmp / "data", "there"},
+        {false, tmp / "data", "fresh/deeper"},
+        {false, tmp / "absent", "fresh/deeper"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.plain ? "plain " : "store " + c.data_root + " ") + c.folder);
+        ORV_FS::set_roots("", c.data_root, "site");
+        const ORV_FS store(c.plain);
+        const std::string dir = c.plain ? tmp / c.folder : c.data_root + "/site/" + c.folder;
+        const std::string path = (c.plain ? dir : c.folder) + "/" + stem;
+        const std::string outcome = orv_test::in_child([&] {
+            const std::vector<std::string> lines(64, std::string(size_t{1} << 20, 'x'));
+            orv_test::Sample object;
+            object.samples.assign(size_t{16} << 20, 1.5f);
+            if (!orv_test::limit_memory(16ull << 20))
+                return std::string("no limit");
+            std::string text;
+            for (const std::function<void()>& write : std::vector<std::function<void()>>{
+                     [&] { store.write_lines(path + ".txt", lines); },
+                     [&] { store.append_line(path + ".txt", lines[0]); },
+                     [&] { store.write_object(path + ".sam", object, false); },
+                 }) {
+                try {
+                    write();
+                    text += "written\n";
+                } catch (const std::exception& e) {
+                    text += e.what() + std::string("\n");
+                }
+            }
+            return text;
+        });
+        const std::string file = dir + "/" + stem;
+        EXPECT_EQ(outcome, "ORV_FS::my_write_lines(), cannot write '" + file + ".txt': 36 (File name too long)\n"
+                           "ORV_FS::my_write_lines(), cannot open '" + file + ".txt' for output: 36 (File name too long)\n"
+                           "ORV_FS::write_packed_object(), cannot write '" + file + ".sam': 36 (File name too long)\n");
+    }
+    EXPECT_EQ(entries(tmp.path()), (std::set<std::string>{"data", "there"})) << "no folder is made";
+    EXPECT_EQ(entries(tmp / "data/site"), std::set<std::string>{"there"}) << "no folder is made";
+    EXPECT_TRUE(entries(tmp / "there").empty());
+    EXPECT_TRUE(entries(tmp / "data/site/there").empty());
     ORV_FS::set_roots("", "", "");
 }
 
