@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -22,12 +23,7 @@ constexpr size_t kReservedRows = size_t{1} << 20;
 
 constexpr std::uint64_t kMostBytes = std::numeric_limits<std::uint64_t>::max();
 
-// Byte counts that would not fit in 64 bits are the largest count.
-std::uint64_t sum(std::uint64_t a, std::uint64_t b)
-{
-    return a > kMostBytes - b ? kMostBytes : a + b;
-}
-
+// Byte counts that would not fit in 64 bits are the largest count (as saturated_sum's).
 std::uint64_t product(std::uint64_t a, std::uint64_t b)
 {
     return b != 0 && a > kMostBytes / b ? kMostBytes : a * b;
@@ -55,9 +51,12 @@ std::uint64_t label_bytes(const std::string& label)
 // split; the tokens of a shorter line take less than small_memory_need.
 constexpr size_t kLongLine = size_t{1} << 18;
 
+// What the tokens of a line are separated by (runs of them).
+constexpr std::string_view kSeparators = ",\t ";
+
 bool is_separator(char c)
 {
-    return c == ',' || c == '\t' || c == ' ';
+    return kSeparators.find(c) != std::string_view::npos;
 }
 
 // About the bytes of the tokens a line is split into at runs of commas, tabs and blanks:
@@ -191,11 +190,11 @@ OpticalFileResult read_file(const std::string& path, Counts& counts)
     std::uint64_t line_bytes = 0;
     // What is short for `needed` bytes and the last long line's tokens; empty if nothing.
     const auto shortfall_for = [&](std::uint64_t needed) {
-        return room.shortfall(sum(needed, line_bytes), column_bytes + line_bytes);
+        return room.shortfall(saturated_sum(needed, line_bytes), column_bytes + line_bytes);
     };
     const auto can_hold = [&](size_t channels, std::uint64_t needed) {
         const std::string shortfall = shortfall_for(needed);
-        needed = sum(needed, line_bytes);
+        needed = saturated_sum(needed, line_bytes);
         if (shortfall.empty())
             return true;
         result.message = "File " + path + " has " + std::to_string(channels) + " channels of " +
@@ -208,7 +207,7 @@ OpticalFileResult read_file(const std::string& path, Counts& counts)
     const auto grow = [&](std::vector<float>& column) {
         const size_t capacity = std::max(rows, 2 * column.size());
         const std::uint64_t grown = product(capacity, sizeof(float));
-        if (!can_hold(labels.size(), sum(label_cost, std::max(sum(column_bytes, grown),
+        if (!can_hold(labels.size(), saturated_sum(label_cost, std::max(saturated_sum(column_bytes, grown),
                                                               sample_bytes(labels.size(), rows)))))
             return false;
         column_bytes -= column.capacity() * sizeof(float);
@@ -222,15 +221,12 @@ OpticalFileResult read_file(const std::string& path, Counts& counts)
         if (!text.empty() && text.back() == '\r')
             text.pop_back();
         // The tokens of a long line are made while those of the line before are held.
-        if (text.size() >= kLongLine) {
-            if (!can_hold(labels.size(), sum(sum(label_cost, column_bytes), token_bytes(text))))
-                return result;
-            line = ParseLine(text, ",\t ", 0, true);
-            line_bytes = held_token_bytes(line);
-        } else {
-            line = ParseLine(text, ",\t ", 0, true);
-            line_bytes = 0;
-        }
+        const bool long_line = text.size() >= kLongLine;
+        if (long_line &&
+            !can_hold(labels.size(), saturated_sum(saturated_sum(label_cost, column_bytes), token_bytes(text))))
+            return result;
+        line = ParseLine(text, std::string(kSeparators), 0, true);
+        line_bytes = long_line ? held_token_bytes(line) : 0;
         if (is_header(line)) {
             const auto is_label = [](const std::string& token) { return token.compare(0, 3, "FBG") != 0; };
             size_t channels = labels.size();
@@ -238,7 +234,7 @@ OpticalFileResult read_file(const std::string& path, Counts& counts)
             for (size_t i = 1; i < line.size(); ++i)
                 if (is_label(line.tokens()[i])) {
                     ++channels;
-                    cost = sum(cost, label_bytes(line.tokens()[i]));
+                    cost = saturated_sum(cost, label_bytes(line.tokens()[i]));
                 }
             // Room for the rows the file can hold at about 8 bytes per value; never
             // more than the file's size allows, and no estimate for a single label. The
@@ -252,10 +248,10 @@ OpticalFileResult read_file(const std::string& path, Counts& counts)
                 estimate = std::min(static_cast<size_t>(size / ((channels - 1) * 8)), kReservedRows);
             const std::uint64_t padded = sample_bytes(channels, rows);
             if (estimate > 0 &&
-                !shortfall_for(sum(cost, std::max(sum(column_bytes, sample_bytes(channels - sized, estimate)), padded)))
+                !shortfall_for(saturated_sum(cost, std::max(saturated_sum(column_bytes, sample_bytes(channels - sized, estimate)), padded)))
                      .empty())
                 estimate = 0;
-            if (!can_hold(channels, sum(cost, std::max(column_bytes, padded))))
+            if (!can_hold(channels, saturated_sum(cost, std::max(column_bytes, padded))))
                 return result;
             label_cost = cost;
             for (size_t i = 1; i < line.size(); ++i)
@@ -320,11 +316,11 @@ OpticalFileResult read_file(const std::string& path, Counts& counts)
     std::uint64_t handed = 0;
     std::uint64_t most = 0;
     for (const std::vector<float>& column : columns) {
-        most = std::max(most, sum(sum(handed, left), column.capacity() != rows ? row_bytes : 0));
+        most = std::max(most, saturated_sum(saturated_sum(handed, left), column.capacity() != rows ? row_bytes : 0));
         left -= column.capacity() * sizeof(float);
-        handed = sum(handed, row_bytes);
+        handed = saturated_sum(handed, row_bytes);
     }
-    if (!can_hold(labels.size(), sum(label_cost, most)))
+    if (!can_hold(labels.size(), saturated_sum(label_cost, most)))
         return result;
 
     ORV_ACQ_Data data(512, 0, 0, static_cast<unsigned>(rows), 2147483647u);

@@ -52,12 +52,12 @@ std::string size_text(std::uint64_t bytes)
     return text;
 }
 
-namespace {
-
 std::uint64_t saturated_sum(std::uint64_t a, std::uint64_t b)
 {
     return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
+
+namespace {
 
 std::string room_text(std::uint64_t mappable, std::uint64_t available)
 {

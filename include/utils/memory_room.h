@@ -22,6 +22,9 @@ std::uint64_t memory_available();
 // "4.0 GiB (4276224000 bytes)"
 std::string size_text(std::uint64_t bytes);
 
+// a + b bytes; the largest count when the sum does not fit in 64 bits.
+std::uint64_t saturated_sum(std::uint64_t a, std::uint64_t b);
+
 // What the process may take now, by the smaller of the two figures:
 // "this process may still take: <size>", or "the machine has available: <size>" when
 // that figure is the smaller one (or the two are equal).

@@ -112,14 +112,9 @@ TEST_F(ManyChannelsTest, HoveringALabelThickensItsTraceIfItHasOne)
 
 // Labels past the traces are labels like the others: their channel's caption and hint, a
 // place in the exported header, and hidden with a frame that has fewer channels.
-TEST(ManyChannels, LabelsPastTheTracesNameTheirChannelsAndHideWithTheirFrame)
+TEST_F(FrameTest, LabelsPastTheTracesNameTheirChannelsAndHideWithTheirFrame)
 {
-    InstalledScriptedUi ui;
     LogCapture log;
-    QWidget window;
-    window.resize(800, 400);
-    auto* frame = new TframeXYGraph(&window);
-    frame->SetBounds(0, 0, 800, 400);
     std::vector<std::string> names;
     for (unsigned i = 0; i < kChannels; ++i)
         names.push_back("s" + std::to_string(i));
